@@ -1,0 +1,127 @@
+#include "allowance_engine.h"
+
+#include <system_error>
+
+#include "password.h"
+#include "store_messages.h"
+#include "time_text.h"
+#include "vespra_error.h"
+
+namespace vespra {
+namespace {
+
+void requireTimeText(const std::string& text, const char* column) {
+    if (!isTimeText(text))
+        throw VespraError(std::string("设置文件中的“") + column + "”不是“分:秒”格式的时间（mm:ss）：“" +
+                          text.substr(0, 40) + (text.size() > 40 ? "…" : "") + "”。");
+}
+
+}  // namespace
+
+AllowanceEngine::AllowanceEngine(SettingsStore& store, Clock& clock, Autostart& autostart,
+                                 ShutdownLauncher& shutdown, MainView& view, std::filesystem::path executable)
+    : store_(store), clock_(clock), autostart_(autostart), shutdown_(shutdown), view_(view),
+      executable_(std::move(executable)) {}
+
+void AllowanceEngine::writeAutostartEntry() {
+    try {
+        autostart_.writeEntry(executable_);
+        autostartFailing_ = false;
+    } catch (const VespraError& error) {
+        // An account without the right to the machine-wide folder must still
+        // be limited: report the failure and go on with the start-up.
+        if (!autostartFailing_) view_.reportError(error.what());
+        autostartFailing_ = true;
+    }
+}
+
+void AllowanceEngine::FormCreate() {
+    writeAutostartEntry();
+
+    std::error_code ignored;
+    std::filesystem::current_path(executable_.parent_path(), ignored);
+
+    view_.styleAsToolWindow();
+
+    const std::string today = clock_.todayText();
+
+    const SettingsRow row = store_.readRow();
+    requireTimeText(row.setTime, "设置时间");
+    CachedDate = row.date;
+    CachedSetTime = row.setTime;
+    CachedPassword = row.password;
+
+    if (today != CachedDate) store_.resetDay(today, CachedSetTime);
+
+    const SettingsRow reread = store_.readRow();
+    requireTimeText(reread.remaining, "剩余时间");
+    CachedRemaining = reread.remaining;
+
+    setDisplay(CachedRemaining);
+    Button1Click();
+}
+
+void AllowanceEngine::setDisplay(const std::string& text) {
+    if (view_.displayText() == text) return;
+    view_.setDisplayText(text);
+    MaskEdit1Change();
+}
+
+void AllowanceEngine::MaskEdit1Change() {
+    if (view_.displayText() != TimeUsedUp) view_.setStartEnabled(true);
+}
+
+void AllowanceEngine::Button1Click() {
+    const std::string display = view_.displayText();
+    const auto counters = parseTimeText(display);
+    if (!counters) throw VespraError("倒计时显示的“" + display + "”不是“分:秒”格式的时间。");
+    CountMinutes = counters->minutes;
+    CountSeconds = counters->seconds;
+    view_.setTickEnabled(true);
+}
+
+void AllowanceEngine::Timer2Timer() {
+    if (view_.displayText() != TimeUsedUp) {
+        if (--CountSeconds == -1) {
+            CountSeconds = 59;
+            if (--CountMinutes == -1) CountMinutes = 59;
+        }
+        setDisplay(formatCountdown(CountMinutes, CountSeconds));
+        const std::string display = view_.displayText();
+        view_.setTrayHint(std::string(CountingHintPrefix) + display);
+        try {
+            store_.saveRemaining(display, CachedSetTime);
+            saveFailing_ = false;
+        } catch (const VespraError& error) {
+            if (!saveFailing_) view_.reportError(error.what());
+            saveFailing_ = true;
+            return;
+        }
+    } else {
+        view_.setStartEnabled(false);
+        shutdown_.launch();
+        view_.setTickEnabled(false);
+    }
+    if (view_.displayText() == OneMinuteLeft) view_.showNormal();
+}
+
+bool AllowanceEngine::passwordMatches(const std::string& typed) const {
+    return vespra::passwordMatches(CachedPassword, typed);
+}
+
+bool AllowanceEngine::Button2Click(const std::string& typed) {
+    if (!passwordMatches(typed)) return false;
+    view_.setTickEnabled(false);
+    view_.setTrayHint(std::string(PausedHint));
+    return true;
+}
+
+void AllowanceEngine::saveSettings(const std::string& allowance, const std::optional<std::string>& newPassword) {
+    if (newPassword)
+        store_.saveAllowanceAndPassword(allowance, CachedSetTime, hashPassword(*newPassword));
+    else
+        store_.saveAllowance(allowance, CachedSetTime);
+    FormCreate();
+}
+
+}  // namespace vespra

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "ports.h"
+
+namespace vespra {
+
+inline constexpr std::string_view CountingHintPrefix = "距离关机还有：";
+inline constexpr std::string_view PausedHint = "钟卫已暂停";
+
+// The day's allowance: start-up with the daily reset, the once-a-second
+// countdown, the pause by password and the save of new settings. It holds the
+// counters and the cached settings row for the whole run; the main window
+// owns it and the settings dialog is handed it. It owns no timer: the view's
+// tick timer calls Timer2Timer.
+class AllowanceEngine {
+public:
+    AllowanceEngine(SettingsStore& store, Clock& clock, Autostart& autostart, ShutdownLauncher& shutdown,
+                    MainView& view, std::filesystem::path executable);
+
+    // The load routine: autostart entry, working folder, window style, read
+    // the row, daily reset, show the remaining time, start the countdown.
+    // Throws VespraError where a step fails; the cache then stays as it was.
+    void FormCreate();
+    // Start: loads the counters from the display and enables the tick.
+    void Button1Click();
+    // The tick. A failing save is reported once per run of failures.
+    void Timer2Timer();
+    // The pause: true (and the tick stopped) when the typed text is the password.
+    bool Button2Click(const std::string& typed);
+
+    bool passwordMatches(const std::string& typed) const;
+    // Writes the new allowance and, when given, the new password (hashed) in
+    // one transaction, then runs the load routine again. The caller has
+    // checked both with checkSettingsChange.
+    void saveSettings(const std::string& allowance, const std::optional<std::string>& newPassword);
+
+    std::int32_t CountMinutes = 0;
+    std::int32_t CountSeconds = 0;
+    std::string CachedDate;
+    std::string CachedSetTime;
+    std::string CachedRemaining;
+    std::string CachedPassword;
+
+private:
+    void setDisplay(const std::string& text);
+    void MaskEdit1Change();
+    void writeAutostartEntry();
+
+    SettingsStore& store_;
+    Clock& clock_;
+    Autostart& autostart_;
+    ShutdownLauncher& shutdown_;
+    MainView& view_;
+    std::filesystem::path executable_;
+    // A failure that repeats every second (or at every reload) is reported at
+    // the start of each run of failures only.
+    bool saveFailing_ = false;
+    bool autostartFailing_ = false;
+};
+
+}  // namespace vespra

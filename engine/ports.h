@@ -1,0 +1,69 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "settings_row.h"
+
+// The interfaces through which the engine reaches everything outside it. Each
+// operation that can fail throws VespraError with a text for the parent.
+namespace vespra {
+
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    // select * from 设置 (first row).
+    virtual SettingsRow readRow() = 0;
+    // update 设置 set 日期=?, 剩余时间=? where 设置时间=?  (remaining := setTime)
+    virtual void resetDay(const std::string& today, const std::string& setTime) = 0;
+    // update 设置 set 剩余时间=? where 设置时间=?
+    virtual void saveRemaining(const std::string& remaining, const std::string& setTime) = 0;
+    // update 设置 set 设置时间=?, 剩余时间=? where 设置时间=?
+    virtual void saveAllowance(const std::string& allowance, const std::string& setTime) = 0;
+    // update 设置 set 密码=? where 设置时间=?
+    virtual void savePassword(const std::string& password, const std::string& allowance) = 0;
+    // The two statements above in one transaction: both are written or neither.
+    virtual void saveAllowanceAndPassword(const std::string& allowance, const std::string& setTime,
+                                          const std::string& password) = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Today's local date in the user's short date format.
+    virtual std::string todayText() = 0;
+};
+
+class Autostart {
+public:
+    virtual ~Autostart() = default;
+    // Makes sure the program is started at every log-on, from this executable.
+    virtual void writeEntry(const std::filesystem::path& executable) = 0;
+};
+
+class ShutdownLauncher {
+public:
+    virtual ~ShutdownLauncher() = default;
+    // Starts the shutdown command once, detached; never waits for it, never throws.
+    virtual void launch() = 0;
+};
+
+// What the engine needs of the main window.
+class MainView {
+public:
+    virtual ~MainView() = default;
+    virtual std::string displayText() const = 0;
+    virtual void setDisplayText(const std::string& text) = 0;
+    virtual void setStartEnabled(bool enabled) = 0;
+    virtual void setTickEnabled(bool enabled) = 0;
+    virtual bool tickEnabled() const = 0;
+    virtual void setTrayHint(const std::string& hint) = 0;
+    // No taskbar button, alpha 225 of 255.
+    virtual void styleAsToolWindow() = 0;
+    // Shows a hidden window in its normal state, without forcing it to the front.
+    virtual void showNormal() = 0;
+    // The standard error report: a message box holding the text.
+    virtual void reportError(const std::string& text) = 0;
+};
+
+}  // namespace vespra

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace vespra {
+
+enum class SettingsRefusal {
+    None,
+    AllowanceIncomplete,  // a digit of the allowance left blank
+    AllowanceTooSmall,    // below 20:00
+    PasswordsDiffer,      // new password and its confirmation differ
+};
+
+inline constexpr const char* AllowanceTooSmallMessage = "关机时间设置最小值为20:00！";
+inline constexpr const char* AllowanceIncompleteMessage = "关机时间请填写完整的分和秒，例如 45:00！";
+inline constexpr const char* PasswordsDifferMessage = "新密码两次输入不相同，再试试！";
+
+// The rules a save must pass before anything is written. The allowance is the
+// masked box's text, blanks as spaces; it is read as minutes × 100 + seconds,
+// so 20:75 passes and 19:99 does not.
+SettingsRefusal checkSettingsChange(const std::string& allowance, const std::string& newPassword,
+                                    const std::string& confirmation);
+
+}  // namespace vespra

@@ -1,0 +1,154 @@
+#include "sqlcipher_store.h"
+
+#include <array>
+#include <system_error>
+
+#include "store_messages.h"
+#include "vespra_error.h"
+
+namespace vespra {
+namespace {
+
+constexpr const char* SelectRow = "select * from 设置";
+constexpr const char* ResetDay = "update 设置 set 日期=?, 剩余时间=? where 设置时间=?";
+constexpr const char* SaveRemaining = "update 设置 set 剩余时间=? where 设置时间=?";
+constexpr const char* SaveAllowance = "update 设置 set 设置时间=?, 剩余时间=? where 设置时间=?";
+constexpr const char* SavePassword = "update 设置 set 密码=? where 设置时间=?";
+
+// A short wait lets a brief lock by another process pass without failing a
+// tick, while keeping the window responsive.
+constexpr int BusyTimeoutMs = 250;
+
+class ResetOnExit {
+public:
+    explicit ResetOnExit(SqliteStatement& statement) : statement_(statement) {}
+    ~ResetOnExit() { statement_.reset(); }
+    ResetOnExit(const ResetOnExit&) = delete;
+    ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+private:
+    SqliteStatement& statement_;
+};
+
+}  // namespace
+
+// Statements are prepared on first use, once per connection.
+struct SqlCipherStore::Connection {
+    SqliteDb db;
+    std::optional<SqliteStatement> selectRow, resetDay, saveRemaining, saveAllowance, savePassword;
+
+    Connection(const std::filesystem::path& file, const std::string& key) : db(file, false) {
+        db.key(key);
+        sqlite3_busy_timeout(db.handle(), BusyTimeoutMs);
+        // Reading the schema is what shows a wrong key or a file that is not a database.
+        db.exec("select count(*) from sqlite_master");
+        try {
+            db.exec("PRAGMA journal_mode=WAL");
+        } catch (const SqliteFailure& failure) {
+            // A store that cannot be written can still be read; saving then
+            // reports the cause on its own.
+            if (failure.code != SQLITE_READONLY && failure.code != SQLITE_CANTOPEN &&
+                failure.code != SQLITE_BUSY && failure.code != SQLITE_FULL && failure.code != SQLITE_IOERR)
+                throw;
+        }
+        db.exec("PRAGMA synchronous=FULL");
+    }
+};
+
+SqlCipherStore::SqlCipherStore(std::filesystem::path file, std::string key)
+    : file_(std::move(file)), key_(std::move(key)) {}
+
+SqlCipherStore::~SqlCipherStore() = default;
+
+SqlCipherStore::Connection& SqlCipherStore::connection() {
+    if (connection_) return *connection_;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file_, error))
+        throw VespraError(storeMissingMessage(file_.string()));
+    try {
+        connection_ = std::make_unique<Connection>(file_, key_);
+    } catch (const SqliteFailure& failure) {
+        fail("打开", failure);
+    }
+    return *connection_;
+}
+
+void SqlCipherStore::fail(const char* action, const SqliteFailure& failure) const {
+    throw VespraError(storeFailureMessage(action, file_.string(), failure.code, failure.message));
+}
+
+SettingsRow SqlCipherStore::readRow() {
+    Connection& c = connection();
+    try {
+        if (!c.selectRow) c.selectRow = c.db.prepare(SelectRow);
+        SqliteStatement& select = *c.selectRow;
+        ResetOnExit resetAfterRead(select);
+        if (!select.step()) throw VespraError(storeNoRowMessage(file_.string()));
+        SettingsRow row;
+        const std::array<std::pair<std::string_view, std::string*>, 4> columns{{
+            {"日期", &row.date}, {"设置时间", &row.setTime}, {"剩余时间", &row.remaining}, {"密码", &row.password}}};
+        for (const auto& [name, target] : columns) {
+            int found = -1;
+            for (int i = 0; i < select.columnCount() && found < 0; ++i)
+                if (select.columnName(i) == name) found = i;
+            if (found < 0) throw VespraError(storeMissingColumnMessage(file_.string(), std::string(name)));
+            *target = select.columnText(found);
+        }
+        return row;
+    } catch (const SqliteFailure& failure) {
+        fail("读取", failure);
+    }
+}
+
+void SqlCipherStore::update(const char* action, std::optional<SqliteStatement>& slot, const char* sql,
+                            std::initializer_list<std::string_view> values) {
+    Connection& c = connection();
+    try {
+        if (!slot) slot = c.db.prepare(sql);
+        ResetOnExit resetAfterUpdate(*slot);
+        int index = 1;
+        for (std::string_view value : values) slot->bind(index++, value);
+        slot->step();
+    } catch (const SqliteFailure& failure) {
+        fail(action, failure);
+    }
+}
+
+void SqlCipherStore::resetDay(const std::string& today, const std::string& setTime) {
+    update("保存今天的日期到", connection().resetDay, ResetDay, {today, setTime, setTime});
+}
+
+void SqlCipherStore::saveRemaining(const std::string& remaining, const std::string& setTime) {
+    update("保存剩余时间到", connection().saveRemaining, SaveRemaining, {remaining, setTime});
+}
+
+void SqlCipherStore::saveAllowance(const std::string& allowance, const std::string& setTime) {
+    update("保存关机时间到", connection().saveAllowance, SaveAllowance, {allowance, allowance, setTime});
+}
+
+void SqlCipherStore::savePassword(const std::string& password, const std::string& allowance) {
+    update("保存密码到", connection().savePassword, SavePassword, {password, allowance});
+}
+
+void SqlCipherStore::saveAllowanceAndPassword(const std::string& allowance, const std::string& setTime,
+                                              const std::string& password) {
+    Connection& c = connection();
+    try {
+        c.db.exec("BEGIN IMMEDIATE");
+    } catch (const SqliteFailure& failure) {
+        fail("保存设置到", failure);
+    }
+    try {
+        saveAllowance(allowance, setTime);
+        savePassword(password, allowance);
+        c.db.exec("COMMIT");
+    } catch (const SqliteFailure& failure) {
+        sqlite3_exec(c.db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        fail("保存设置到", failure);
+    } catch (...) {
+        sqlite3_exec(c.db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+}  // namespace vespra

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ports.h"
+#include "sqlite_db.h"
+
+namespace vespra {
+
+// The settings store: one SQLCipher file holding table 设置 with one row.
+// The connection is opened on first use and kept (deriving the key is slow);
+// a failed open is tried again by the next operation.
+class SqlCipherStore final : public SettingsStore {
+public:
+    SqlCipherStore(std::filesystem::path file, std::string key);
+    ~SqlCipherStore() override;
+
+    SettingsRow readRow() override;
+    void resetDay(const std::string& today, const std::string& setTime) override;
+    void saveRemaining(const std::string& remaining, const std::string& setTime) override;
+    void saveAllowance(const std::string& allowance, const std::string& setTime) override;
+    void savePassword(const std::string& password, const std::string& allowance) override;
+    void saveAllowanceAndPassword(const std::string& allowance, const std::string& setTime,
+                                  const std::string& password) override;
+
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    struct Connection;
+
+    Connection& connection();
+    [[noreturn]] void fail(const char* action, const SqliteFailure& failure) const;
+    void update(const char* action, std::optional<SqliteStatement>& slot, const char* sql,
+                std::initializer_list<std::string_view> values);
+
+    std::filesystem::path file_;
+    std::string key_;
+    std::unique_ptr<Connection> connection_;
+};
+
+}  // namespace vespra

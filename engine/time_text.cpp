@@ -1,0 +1,29 @@
+#include "time_text.h"
+
+namespace vespra {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string twoDigits(std::int32_t value) {
+    std::string text = std::to_string(value);
+    return value < 10 ? "0" + text : text;
+}
+
+}  // namespace
+
+bool isTimeText(std::string_view text) {
+    return text.size() == 5 && isDigit(text[0]) && isDigit(text[1]) && text[2] == ':' &&
+           isDigit(text[3]) && isDigit(text[4]);
+}
+
+std::optional<MinutesSeconds> parseTimeText(std::string_view text) {
+    if (!isTimeText(text)) return std::nullopt;
+    return MinutesSeconds{(text[0] - '0') * 10 + (text[1] - '0'), (text[3] - '0') * 10 + (text[4] - '0')};
+}
+
+std::string formatCountdown(std::int32_t minutes, std::int32_t seconds) {
+    return twoDigits(minutes) + ":" + twoDigits(seconds);
+}
+
+}  // namespace vespra

@@ -1,0 +1,16 @@
+#include "executable_path.h"
+
+#include <system_error>
+
+#include "vespra_error.h"
+
+namespace vespra {
+
+std::filesystem::path executablePath() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) throw VespraError("无法确定本程序所在的文件夹（/proc/self/exe）：" + error.message());
+    return path;
+}
+
+}  // namespace vespra

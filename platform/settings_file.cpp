@@ -1,0 +1,112 @@
+#include "settings_file.h"
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "command_line.h"
+#include "vespra_error.h"
+
+namespace vespra {
+namespace {
+
+constexpr std::size_t MaxFileSize = 64 * 1024;
+constexpr std::size_t MaxValueSize = 4096;
+
+bool isValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        std::uint32_t code = length == 1 ? c : c & (0x7f >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3f);
+        }
+        const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < smallest[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
+        i += length;
+    }
+    return true;
+}
+
+bool hasControlCharacter(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+    return false;
+}
+
+std::string_view trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+ProgramSettings parseSettings(std::string_view text, const std::string& fileName) {
+    const auto failAt = [&](std::size_t line, const std::string& what) -> VespraError {
+        return VespraError("设置文件“" + fileName + "”第 " + std::to_string(line) + " 行：" + what);
+    };
+    if (text.size() > MaxFileSize)
+        throw VespraError("设置文件“" + fileName + "”太大（超过 64 KiB），它不像是本程序的设置文件。");
+    if (!isValidUtf8(text)) throw VespraError("设置文件“" + fileName + "”不是 UTF-8 编码的文本。");
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+
+    ProgramSettings settings;
+    bool seenPassword = false;
+    bool seenCommand = false;
+    std::size_t lineNumber = 0;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = trim(line);
+        if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos)
+            throw failAt(lineNumber, "应为“名称=值”的形式，例如 DbPassword=kestr_vy。");
+        const std::string key(trim(line.substr(0, equals)));
+        const std::string_view value = trim(line.substr(equals + 1));
+        if (value.size() > MaxValueSize) throw failAt(lineNumber, key + " 的值太长。");
+        if (hasControlCharacter(value)) throw failAt(lineNumber, key + " 的值含有控制字符。");
+        if (key == "DbPassword") {
+            if (seenPassword) throw failAt(lineNumber, "DbPassword 设置了两次。");
+            if (value.empty()) throw failAt(lineNumber, "DbPassword（数据库密码）不能为空。");
+            settings.dbPassword = std::string(value);
+            seenPassword = true;
+        } else if (key == "ShutdownCommand") {
+            if (seenCommand) throw failAt(lineNumber, "ShutdownCommand 设置了两次。");
+            auto words = splitCommandLine(value);
+            if (!words) throw failAt(lineNumber, "ShutdownCommand（关机命令）的引号不成对，或以单独的反斜杠结尾。");
+            if (words->empty() || words->front().empty())
+                throw failAt(lineNumber, "ShutdownCommand（关机命令）不能为空。");
+            settings.shutdownCommand = std::move(*words);
+            seenCommand = true;
+        } else {
+            throw failAt(lineNumber, "不认识的设置“" + key + "”（只有 DbPassword 和 ShutdownCommand）。");
+        }
+    }
+    return settings;
+}
+
+ProgramSettings loadSettings(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return ProgramSettings{};
+    std::ifstream in(file, std::ios::binary);
+    std::string text;
+    if (in) {
+        // Read one byte past the limit, so that a huge file is refused without being read whole.
+        text.resize(MaxFileSize + 1);
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    if (!in && !in.eof()) throw VespraError("无法读取设置文件“" + file.string() + "”。");
+    return parseSettings(text, file.string());
+}
+
+}  // namespace vespra

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vespra {
+
+inline constexpr std::string_view DefaultDbPassword = "kestr_vy";
+inline constexpr std::string_view DefaultShutdownCommand = "systemctl poweroff";
+
+// vespra.ini beside the program: "Key=Value" lines, no section header.
+struct ProgramSettings {
+    std::string dbPassword{DefaultDbPassword};
+    std::vector<std::string> shutdownCommand{"systemctl", "poweroff"};  // program, then arguments
+};
+
+// Parses the text of the settings file. A malformed line or value throws
+// VespraError naming the file, the line and the setting.
+ProgramSettings parseSettings(std::string_view text, const std::string& fileName);
+
+// Reads the file; a missing file means the defaults.
+ProgramSettings loadSettings(const std::filesystem::path& file);
+
+}  // namespace vespra

@@ -1,0 +1,292 @@
+#include "allowance_engine.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+#include "password.h"
+#include "sqlcipher_store.h"
+#include "sqlite_db.h"
+#include "store_fixture.h"
+
+namespace vespra::test {
+namespace {
+
+class FakeView final : public MainView {
+public:
+    std::string display = "00:00";
+    bool startEnabled = false;
+    bool tick = false;
+    std::string hint = "钟卫";
+    int shownNormal = 0;
+    bool styled = false;
+    std::vector<std::string> reports;
+
+    std::string displayText() const override { return display; }
+    void setDisplayText(const std::string& text) override { display = text; }
+    void setStartEnabled(bool enabled) override { startEnabled = enabled; }
+    void setTickEnabled(bool enabled) override { tick = enabled; }
+    bool tickEnabled() const override { return tick; }
+    void setTrayHint(const std::string& text) override { hint = text; }
+    void styleAsToolWindow() override { styled = true; }
+    void showNormal() override { ++shownNormal; }
+    void reportError(const std::string& text) override { reports.push_back(text); }
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    void start(const SettingsRow& row) {
+        makeStore(folder / "set.db", row);
+        engine.FormCreate();
+    }
+    SettingsRow stored() { return readStore(folder / "set.db").at(0); }
+
+    TempFolder folder;
+    SqlCipherStore store{folder / "set.db", TestKey};
+    FakeClock clock;
+    FakeAutostart autostart;
+    FakeShutdown shutdown;
+    FakeView view;
+    AllowanceEngine engine{store, clock, autostart, shutdown, view, folder / "vespra"};
+};
+
+TEST_F(EngineTest, NewDayGivesTheFullAllowanceBackAndWritesTheDate) {
+    start({"2026/12/14", "45:00", "03:10", "480759"});
+    EXPECT_EQ(view.display, "45:00");
+    EXPECT_TRUE(view.tick);
+    EXPECT_TRUE(view.startEnabled);
+    EXPECT_TRUE(view.styled);
+    EXPECT_EQ(engine.CountMinutes, 45);
+    EXPECT_EQ(engine.CountSeconds, 0);
+    const SettingsRow row = stored();
+    EXPECT_EQ(row.date, "2026/12/15");
+    EXPECT_EQ(row.remaining, "45:00");
+    EXPECT_EQ(row.setTime, "45:00");
+    // The cached date is the one read, not the one written.
+    EXPECT_EQ(engine.CachedDate, "2026/12/14");
+    EXPECT_EQ(autostart.written, std::vector<std::filesystem::path>{folder / "vespra"});
+    EXPECT_EQ(std::filesystem::current_path(), folder.path());
+}
+
+TEST_F(EngineTest, SameDayGoesOnFromTheStoredTime) {
+    start({"2026/12/15", "45:00", "03:10", "480759"});
+    EXPECT_EQ(view.display, "03:10");
+    EXPECT_EQ(stored().remaining, "03:10");
+    EXPECT_TRUE(view.tick);
+}
+
+TEST_F(EngineTest, SameDayUsedUpStartsOnZeroAndShutsDownOnTheFirstTick) {
+    start({"2026/12/15", "45:00", "00:00", "480759"});
+    EXPECT_FALSE(view.startEnabled);
+    EXPECT_TRUE(view.tick);
+    engine.Timer2Timer();
+    EXPECT_EQ(shutdown.launches, 1);
+    EXPECT_FALSE(view.tick);
+    EXPECT_FALSE(view.startEnabled);
+}
+
+struct TickCase {
+    const char* before;
+    const char* after;
+    bool windowShown;
+    int launches;
+};
+
+class TickTest : public EngineTest, public ::testing::WithParamInterface<TickCase> {};
+
+TEST_P(TickTest, OneTick) {
+    const TickCase& c = GetParam();
+    start({"2026/12/15", "60:00", c.before, "480759"});
+    engine.Timer2Timer();
+    EXPECT_EQ(view.display, c.after);
+    EXPECT_EQ(stored().remaining, c.after);
+    EXPECT_EQ(view.shownNormal, c.windowShown ? 1 : 0);
+    EXPECT_EQ(shutdown.launches, c.launches);
+    EXPECT_EQ(view.tick, c.launches == 0);
+    if (c.launches == 0) {
+        EXPECT_EQ(view.hint, std::string("距离关机还有：") + c.after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TickTest,
+                         ::testing::Values(TickCase{"10:00", "09:59", false, 0}, TickCase{"01:01", "01:00", true, 0},
+                                           TickCase{"01:00", "00:59", false, 0}, TickCase{"00:01", "00:00", false, 0},
+                                           TickCase{"00:00", "00:00", false, 1}, TickCase{"20:99", "20:98", false, 0},
+                                           TickCase{"21:00", "20:59", false, 0}, TickCase{"99:99", "99:98", false, 0},
+                                           TickCase{"00:75", "00:74", false, 0}));
+
+TEST_F(EngineTest, ShutdownComesOnceOneTickAfterZero) {
+    start({"2026/12/15", "60:00", "00:02", "480759"});
+    int ticks = 0;
+    while (view.tick && ticks < 10) {
+        engine.Timer2Timer();
+        ++ticks;
+        if (ticks == 2) {
+            EXPECT_EQ(shutdown.launches, 0);
+        }
+    }
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(shutdown.launches, 1);
+    EXPECT_EQ(stored().remaining, "00:00");
+}
+
+// Holds a write transaction on the store from a second connection, as another program would.
+class StoreLock {
+public:
+    explicit StoreLock(const std::filesystem::path& file) : db_(file, false) {
+        db_.key(TestKey);
+        db_.exec("BEGIN EXCLUSIVE");
+    }
+    ~StoreLock() { sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr); }
+
+private:
+    SqliteDb db_;
+};
+
+TEST_F(EngineTest, FailingSaveEndsTheTickAfterTheHintAndIsReportedOncePerRun) {
+    start({"2026/12/15", "60:00", "01:03", "480759"});
+    {
+        StoreLock lock(folder / "set.db");
+        engine.Timer2Timer();  // 01:02
+        EXPECT_EQ(view.display, "01:02");
+        EXPECT_EQ(view.hint, "距离关机还有：01:02");
+        ASSERT_EQ(view.reports.size(), 1u);
+        EXPECT_NE(view.reports[0].find("set.db"), std::string::npos);
+        EXPECT_NE(view.reports[0].find("占用"), std::string::npos);
+        engine.Timer2Timer();  // 01:01
+        engine.Timer2Timer();  // 01:00: the failed save ends the tick before the window is shown
+        EXPECT_EQ(view.shownNormal, 0);
+        EXPECT_EQ(view.reports.size(), 1u);
+        EXPECT_TRUE(view.tick);
+    }
+    EXPECT_EQ(stored().remaining, "01:03");
+    engine.Timer2Timer();  // 00:59, saved again
+    EXPECT_EQ(stored().remaining, "00:59");
+    EXPECT_EQ(view.reports.size(), 1u);
+    {
+        StoreLock lock(folder / "set.db");
+        engine.Timer2Timer();
+        EXPECT_EQ(view.reports.size(), 2u);  // a new run of failures
+    }
+}
+
+TEST_F(EngineTest, AutostartFailureDoesNotStopTheCountdownAndIsReportedOnce) {
+    autostart.failing = true;
+    start({"2026/12/14", "45:00", "03:10", "480759"});
+    EXPECT_TRUE(view.tick);
+    EXPECT_EQ(view.display, "45:00");
+    ASSERT_EQ(view.reports.size(), 1u);
+    engine.FormCreate();
+    EXPECT_EQ(view.reports.size(), 1u);
+}
+
+TEST_F(EngineTest, MissingStoreLeavesTheCountdownStopped) {
+    EXPECT_THROW(engine.FormCreate(), VespraError);
+    EXPECT_FALSE(view.tick);
+    EXPECT_FALSE(view.startEnabled);
+    EXPECT_EQ(view.display, "00:00");
+    EXPECT_FALSE(std::filesystem::exists(folder / "set.db"));
+}
+
+TEST(EngineGarbage, TextThatIsNotATimeIsRefusedWithoutCountingOrShuttingDown) {
+    const std::string longText(5000, '9');
+    for (const std::string& bad : {std::string(), std::string("9:5"), std::string("ab:cd"), std::string("999:99"),
+                                   std::string("00-00"), longText}) {
+        for (bool inSetTime : {true, false}) {
+            SCOPED_TRACE(bad.substr(0, 10) + (inSetTime ? " in 设置时间" : " in 剩余时间"));
+            TempFolder folder;
+            makeStore(folder / "set.db", {"2026/12/15", inSetTime ? bad : "45:00", inSetTime ? "10:00" : bad, "1"});
+            SqlCipherStore store(folder / "set.db", TestKey);
+            FakeClock clock;
+            FakeAutostart autostart;
+            FakeShutdown shutdown;
+            FakeView view;
+            AllowanceEngine engine(store, clock, autostart, shutdown, view, folder / "vespra");
+            try {
+                engine.FormCreate();
+                ADD_FAILURE() << "accepted";
+            } catch (const VespraError& error) {
+                EXPECT_NE(std::string(error.what()).find(inSetTime ? "设置时间" : "剩余时间"), std::string::npos)
+                    << error.what();
+                EXPECT_LT(std::string(error.what()).size(), 400u);
+            }
+            EXPECT_FALSE(view.tick);
+            EXPECT_EQ(view.display, "00:00");
+            EXPECT_EQ(shutdown.launches, 0);
+            EXPECT_EQ(readStore(folder / "set.db").at(0).remaining, inSetTime ? "10:00" : bad);
+        }
+    }
+}
+
+TEST_F(EngineTest, TheWallClockIsReadOnlyAtStartUp) {
+    start({"2026/12/15", "45:00", "10:00", "480759"});
+    clock.today = "2026/12/16";  // midnight passes, or the clock is set forward
+    engine.Timer2Timer();
+    engine.Timer2Timer();
+    EXPECT_EQ(stored().remaining, "09:58");
+    EXPECT_EQ(stored().date, "2026/12/15");
+    clock.today = "2020/01/01";  // or set back
+    engine.Timer2Timer();
+    EXPECT_EQ(stored().remaining, "09:57");
+}
+
+struct PauseCase {
+    const char* stored;
+    const char* typed;
+    bool pauses;
+};
+
+class PauseTest : public EngineTest, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(PauseTest, RightPasswordStopsTheTick) {
+    const PauseCase& c = GetParam();
+    start({"2026/12/15", "45:00", "10:00", c.stored});
+    EXPECT_EQ(engine.Button2Click(c.typed), c.pauses);
+    EXPECT_EQ(view.tick, !c.pauses);
+    EXPECT_EQ(view.hint, c.pauses ? "钟卫已暂停" : "钟卫");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PauseTest,
+                         ::testing::Values(PauseCase{"480759", "480759", true}, PauseCase{"480759", "48075", false},
+                                           PauseCase{"480759", "", false}, PauseCase{"", "", true},
+                                           PauseCase{"", "1", false}));
+
+TEST_F(EngineTest, HashedPasswordIsVerifiedNotCompared) {
+    const std::string hash = hashPassword("2468");
+    start({"2026/12/15", "45:00", "10:00", hash});
+    EXPECT_FALSE(engine.Button2Click(hash));
+    EXPECT_FALSE(engine.Button2Click(""));
+    EXPECT_TRUE(engine.Button2Click("2468"));
+    // Already paused: the hint is set again and the tick stays off.
+    view.hint.clear();
+    EXPECT_TRUE(engine.Button2Click("2468"));
+    EXPECT_EQ(view.hint, "钟卫已暂停");
+    EXPECT_FALSE(view.tick);
+}
+
+TEST_F(EngineTest, SavedSettingsRestartAPausedCountdownFromTheNewAllowance) {
+    start({"2026/12/15", "45:00", "10:00", "480759"});
+    engine.Button2Click("480759");
+    engine.saveSettings("30:15", std::string("1357"));
+    EXPECT_EQ(view.display, "30:15");
+    EXPECT_TRUE(view.tick);
+    const SettingsRow row = stored();
+    EXPECT_EQ(row.setTime, "30:15");
+    EXPECT_EQ(row.remaining, "30:15");
+    EXPECT_TRUE(passwordMatches(row.password, "1357"));
+    EXPECT_NE(row.password, "1357");
+    EXPECT_FALSE(engine.Button2Click("480759"));
+    EXPECT_TRUE(engine.Button2Click("1357"));
+    engine.Button1Click();
+    engine.Timer2Timer();
+    EXPECT_EQ(stored().remaining, "30:14");
+}
+
+TEST_F(EngineTest, AllowanceAloneKeepsThePassword) {
+    start({"2026/12/15", "45:00", "10:00", "480759"});
+    engine.saveSettings("20:00", std::nullopt);
+    EXPECT_EQ(stored().password, "480759");
+    EXPECT_EQ(stored().setTime, "20:00");
+}
+
+}  // namespace
+}  // namespace vespra::test

@@ -1,0 +1,87 @@
+// vespra-setup [--force] [FOLDER]: makes FOLDER/set.db, the store the program
+// reads, holding one row with the allowance 60:00 and the initial password.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "executable_path.h"
+#include "password.h"
+#include "settings_file.h"
+#include "sqlite_db.h"
+#include "vespra_error.h"
+
+namespace {
+
+void makeStore(const std::filesystem::path& file, const std::string& key) {
+    vespra::SqliteDb db(file, true);
+    db.key(key);
+    db.exec("CREATE TABLE 设置 (日期 TEXT, 设置时间 TEXT, 剩余时间 TEXT, 密码 TEXT)");
+    auto insert = db.prepare("INSERT INTO 设置 (日期, 设置时间, 剩余时间, 密码) VALUES (?, ?, ?, ?)");
+    insert.bind(1, "");
+    insert.bind(2, "60:00");
+    insert.bind(3, "60:00");
+    insert.bind(4, vespra::hashPassword(vespra::InitialPassword));
+    insert.step();
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: vespra-setup [--force] [FOLDER]\n"
+                         "Makes FOLDER/set.db (FOLDER: this tool's own folder) with the daily allowance 60:00\n"
+                         "and the initial password 480759, keyed with DbPassword of FOLDER/vespra.ini.\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool force = false;
+    std::filesystem::path folder;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--force")
+            force = true;
+        else if (argument == "--help" || argument == "-h" || (!argument.empty() && argument[0] == '-') || !folder.empty())
+            return usage();
+        else
+            folder = argument;
+    }
+    try {
+        if (folder.empty()) folder = vespra::executablePath().parent_path();
+        const std::filesystem::path file = folder / "set.db";
+        std::error_code error;
+        if (!std::filesystem::is_directory(folder, error))
+            throw vespra::VespraError("文件夹“" + folder.string() + "”不存在。");
+        if (std::filesystem::exists(file, error) && !force)
+            throw vespra::VespraError("设置文件“" + file.string() +
+                                      "”已经存在，不会覆盖它（里面有今天的剩余时间和密码）。确实要重建，请加 --force。");
+        const vespra::ProgramSettings settings = vespra::loadSettings(folder / "vespra.ini");
+
+        // Build the new store beside the old one and rename it over, so that
+        // the old store stays whole until the new one is complete.
+        const std::filesystem::path building = folder / ("set.db.new-" + std::to_string(getpid()));
+        std::filesystem::remove(building, error);
+        try {
+            makeStore(building, settings.dbPassword);
+        } catch (const vespra::SqliteFailure& failure) {
+            std::filesystem::remove(building, error);
+            throw vespra::VespraError("无法建立设置文件“" + file.string() + "”：" + failure.message);
+        }
+        // The journal of an old store must not be applied to the new one.
+        std::filesystem::remove(folder / "set.db-wal", error);
+        std::filesystem::remove(folder / "set.db-shm", error);
+        std::filesystem::rename(building, file, error);
+        if (error) {
+            std::filesystem::remove(building);
+            throw vespra::VespraError("无法建立设置文件“" + file.string() + "”：" + error.message());
+        }
+        std::printf("已建立设置文件“%s”：每天 60:00，初始密码 480759。\n", file.c_str());
+        return 0;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "vespra-setup: %s\n", failure.what());
+        return 1;
+    }
+}

@@ -1,0 +1,308 @@
+#include "cls.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+#include <cstdio>
+
+#include "digit_filter.h"
+#include "error_report.h"
+#include "qt_clock.h"
+
+namespace vespra {
+namespace {
+
+// Colours as the window's palette gives them (red, green, blue).
+const QColor WindowColour(169, 203, 241);
+const QColor DisplayColour(128, 128, 192);
+const QColor StatusBarColour(138, 185, 236);
+constexpr double WindowOpacity = 225.0 / 255.0;
+constexpr int TickIntervalMs = 1000;
+
+const QString HelpText = QStringLiteral(
+    "本软件用途：防止少儿长时间使用电脑。\n\r"
+    "\u3000初始密码：480759。\n\r"
+    "\u3000\u3000\u3000设置：点左上角的“☆”，输入密码后可改每天的时间和密码。\n\r"
+    "\u3000\u3000\u3000源代码与问题反馈：见随程序附带的 README。");
+
+QFont tahoma(int pixels) {
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QFont arial(int pixels) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(pixels);
+    return font;
+}
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& text, QRect geometry, int pixels) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    label->setFont(tahoma(pixels));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+// A "raised bottom line": one light line across the panel.
+void makeBevel(QWidget* parent, QRect geometry) {
+    auto* line = new QFrame(parent);
+    line->setGeometry(geometry);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    line->setPalette(palette);
+}
+
+QToolButton* makeFlatButton(QWidget* parent, const QString& text, QRect geometry, int pixels, const QString& hint) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setGeometry(geometry);
+    button->setFont(arial(pixels));
+    button->setAutoRaise(true);
+    button->setToolTip(hint);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral("QToolButton { padding: 0; border: none; }"
+                                         "QToolButton:hover { background: rgba(255,255,255,90); }"));
+    return button;
+}
+
+}  // namespace
+
+TForm1::TForm1(const EngineServices& services)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool),
+      engine_(services.store, services.clock, services.autostart, services.shutdown, *this, services.executable) {
+    setWindowTitle(QStringLiteral("钟卫"));
+    setWindowIcon(QIcon(QStringLiteral(":/vespra.svg")));
+    buildLayout();
+    buildTrayIcon();
+
+    Timer1.setInterval(TickIntervalMs);
+    QObject::connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    Timer1.start();
+    Timer1Timer();
+
+    // A coarse timer may stretch each second by up to 5 %.
+    Timer2.setTimerType(Qt::PreciseTimer);
+    Timer2.setInterval(TickIntervalMs);
+    QObject::connect(&Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildLayout() {
+    setFixedSize(285, 370);
+    setFont(tahoma(13));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, WindowColour);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    // Panel1: a single-line border; the controls sit inside it.
+    auto* panel1 = new QFrame(this);
+    panel1->setGeometry(0, 0, 285, 370);
+    panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    panel1->setLineWidth(1);
+    auto* surface = new QWidget(panel1);  // RzFormShape1 and the controls' parent
+    surface->setGeometry(1, 1, 283, 368);
+    surface->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+
+    Label5 = makeLabel(surface, QStringLiteral("钟卫"), {31, 9, 60, 16}, 13);
+    makeBevel(surface, {5, 30, 273, 1});
+    Label1 = makeLabel(surface, QStringLiteral("距离今天关机时间还有(分:秒)："), {40, 50, 210, 16}, 13);
+
+    MaskEdit1 = new QLineEdit(surface);
+    MaskEdit1->setGeometry(40, 72, 204, 54);
+    MaskEdit1->setReadOnly(true);
+    MaskEdit1->setFocusPolicy(Qt::NoFocus);
+    MaskEdit1->setAlignment(Qt::AlignCenter);
+    MaskEdit1->setInputMask(QStringLiteral("09:99;_"));
+    MaskEdit1->setMaxLength(5);
+    MaskEdit1->setFont(tahoma(40));
+    MaskEdit1->setFrame(true);
+    setTextColour(MaskEdit1, DisplayColour);
+    MaskEdit1->setText(QStringLiteral("00:00"));
+
+    Button1 = new QPushButton(QStringLiteral("开始倒计时"), surface);
+    Button1->setGeometry(40, 144, 204, 25);
+    Button1->setCursor(Qt::PointingHandCursor);
+    Button1->setEnabled(false);
+    QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+
+    Label4 = new QLabel(QStringLiteral("注意：当天关机时间是累计的，重启也不会失效。请及时保存你的工作，本程序到时将强制关机。"),
+                        surface);
+    Label4->setGeometry(40, 185, 204, 42);
+    Label4->setFont(tahoma(12));
+    Label4->setWordWrap(true);
+    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setTextColour(Label4, Qt::black);
+
+    makeBevel(surface, {5, 267, 273, 1});
+
+    LabeledEdit1Label = new QLabel(QStringLiteral("密码："), surface);
+    LabeledEdit1Label->setGeometry(40, 290, 45, 16);
+    LabeledEdit1Label->setFont(tahoma(13));
+    LabeledEdit1Label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    LabeledEdit1 = new QLineEdit(surface);
+    LabeledEdit1->setGeometry(40, 309, 121, 25);
+    LabeledEdit1->setEchoMode(QLineEdit::Password);
+    LabeledEdit1->setFont(tahoma(17));
+    LabeledEdit1Label->setBuddy(LabeledEdit1);
+    new DigitFilter(LabeledEdit1, [this] { Button2Click(); });
+
+    Button2 = new QPushButton(QStringLiteral("取消关机"), surface);
+    Button2->setGeometry(169, 309, 75, 25);
+    Button2->setCursor(Qt::PointingHandCursor);
+    QObject::connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+
+    btn_set = makeFlatButton(surface, QStringLiteral("☆"), {5, 5, 23, 22}, 21, QStringLiteral("设置"));
+    btn_hlp = makeFlatButton(surface, QStringLiteral("?"), {232, 5, 23, 22}, 21, QStringLiteral("帮助"));
+    btn_cls = makeFlatButton(surface, QStringLiteral("×"), {255, 5, 23, 22}, 29,
+                             QStringLiteral("这个不是关闭，是最小化哦！"));
+    QObject::connect(btn_set, &QToolButton::clicked, this, [this] { btn_setClick(); });
+    QObject::connect(btn_hlp, &QToolButton::clicked, this, [this] { btn_hlpClick(); });
+    QObject::connect(btn_cls, &QToolButton::clicked, this, [this] { btn_clsClick(); });
+
+    StatusBar1 = new QStatusBar(surface);
+    StatusBar1->setGeometry(0, 349, 283, 19);
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setFont(tahoma(12));
+    StatusBar1->setAutoFillBackground(true);
+    QPalette barPalette = StatusBar1->palette();
+    barPalette.setColor(QPalette::Window, StatusBarColour);
+    StatusBar1->setPalette(barPalette);
+    StatusBar1->setStyleSheet(QStringLiteral("QStatusBar { background: rgb(138,185,236); }"
+                                             "QStatusBar::item { border: none; }"
+                                             "QStatusBar QLabel { padding: 0; margin: 0; }"));
+    StatusBar1->setContentsMargins(0, 0, 0, 0);
+    StatusPanel0 = new QLabel(QStringLiteral("每天限时 · 到点关机"));
+    StatusPanel0->setFixedWidth(120);
+    StatusPanel0->setAlignment(Qt::AlignCenter);
+    StatusPanel1 = new QLabel;
+    StatusPanel1->setMinimumWidth(50);
+    StatusPanel1->setAlignment(Qt::AlignCenter);
+    StatusBar1->addWidget(StatusPanel0, 0);
+    StatusBar1->addWidget(StatusPanel1, 1);
+
+    // Tab order: display (not a stop), start, password, pause.
+    QWidget::setTabOrder(Button1, LabeledEdit1);
+    QWidget::setTabOrder(LabeledEdit1, Button2);
+}
+
+void TForm1::buildTrayIcon() {
+    RzTrayIcon1 = new QSystemTrayIcon(QIcon(QStringLiteral(":/vespra.svg")), this);
+    RzTrayIcon1->setToolTip(QStringLiteral("钟卫"));
+    QObject::connect(RzTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // A double click also sends a first click: both only ever show the window.
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) showFromTray();
+    });
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        std::fprintf(stderr, "vespra: no system tray; the window is the only place the count is shown\n");
+    RzTrayIcon1->show();
+}
+
+std::string TForm1::displayText() const { return MaskEdit1->text().toStdString(); }
+
+void TForm1::setDisplayText(const std::string& text) { MaskEdit1->setText(QString::fromStdString(text)); }
+
+void TForm1::setStartEnabled(bool enabled) { Button1->setEnabled(enabled); }
+
+void TForm1::setTickEnabled(bool enabled) {
+    if (!enabled)
+        Timer2.stop();
+    else if (!Timer2.isActive())
+        Timer2.start();
+}
+
+bool TForm1::tickEnabled() const { return Timer2.isActive(); }
+
+void TForm1::setTrayHint(const std::string& hint) { RzTrayIcon1->setToolTip(QString::fromStdString(hint)); }
+
+void TForm1::styleAsToolWindow() { setWindowOpacity(WindowOpacity); }
+
+void TForm1::showNormal() { QWidget::showNormal(); }
+
+void TForm1::reportError(const std::string& text) { showErrorReport(QString::fromStdString(text)); }
+
+void TForm1::FormCreate() {
+    guarded([this] { engine_.FormCreate(); });
+}
+
+void TForm1::Button1Click() {
+    guarded([this] { engine_.Button1Click(); });
+}
+
+void TForm1::Timer2Timer() {
+    guarded([this] { engine_.Timer2Timer(); });
+}
+
+void TForm1::Button2Click() {
+    guarded([this] {
+        const bool paused = engine_.Button2Click(LabeledEdit1->text().toStdString());
+        LabeledEdit1->clear();
+        LabeledEdit1->setFocus();
+        if (!paused) showWarning(QStringLiteral("密码错了，再试试！"), QStringLiteral("错误"));
+    });
+}
+
+void TForm1::Timer1Timer() { StatusPanel1->setText(localDateTimeText()); }
+
+void TForm1::btn_setClick() {
+    if (settingsDialog_) settingsDialog_->exec();
+}
+
+void TForm1::btn_hlpClick() { showWarning(HelpText, QStringLiteral("帮助")); }
+
+void TForm1::btn_clsClick() { hide(); }
+
+void TForm1::showFromTray() {
+    QWidget::showNormal();
+    raise();
+    activateWindow();
+}
+
+void TForm1::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    if (windowHandle() && windowHandle()->startSystemMove()) return;
+    plainMoveOffset_ = event->globalPosition().toPoint() - pos();
+}
+
+void TForm1::mouseMoveEvent(QMouseEvent* event) {
+    if (plainMoveOffset_) move(event->globalPosition().toPoint() - *plainMoveOffset_);
+}
+
+void TForm1::mouseReleaseEvent(QMouseEvent* event) {
+    plainMoveOffset_.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    // Minimising hides the window to the tray.
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) QTimer::singleShot(0, this, [this] { hide(); });
+    QWidget::changeEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Nothing ends the program from its window: closing only hides it.
+    event->ignore();
+    hide();
+}
+
+}  // namespace vespra

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPoint>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+
+#include <memory>
+
+#include "allowance_engine.h"
+#include "ports.h"
+
+namespace vespra {
+
+// The services the main window's engine runs on; they outlive the window.
+struct EngineServices {
+    SettingsStore& store;
+    Clock& clock;
+    Autostart& autostart;
+    ShutdownLauncher& shutdown;
+    std::filesystem::path executable;
+};
+
+// The main window: a small borderless panel with the countdown display, the
+// start and pause controls, a status-bar clock and a tray icon. It owns the
+// engine and is its view.
+class TForm1 final : public QWidget, public MainView {
+public:
+    explicit TForm1(const EngineServices& services);
+    ~TForm1() override;
+
+    AllowanceEngine& engine() { return engine_; }
+    // The settings dialog that "☆" opens; created after this window.
+    void setSettingsDialog(QDialog* dialog) { settingsDialog_ = dialog; }
+
+    // MainView
+    std::string displayText() const override;
+    void setDisplayText(const std::string& text) override;
+    void setStartEnabled(bool enabled) override;
+    void setTickEnabled(bool enabled) override;
+    bool tickEnabled() const override;
+    void setTrayHint(const std::string& hint) override;
+    void styleAsToolWindow() override;
+    void showNormal() override;
+    void reportError(const std::string& text) override;
+
+    // Handlers, public so that start-up and the tests can run them as a click would.
+    void FormCreate();
+    void Button1Click();
+    void Button2Click();
+    void Timer1Timer();
+    void Timer2Timer();
+    void btn_setClick();
+    void btn_hlpClick();
+    void btn_clsClick();
+    void showFromTray();
+
+    QLineEdit* MaskEdit1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QLineEdit* LabeledEdit1 = nullptr;
+    QLabel* LabeledEdit1Label = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QToolButton* btn_set = nullptr;
+    QToolButton* btn_hlp = nullptr;
+    QToolButton* btn_cls = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* StatusPanel0 = nullptr;
+    QLabel* StatusPanel1 = nullptr;
+    QTimer Timer1;
+    QTimer Timer2;
+    QSystemTrayIcon* RzTrayIcon1 = nullptr;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildTrayIcon();
+
+    AllowanceEngine engine_;
+    QDialog* settingsDialog_ = nullptr;
+    // Set while the window follows the mouse itself, where no window manager moves it.
+    std::optional<QPoint> plainMoveOffset_;
+};
+
+}  // namespace vespra

@@ -1,0 +1,144 @@
+#include "mid.h"
+
+#include <QFrame>
+
+#include <optional>
+
+#include "digit_filter.h"
+#include "error_report.h"
+#include "settings_change.h"
+
+namespace vespra {
+namespace {
+
+QFont tahoma(int pixels) {
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixels);
+    return font;
+}
+
+}  // namespace
+
+TForm2::TForm2(AllowanceEngine& engine, QWidget* mainWindow)
+    : QDialog(mainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      engine_(engine) {
+    setWindowTitle(QStringLiteral("设置"));
+    setModal(true);
+    setWindowOpacity(225.0 / 255.0);
+    setFixedSize(279, 345);
+    setFont(tahoma(11));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(169, 203, 241));
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    LabeledEdit1 = makePasswordBox(QStringLiteral("密码："), 45, 35,
+                                   QStringLiteral("初始密码为：480759。\n如更改密码，请记牢！\n^_^"));
+
+    Label1 = new QLabel(QStringLiteral("关机时间(分:秒)："), this);
+    Label1->setGeometry(80, 78, 120, 16);
+    Label1->setFont(tahoma(13));
+    Label1->setAlignment(Qt::AlignCenter);
+
+    MaskEdit1 = new QLineEdit(this);
+    MaskEdit1->setGeometry(79, 97, 121, 25);
+    MaskEdit1->setInputMask(QStringLiteral("09:99;_"));
+    MaskEdit1->setMaxLength(5);
+    MaskEdit1->setAlignment(Qt::AlignCenter);
+    MaskEdit1->setFont(tahoma(17));
+    QPalette black = MaskEdit1->palette();
+    black.setColor(QPalette::Text, Qt::black);
+    MaskEdit1->setPalette(black);
+    MaskEdit1->setText(QStringLiteral("00:00"));
+    MaskEdit1->setToolTip(QStringLiteral("最大设置值：99:99\n最小设置值：20:00\n请按格式设置！"));
+
+    auto* bevel2 = new QFrame(this);
+    bevel2->setGeometry(3, 140, 273, 1);
+    bevel2->setAutoFillBackground(true);
+    QPalette white = bevel2->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    bevel2->setPalette(white);
+
+    LabeledEdit2 = makePasswordBox(QStringLiteral("新密码："), 60, 183, QStringLiteral("仅限数字"));
+    LabeledEdit3 = makePasswordBox(QStringLiteral("确认新密码："), 90, 243, QStringLiteral("仅限数字"));
+
+    Button1 = new QPushButton(QStringLiteral("保存"), this);
+    Button1->setGeometry(39, 299, 200, 25);
+    Button1->setCursor(Qt::PointingHandCursor);
+    Button1->setFont(tahoma(13));
+    // Enter in a box must not save behind the parent's back.
+    Button1->setAutoDefault(false);
+    QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+
+    QWidget::setTabOrder(LabeledEdit1, MaskEdit1);
+    QWidget::setTabOrder(MaskEdit1, LabeledEdit2);
+    QWidget::setTabOrder(LabeledEdit2, LabeledEdit3);
+    QWidget::setTabOrder(LabeledEdit3, Button1);
+
+    QObject::connect(LabeledEdit1, &QLineEdit::textChanged, this, [this] { LabeledEdit1Change(); });
+    setUnlocked(false);
+}
+
+QLineEdit* TForm2::makePasswordBox(const QString& label, int labelWidth, int top, const QString& hint) {
+    auto* caption = new QLabel(label, this);
+    caption->setGeometry(79, top - 19, labelWidth, 16);
+    caption->setFont(tahoma(13));
+    caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    auto* box = new QLineEdit(this);
+    box->setGeometry(79, top, 121, 25);
+    box->setEchoMode(QLineEdit::Password);
+    box->setFont(tahoma(17));
+    box->setToolTip(hint);
+    caption->setBuddy(box);
+    new DigitFilter(box, nullptr);  // LabeledEdit2KeyPress: Enter is discarded too
+    return box;
+}
+
+void TForm2::setUnlocked(bool unlocked) {
+    for (QWidget* control : {static_cast<QWidget*>(MaskEdit1), static_cast<QWidget*>(LabeledEdit2),
+                             static_cast<QWidget*>(LabeledEdit3), static_cast<QWidget*>(Button1)})
+        control->setEnabled(unlocked);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TForm2::FormShow() {
+    LabeledEdit1->clear();
+    MaskEdit1->setText(QString::fromStdString(engine_.CachedSetTime));
+    LabeledEdit2->clear();
+    LabeledEdit3->clear();
+    LabeledEdit1->setFocus();
+}
+
+void TForm2::LabeledEdit1Change() {
+    setUnlocked(engine_.passwordMatches(LabeledEdit1->text().toStdString()));
+}
+
+void TForm2::Button1Click() {
+    guarded([this] {
+        const std::string allowance = MaskEdit1->text().toStdString();
+        const std::string newPassword = LabeledEdit2->text().toStdString();
+        switch (checkSettingsChange(allowance, newPassword, LabeledEdit3->text().toStdString())) {
+            case SettingsRefusal::AllowanceIncomplete:
+                showWarning(QString::fromUtf8(AllowanceIncompleteMessage), QStringLiteral("错误"));
+                return;
+            case SettingsRefusal::AllowanceTooSmall:
+                showWarning(QString::fromUtf8(AllowanceTooSmallMessage), QStringLiteral("错误"));
+                return;
+            case SettingsRefusal::PasswordsDiffer:
+                showWarning(QString::fromUtf8(PasswordsDifferMessage), QStringLiteral("错误"));
+                LabeledEdit3->clear();
+                LabeledEdit3->setFocus();
+                return;
+            case SettingsRefusal::None: break;
+        }
+        engine_.saveSettings(allowance, newPassword.empty() ? std::nullopt : std::optional(newPassword));
+        accept();
+    });
+}
+
+}  // namespace vespra

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include "ports.h"
+
+namespace vespra {
+
+// Local date and time in the user's own formats.
+class QtClock final : public Clock {
+public:
+    std::string todayText() override;
+};
+
+// Short date, a space, long time: the status bar's clock.
+QString localDateTimeText();
+
+}  // namespace vespra

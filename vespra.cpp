@@ -1,0 +1,70 @@
+// Vespra (钟卫): a daily computer time limit. The program entry: the main
+// window (whose creation runs the load routine), then the hidden settings
+// dialog, then the event loop. Nothing here ends the program.
+#include <QApplication>
+
+#include <cstdlib>
+#include <memory>
+
+#include "autostart_location.h"
+#include "cls.h"
+#include "command_launcher.h"
+#include "error_report.h"
+#include "executable_path.h"
+#include "mid.h"
+#include "qt_clock.h"
+#include "settings_file.h"
+#include "sqlcipher_store.h"
+#include "vespra_error.h"
+#include "xdg_autostart.h"
+
+namespace {
+
+// Stands in for the store when the settings file could not be read: every
+// operation reports why, so the window opens and says what to mend.
+class UnreadableSettingsStore final : public vespra::SettingsStore {
+public:
+    explicit UnreadableSettingsStore(std::string why) : why_(std::move(why)) {}
+    vespra::SettingsRow readRow() override { fail(); }
+    void resetDay(const std::string&, const std::string&) override { fail(); }
+    void saveRemaining(const std::string&, const std::string&) override { fail(); }
+    void saveAllowance(const std::string&, const std::string&) override { fail(); }
+    void savePassword(const std::string&, const std::string&) override { fail(); }
+    void saveAllowanceAndPassword(const std::string&, const std::string&, const std::string&) override { fail(); }
+
+private:
+    [[noreturn]] void fail() const { throw vespra::VespraError(why_); }
+    std::string why_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(QStringLiteral("vespra"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vespra.svg")));
+
+    const std::filesystem::path executable = vespra::executablePath();
+    const std::filesystem::path folder = executable.parent_path();
+
+    std::unique_ptr<vespra::SettingsStore> store;
+    vespra::ProgramSettings settings;
+    try {
+        settings = vespra::loadSettings(folder / "vespra.ini");
+        store = std::make_unique<vespra::SqlCipherStore>(folder / "set.db", settings.dbPassword);
+    } catch (const vespra::VespraError& error) {
+        store = std::make_unique<UnreadableSettingsStore>(error.what());
+    }
+
+    vespra::QtClock clock;
+    const char* configDirs = std::getenv("XDG_CONFIG_DIRS");
+    vespra::XdgAutostart autostart(vespra::autostartFile(configDirs ? configDirs : ""));
+    vespra::CommandLauncher shutdown(settings.shutdownCommand);
+
+    vespra::TForm1 form1({*store, clock, autostart, shutdown, executable});
+    vespra::TForm2 form2(form1.engine(), &form1);
+    form1.setSettingsDialog(&form2);
+    form1.show();
+    return QApplication::exec();
+}
