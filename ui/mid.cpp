@@ -17,6 +17,12 @@ QFont tahoma(int pixels) {
     return font;
 }
 
+// The masked box's text with each blank position as a space: text() drops
+// blanks, which would make "12:_4" read as "12:4".
+std::string maskedText(const QLineEdit* edit) {
+    return edit->displayText().replace(u'_', u' ').toStdString();
+}
+
 }  // namespace
 
 TForm2::TForm2(AllowanceEngine& engine, QWidget* mainWindow)
@@ -120,7 +126,7 @@ void TForm2::LabeledEdit1Change() {
 
 void TForm2::Button1Click() {
     guarded([this] {
-        const std::string allowance = MaskEdit1->text().toStdString();
+        const std::string allowance = maskedText(MaskEdit1);
         const std::string newPassword = LabeledEdit2->text().toStdString();
         switch (checkSettingsChange(allowance, newPassword, LabeledEdit3->text().toStdString())) {
             case SettingsRefusal::AllowanceIncomplete:

@@ -1,4 +1,238 @@
+#include <QClipboard>
+#include <QMimeData>
 #include <QtTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+#include "ui_fixture.h"
+
+using vespra::SettingsRow;
+using vespra::test::MainWindowFixture;
+
+namespace {
+
+const SettingsRow Counting{"2026/12/15", "45:00", "10:00", "480759"};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keyFilter_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("digits") << "0123456789" << "0123456789";
+        QTest::newRow("letters") << "abcXYZ" << "";
+        QTest::newRow("symbols") << "!@#$%^&*()-+= ,.;'\"" << "";
+        QTest::newRow("mixed") << "1a2b3" << "123";
+        QTest::newRow("full-width digits") << "１２３" << "";
+        QTest::newRow("emoji") << "4😀5" << "45";
+        QTest::newRow("control characters") << "1\u0007\u001b2" << "12";
+        QTest::newRow("10 000 letters") << QString(10000, 'z') + "7" << "7";
+    }
+    void keyFilter() {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        MainWindowFixture f(Counting);
+        vespra::test::typeText(f.window->LabeledEdit1, typed);
+        QCOMPARE(f.window->LabeledEdit1->text(), kept);
+    }
+
+    void backspacePastedAndDroppedText() {
+        MainWindowFixture f(Counting);
+        QLineEdit* box = f.window->LabeledEdit1;
+        QTest::keyClicks(box, "123");
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(box->text(), QString("12"));
+        QApplication::clipboard()->setText("9x8\n7\t😀" + QString(10000, 'a'));
+        QTest::keySequence(box, QKeySequence::Paste);
+        QCOMPARE(box->text(), QString("12987"));
+        box->clear();
+        box->setFocus();
+        QApplication::clipboard()->setText("4\u0007\u00015");
+        box->paste();
+        // paste() itself goes through the same filter as the keyboard's paste
+        QCOMPARE(box->text(), QString("45"));
+    }
+
+    void enterWithTheRightPasswordPauses() {
+        MainWindowFixture f(Counting);
+        QVERIFY(f.window->Timer2.isActive());
+        QTest::keyClicks(f.window->LabeledEdit1, "480759");
+        QTest::keyClick(f.window->LabeledEdit1, Qt::Key_Return);
+        QVERIFY(!f.window->Timer2.isActive());
+        QCOMPARE(f.window->RzTrayIcon1->toolTip(), QString("钟卫已暂停"));
+        QVERIFY(f.window->LabeledEdit1->text().isEmpty());
+        QCOMPARE(f.window->focusWidget(), f.window->LabeledEdit1);
+        QVERIFY(MainWindowFixture::messageBoxes().isEmpty());
+        QVERIFY(f.window->Button1->isEnabled());  // start resumes without the password
+        f.window->Button1->click();
+        QVERIFY(f.window->Timer2.isActive());
+    }
+
+    void aWrongPasswordIsRefusedAndTheCountGoesOn() {
+        MainWindowFixture f(Counting);
+        QTest::keyClicks(f.window->LabeledEdit1, "1234");
+        QTest::mouseClick(f.window->Button2, Qt::LeftButton);
+        const auto boxes = MainWindowFixture::messageBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0]->text(), QString("密码错了，再试试！"));
+        QCOMPARE(boxes[0]->windowTitle(), QString("错误"));
+        QCOMPARE(boxes[0]->icon(), QMessageBox::Warning);
+        QCOMPARE(boxes[0]->parentWidget(), nullptr);
+        QVERIFY(f.window->LabeledEdit1->text().isEmpty());
+        QCOMPARE(f.window->focusWidget(), f.window->LabeledEdit1);
+        QVERIFY(f.window->Timer2.isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(f.stored().remaining), QString("09:59"), 3000);
+    }
+
+    void anEmptyBoxMatchesOnlyAnEmptyPassword() {
+        {
+            MainWindowFixture f(Counting);
+            f.window->Button2->click();
+            QVERIFY(f.window->Timer2.isActive());
+            QCOMPARE(MainWindowFixture::messageBoxes().size(), 1);
+        }
+        MainWindowFixture f({"2026/12/15", "45:00", "10:00", ""});
+        f.window->Button2->click();
+        QVERIFY(!f.window->Timer2.isActive());
+        QVERIFY(MainWindowFixture::messageBoxes().isEmpty());
+    }
+
+    void theStatusClockRunsWhilePaused() {
+        MainWindowFixture f(Counting);
+        f.window->engine().Button2Click("480759");
+        const QString before = f.window->StatusPanel1->text();
+        QVERIFY(!before.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(f.window->StatusPanel1->text() != before, 2500);
+    }
+
+    void crossHidesAndTheTrayBringsItBack() {
+        MainWindowFixture f(Counting);
+        f.window->btn_cls->click();
+        QVERIFY(!f.window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(f.window->RzTrayIcon1->toolTip() == "距离关机还有：09:59", 3000);
+        emit f.window->RzTrayIcon1->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(f.window->isVisible());
+        emit f.window->RzTrayIcon1->activated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(f.window->isVisible());
+        f.window->close();  // closing hides too; nothing ends the program
+        QVERIFY(!f.window->isVisible());
+        f.window->showMinimized();
+        QTRY_VERIFY(!f.window->isVisible());
+    }
+
+    void oneMinuteLeftBringsTheWindowBack() {
+        MainWindowFixture f({"2026/12/15", "45:00", "01:01", "480759"});
+        f.window->hide();
+        f.window->Timer2Timer();
+        QCOMPARE(f.window->MaskEdit1->text(), QString("01:00"));
+        QVERIFY(f.window->isVisible());
+    }
+
+    void helpMessage() {
+        MainWindowFixture f(Counting);
+        f.window->btn_hlp->click();
+        const auto boxes = MainWindowFixture::messageBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0]->windowTitle(), QString("帮助"));
+        QVERIFY(boxes[0]->text().startsWith(QString("本软件用途：防止少儿长时间使用电脑。\n\r\u3000初始密码：480759。\n\r"
+                                                    "\u3000\u3000\u3000")));
+    }
+
+    void aStoreFailureOpensTheWindowWithoutACountdown() {
+        vespra::test::TempFolder folder;
+        vespra::SqlCipherStore store(folder / "set.db", vespra::test::TestKey);
+        vespra::test::FakeClock clock;
+        vespra::test::FakeAutostart autostart;
+        vespra::test::FakeShutdown shutdown;
+        vespra::TForm1 window({store, clock, autostart, shutdown, folder / "vespra"});
+        const auto boxes = MainWindowFixture::messageBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes[0]->text().contains(QString::fromStdString((folder / "set.db").string())));
+        QCOMPARE(window.MaskEdit1->text(), QString("00:00"));
+        QVERIFY(!window.Button1->isEnabled());
+        QVERIFY(!window.Timer2.isActive());
+        MainWindowFixture::closeMessageBoxes();
+    }
+
+    void layout_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("pixels");
+        // left, top, width, height inside the panel's border, as laid out for the parent's eye
+        QTest::newRow("Label5") << "Label5" << QRect(31, 9, 60, 16) << "钟卫" << 13;
+        QTest::newRow("Label1") << "Label1" << QRect(40, 50, 210, 16) << "距离今天关机时间还有(分:秒)：" << 13;
+        QTest::newRow("MaskEdit1") << "MaskEdit1" << QRect(40, 72, 204, 54) << "10:00" << 40;
+        QTest::newRow("Button1") << "Button1" << QRect(40, 144, 204, 25) << "开始倒计时" << 13;
+        QTest::newRow("Label4") << "Label4" << QRect(40, 185, 204, 42)
+                                << "注意：当天关机时间是累计的，重启也不会失效。请及时保存你的工作，本程序到时将强制关机。" << 12;
+        QTest::newRow("LabeledEdit1") << "LabeledEdit1" << QRect(40, 309, 121, 25) << "" << 17;
+        QTest::newRow("LabeledEdit1Label") << "LabeledEdit1Label" << QRect(40, 290, 45, 16) << "密码：" << 13;
+        QTest::newRow("Button2") << "Button2" << QRect(169, 309, 75, 25) << "取消关机" << 13;
+        QTest::newRow("btn_set") << "btn_set" << QRect(5, 5, 23, 22) << "☆" << 21;
+        QTest::newRow("btn_hlp") << "btn_hlp" << QRect(232, 5, 23, 22) << "?" << 21;
+        QTest::newRow("btn_cls") << "btn_cls" << QRect(255, 5, 23, 22) << "×" << 29;
+        QTest::newRow("StatusBar1") << "StatusBar1" << QRect(0, 349, 283, 19) << "" << 12;
+    }
+    void layout() {
+        QFETCH(QString, control);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        QFETCH(int, pixels);
+        MainWindowFixture f(Counting);
+        vespra::TForm1& w = *f.window;
+        const std::map<QString, QWidget*> controls{
+            {"Label5", w.Label5}, {"Label1", w.Label1}, {"MaskEdit1", w.MaskEdit1}, {"Button1", w.Button1},
+            {"Label4", w.Label4}, {"LabeledEdit1", w.LabeledEdit1}, {"LabeledEdit1Label", w.LabeledEdit1Label},
+            {"Button2", w.Button2}, {"btn_set", w.btn_set}, {"btn_hlp", w.btn_hlp}, {"btn_cls", w.btn_cls},
+            {"StatusBar1", w.StatusBar1}};
+        QWidget* widget = controls.at(control);
+        // The panel's one-pixel border shifts everything by one.
+        QCOMPARE(widget->mapTo(&w, QPoint(0, 0)), geometry.topLeft() + QPoint(1, 1));
+        QCOMPARE(widget->size(), geometry.size());
+        QCOMPARE(widget->font().pixelSize(), pixels);
+        QString shown;
+        if (auto* label = qobject_cast<QLabel*>(widget)) shown = label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) shown = button->text();
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) shown = edit->text();
+        QCOMPARE(shown, text);
+    }
+
+    void window() {
+        MainWindowFixture f(Counting);
+        vespra::TForm1& w = *f.window;
+        QCOMPARE(w.size(), QSize(285, 370));
+        QCOMPARE(w.windowTitle(), QString("钟卫"));
+        QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY((w.windowFlags() & Qt::Tool) == Qt::Tool);
+        QCOMPARE(qRound(w.windowOpacity() * 255), 225);
+        QCOMPARE(w.palette().color(QPalette::Window), QColor(169, 203, 241));
+        QCOMPARE(w.MaskEdit1->palette().color(QPalette::Text), QColor(128, 128, 192));
+        QVERIFY(w.MaskEdit1->isReadOnly());
+        QCOMPARE(w.MaskEdit1->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(w.LabeledEdit1->echoMode(), QLineEdit::Password);
+        QCOMPARE(w.btn_cls->toolTip(), QString("这个不是关闭，是最小化哦！"));
+        QCOMPARE(w.btn_set->toolTip(), QString("设置"));
+        QCOMPARE(w.btn_hlp->toolTip(), QString("帮助"));
+        for (QWidget* hand : {static_cast<QWidget*>(w.Button1), static_cast<QWidget*>(w.Button2),
+                              static_cast<QWidget*>(w.btn_set), static_cast<QWidget*>(w.btn_hlp),
+                              static_cast<QWidget*>(w.btn_cls)})
+            QCOMPARE(hand->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(w.StatusPanel0->width(), 120);
+        // The clock's panel stretches to the bar's right edge, less the bar's own few pixels of margin.
+        const int clockRight = w.StatusPanel1->mapTo(w.StatusBar1, QPoint(w.StatusPanel1->width(), 0)).x();
+        QVERIFY2(clockRight >= 283 - 4, qPrintable(QString::number(clockRight)));
+        QVERIFY(w.StatusPanel1->x() > w.StatusPanel0->x() + 119);
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.Button1->setFocus();
+        QTest::keyClick(w.Button1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w.LabeledEdit1);
+        QTest::keyClick(w.LabeledEdit1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w.Button2);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
 #include "main_window_test.moc"

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+
+#include <memory>
+
+#include "cls.h"
+#include "fakes.h"
+#include "sqlcipher_store.h"
+#include "store_fixture.h"
+
+namespace vespra::test {
+
+// Types each character as a key press carrying that text, as an input method
+// would; QTest::keyClicks knows only ASCII.
+inline void typeText(QWidget* widget, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, length);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, character);
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, character);
+        QApplication::sendEvent(widget, &release);
+        i += length - 1;
+    }
+}
+
+// A main window on a real store file, with fake clock, autostart and shutdown.
+struct MainWindowFixture {
+    explicit MainWindowFixture(const SettingsRow& row) {
+        makeStore(folder / "set.db", row);
+        window = std::make_unique<TForm1>(EngineServices{store, clock, autostart, shutdown, folder / "vespra"});
+        window->show();
+    }
+    ~MainWindowFixture() { closeMessageBoxes(); }
+
+    SettingsRow stored() const { return readStore(folder / "set.db").at(0); }
+
+    // The message boxes shown and not yet closed.
+    static QList<QMessageBox*> messageBoxes() {
+        QList<QMessageBox*> boxes;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) boxes.append(box);
+        return boxes;
+    }
+    static void closeMessageBoxes() {
+        for (QMessageBox* box : messageBoxes()) box->close();
+        QApplication::processEvents();
+    }
+
+    TempFolder folder;
+    SqlCipherStore store{folder / "set.db", TestKey};
+    FakeClock clock;
+    FakeAutostart autostart;
+    FakeShutdown shutdown;
+    std::unique_ptr<TForm1> window;
+};
+
+}  // namespace vespra::test
