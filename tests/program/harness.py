@@ -1,0 +1,184 @@
+"""Runs the real program under Xvfb with a tray host, in a folder of its own
+with its own store, a recorder in place of the shutdown command and a
+private autostart folder. Only processes started here are ever ended."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+VESPRA = os.environ.get("VESPRA_BIN", "")
+SETUP = os.environ.get("VESPRA_SETUP", "")
+ARTEFACTS = Path(os.environ.get("VESPRA_ARTEFACTS", tempfile.gettempdir()))
+KEY = "kestr_vy"
+RECORDER = """#!/bin/sh
+printf '%s %s\\n' "$(date +%s.%N)" "$*" >> "$(dirname "$0")/shutdown-requests.log"
+"""
+
+
+def wait_for(condition, timeout, interval=0.05):
+    """The condition's first true value, or None when the time ran out."""
+    end = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value or time.monotonic() > end:
+            return value or None
+        time.sleep(interval)
+
+
+class VirtualDisplay:
+    def __init__(self):
+        number = 120 + os.getpid() % 200
+        while Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
+            number += 1
+        self.name = f":{number}"
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.xvfb = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not wait_for(lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0, 10):
+            raise RuntimeError("Xvfb did not start")
+        self.tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                                      "--width", "120", "--height", "24", "--expand", "false"],
+                                     env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: self.xdotool("search", "--class", "trayer"), 5)
+
+    def xdotool(self, *args):
+        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
+        return result.stdout.strip() if result.returncode == 0 else ""
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", str(path)], env=self.env, check=True)
+
+    def stop(self):
+        for process in (self.tray, self.xvfb):
+            process.terminate()
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+
+class Install:
+    """A folder holding the program, its store, its settings and the recorder."""
+
+    def __init__(self, ini=None):
+        self.folder = Path(tempfile.mkdtemp(prefix="vespra-program-"))
+        shutil.copy2(VESPRA, self.folder / "vespra")
+        shutil.copy2(SETUP, self.folder / "vespra-setup")
+        recorder = self.folder / "recorder"
+        recorder.write_text(RECORDER)
+        recorder.chmod(0o755)
+        self.log = self.folder / "shutdown-requests.log"
+        self.xdg = self.folder / "xdg"
+        if ini is None:
+            ini = f"ShutdownCommand='{recorder}' -s -t 0\n"
+        (self.folder / "vespra.ini").write_text(ini)
+        self.store = self.folder / "set.db"
+
+    def make_store(self):
+        subprocess.run([str(self.folder / "vespra-setup"), str(self.folder)], check=True, capture_output=True)
+
+    def sql(self, statements, key=KEY, check=True):
+        result = subprocess.run(["sqlcipher", "-batch", str(self.store)], input=f".timeout 5000\nPRAGMA key='{key}';\n{statements}\n",
+                                capture_output=True, text=True, timeout=30)
+        if check and result.returncode != 0:
+            raise RuntimeError(result.stderr)
+        return [line for line in result.stdout.splitlines() if line != "ok" or "integrity" in statements]
+
+    def row(self):
+        lines = self.sql("select 日期, 设置时间, 剩余时间, 密码 from 设置;")
+        return lines[0].split("|") if lines else None
+
+    def remaining(self):
+        return self.row()[2]
+
+    def set_row(self, date=None, set_time=None, remaining=None):
+        parts = [f"{column}='{value}'" for column, value in (("日期", date), ("设置时间", set_time), ("剩余时间", remaining))
+                 if value is not None]
+        self.sql(f"update 设置 set {', '.join(parts)};")
+
+    def shutdown_requests(self):
+        return self.log.read_text().splitlines() if self.log.exists() else []
+
+    def remove(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class Program:
+    def __init__(self, install, display):
+        self.install = install
+        self.display = display
+        self.stderr_path = install.folder / f"stderr-{time.monotonic_ns()}.log"
+        env = dict(display.env, XDG_CONFIG_DIRS=str(install.xdg), LC_ALL="C.UTF-8")
+        self.started = time.monotonic()
+        with open(self.stderr_path, "w") as stderr:
+            self.process = subprocess.Popen([str(install.folder / "vespra")], env=env, stdout=subprocess.DEVNULL,
+                                            stderr=stderr, cwd="/")
+
+    def window(self, name="^钟卫$", visible=True, timeout=10):
+        args = ["search", "--pid", str(self.process.pid)]
+        if visible:
+            args.append("--onlyvisible")
+        found = wait_for(lambda: self.display.xdotool(*args, "--name", name), timeout)
+        return found.split()[0] if found else None
+
+    def geometry(self, window):
+        out = self.display.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=") for line in out.splitlines())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def click(self, x, y):
+        self.display.xdotool("mousemove", str(x), str(y), "click", "1")
+
+    def stderr(self):
+        return self.stderr_path.read_text()
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def kill(self, sig=signal.SIGKILL):
+        if self.process.poll() is None:
+            self.process.send_signal(sig)
+        self.process.wait(10)
+
+
+class ProgramTestCase(unittest.TestCase):
+    """A fresh display for each test class, a fresh install for each test."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not VESPRA or not SETUP:
+            raise unittest.SkipTest("VESPRA_BIN and VESPRA_SETUP name the built program and store tool")
+        cls.display = VirtualDisplay()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.stop()
+
+    def setUp(self):
+        self.install = Install()
+        self.programs = []
+
+    def tearDown(self):
+        for program in self.programs:
+            program.kill()
+        self.install.remove()
+
+    def start(self, install=None):
+        program = Program(install or self.install, self.display)
+        self.programs.append(program)
+        return program
+
+    def today_text(self):
+        """The date text the program writes, learnt from a first run."""
+        self.install.set_row(date="")
+        program = self.start()
+        date = wait_for(lambda: self.install.row()[0], 10)
+        program.kill()
+        self.assertTrue(date)
+        return date
