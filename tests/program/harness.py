@@ -121,11 +121,21 @@ class Program:
                                             stderr=stderr, cwd="/")
 
     def window(self, name="^钟卫$", visible=True, timeout=10):
-        args = ["search", "--pid", str(self.process.pid)]
+        """A window of the program by its title; the tray icon (which may share it) is left out."""
+        args = ["search", "--all", "--pid", str(self.process.pid)]
         if visible:
             args.append("--onlyvisible")
-        found = wait_for(lambda: self.display.xdotool(*args, "--name", name), timeout)
-        return found.split()[0] if found else None
+
+        def find():
+            for window in self.display.xdotool(*args, "--name", name).split():
+                try:
+                    if self.geometry(window)[2] > 64:
+                        return window
+                except (KeyError, ValueError):
+                    pass  # gone while asked
+            return None
+
+        return wait_for(find, timeout)
 
     def geometry(self, window):
         out = self.display.xdotool("getwindowgeometry", "--shell", window)
