@@ -3,20 +3,16 @@
 // dialog, then the event loop. Nothing here ends the program.
 #include <QApplication>
 
-#include <cstdlib>
 #include <memory>
 
-#include "autostart_location.h"
 #include "cls.h"
-#include "command_launcher.h"
-#include "error_report.h"
 #include "executable_path.h"
 #include "mid.h"
+#include "platform_services.h"
 #include "qt_clock.h"
 #include "settings_file.h"
 #include "sqlcipher_store.h"
 #include "vespra_error.h"
-#include "xdg_autostart.h"
 
 namespace {
 
@@ -58,11 +54,10 @@ int main(int argc, char** argv) {
     }
 
     vespra::QtClock clock;
-    const char* configDirs = std::getenv("XDG_CONFIG_DIRS");
-    vespra::XdgAutostart autostart(vespra::autostartFile(configDirs ? configDirs : ""));
-    vespra::CommandLauncher shutdown(settings.shutdownCommand);
+    const auto autostart = vespra::makeAutostart();
+    const auto shutdown = vespra::makeShutdownLauncher(settings.shutdownCommand);
 
-    vespra::TForm1 form1({*store, clock, autostart, shutdown, executable});
+    vespra::TForm1 form1({*store, clock, *autostart, *shutdown, executable});
     vespra::TForm2 form2(form1.engine(), &form1);
     form1.setSettingsDialog(&form2);
     form1.show();

@@ -6,7 +6,9 @@ namespace vespra {
 
 SqliteDb::SqliteDb(const std::filesystem::path& file, bool create) {
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    const int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
+    // SQLite takes UTF-8 names on every platform (a path's c_str is wide on Windows).
+    const std::u8string name = file.u8string();
+    const int rc = sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         SqliteFailure failure{rc & 0xff, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)};
         sqlite3_close(db_);

@@ -8,12 +8,16 @@
 namespace vespra {
 
 inline constexpr std::string_view DefaultDbPassword = "kestr_vy";
-inline constexpr std::string_view DefaultShutdownCommand = "systemctl poweroff";
 
 // vespra.ini beside the program: "Key=Value" lines, no section header.
 struct ProgramSettings {
     std::string dbPassword{DefaultDbPassword};
-    std::vector<std::string> shutdownCommand{"systemctl", "poweroff"};  // program, then arguments
+    // The program, then its arguments.
+#ifdef _WIN32
+    std::vector<std::string> shutdownCommand{"shutdown.exe", "-s", "-t", "0"};
+#else
+    std::vector<std::string> shutdownCommand{"systemctl", "poweroff"};
+#endif
 };
 
 // Parses the text of the settings file. A malformed line or value throws

@@ -1,0 +1,20 @@
+#include "platform_services.h"
+
+#include <cstdlib>
+
+#include "autostart_location.h"
+#include "command_launcher.h"
+#include "xdg_autostart.h"
+
+namespace vespra {
+
+std::unique_ptr<Autostart> makeAutostart() {
+    const char* configDirs = std::getenv("XDG_CONFIG_DIRS");
+    return std::make_unique<XdgAutostart>(autostartFile(configDirs ? configDirs : ""));
+}
+
+std::unique_ptr<ShutdownLauncher> makeShutdownLauncher(std::vector<std::string> command) {
+    return std::make_unique<CommandLauncher>(std::move(command));
+}
+
+}  // namespace vespra

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ports.h"
+
+// The platform's own halves of the engine's ports.
+namespace vespra {
+
+// The machine-wide entry that starts the program at every log-on.
+std::unique_ptr<Autostart> makeAutostart();
+
+// Starts the configured shutdown command (program, then arguments).
+std::unique_ptr<ShutdownLauncher> makeShutdownLauncher(std::vector<std::string> command);
+
+}  // namespace vespra
