@@ -22,6 +22,7 @@ class UnreadableSettingsStore final : public vespra::SettingsStore {
 public:
     explicit UnreadableSettingsStore(std::string why) : why_(std::move(why)) {}
     vespra::SettingsRow readRow() override { fail(); }
+    std::string lastReadWarning() const override { return {}; }
     void resetDay(const std::string&, const std::string&) override { fail(); }
     void saveRemaining(const std::string&, const std::string&) override { fail(); }
     void saveAllowance(const std::string&, const std::string&) override { fail(); }

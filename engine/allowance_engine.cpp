@@ -47,6 +47,10 @@ void AllowanceEngine::FormCreate() {
 
     const SettingsRow row = store_.readRow();
     requireTimeText(row.setTime, "设置时间");
+    if (const std::string warning = store_.lastReadWarning(); !warning.empty() && !storeWarned_) {
+        view_.reportError(warning);
+        storeWarned_ = true;
+    }
     CachedDate = row.date;
     CachedSetTime = row.setTime;
     CachedPassword = row.password;

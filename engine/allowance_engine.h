@@ -61,6 +61,7 @@ private:
     // the start of each run of failures only.
     bool saveFailing_ = false;
     bool autostartFailing_ = false;
+    bool storeWarned_ = false;
 };
 
 }  // namespace vespra

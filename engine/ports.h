@@ -14,6 +14,9 @@ public:
     virtual ~SettingsStore() = default;
     // select * from 设置 (first row).
     virtual SettingsRow readRow() = 0;
+    // What was off about the last read, though its row could be used (a
+    // table with more than one row); empty when nothing was.
+    virtual std::string lastReadWarning() const = 0;
     // update 设置 set 日期=?, 剩余时间=? where 设置时间=?  (remaining := setTime)
     virtual void resetDay(const std::string& today, const std::string& setTime) = 0;
     // update 设置 set 剩余时间=? where 设置时间=?

@@ -94,6 +94,7 @@ SettingsRow SqlCipherStore::readRow() {
             if (found < 0) throw VespraError(storeMissingColumnMessage(file_.string(), std::string(name)));
             *target = select.columnText(found);
         }
+        lastReadWarning_ = select.step() ? storeExtraRowsMessage(file_.string()) : std::string();
         return row;
     } catch (const SqliteFailure& failure) {
         fail("读取", failure);

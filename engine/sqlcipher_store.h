@@ -26,6 +26,7 @@ public:
     void saveAllowanceAndPassword(const std::string& allowance, const std::string& setTime,
                                   const std::string& password) override;
 
+    std::string lastReadWarning() const override { return lastReadWarning_; }
     const std::filesystem::path& file() const { return file_; }
 
 private:
@@ -39,6 +40,7 @@ private:
     std::filesystem::path file_;
     std::string key_;
     std::unique_ptr<Connection> connection_;
+    std::string lastReadWarning_;
 };
 
 }  // namespace vespra

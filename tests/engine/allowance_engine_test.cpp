@@ -179,6 +179,20 @@ TEST_F(EngineTest, AutostartFailureDoesNotStopTheCountdownAndIsReportedOnce) {
     EXPECT_EQ(view.reports.size(), 1u);
 }
 
+TEST_F(EngineTest, ASecondRowIsReportedOnceAndTheFirstIsUsed) {
+    makeStore(folder / "set.db", {{"2026/12/15", "45:00", "10:00", "1"}, {"2026/12/15", "30:00", "30:00", "2"}});
+    engine.FormCreate();
+    engine.FormCreate();
+    ASSERT_EQ(view.reports.size(), 1u);
+    EXPECT_NE(view.reports[0].find("不止一行"), std::string::npos);
+    EXPECT_EQ(view.display, "10:00");
+    EXPECT_TRUE(view.tick);
+    engine.Timer2Timer();
+    const auto rows = readStore(folder / "set.db");
+    EXPECT_EQ(rows.at(0).remaining, "09:59");
+    EXPECT_EQ(rows.at(1).remaining, "30:00");
+}
+
 TEST_F(EngineTest, MissingStoreLeavesTheCountdownStopped) {
     EXPECT_THROW(engine.FormCreate(), VespraError);
     EXPECT_FALSE(view.tick);
