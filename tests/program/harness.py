@@ -63,30 +63,55 @@ class VirtualDisplay:
                 process.wait()
 
 
-class Install:
-    """A folder holding the program, its store, its settings and the recorder."""
+class MountNamespace:
+    """A private mount namespace, held open by a sleeping process, for mounts
+    that only the program under test sees (a small disk, a read-only file)."""
 
-    def __init__(self, ini=None):
-        self.folder = Path(tempfile.mkdtemp(prefix="vespra-program-"))
-        shutil.copy2(VESPRA, self.folder / "vespra")
-        shutil.copy2(SETUP, self.folder / "vespra-setup")
-        recorder = self.folder / "recorder"
-        recorder.write_text(RECORDER)
-        recorder.chmod(0o755)
+    def __init__(self):
+        self.holder = subprocess.Popen(["unshare", "-m", "--propagation", "private", "sleep", "3600"])
+        own = os.readlink("/proc/self/ns/mnt")
+        if not wait_for(lambda: os.readlink(f"/proc/{self.holder.pid}/ns/mnt") != own, 5):
+            raise RuntimeError("unshare -m did not make a mount namespace")
+        self.prefix = ["nsenter", "-t", str(self.holder.pid), "-m", "--"]
+
+    def run(self, *command, check=True):
+        return subprocess.run([*self.prefix, *command], check=check, capture_output=True, text=True)
+
+    def stop(self):
+        self.holder.kill()
+        self.holder.wait()
+
+
+class Install:
+    """A folder holding the program, its store, its settings and the recorder.
+    With a namespace, the store is read and written from inside it."""
+
+    def __init__(self, ini=None, folder=None, namespace=None):
+        self.prefix = namespace.prefix if namespace else []
+        staging = Path(tempfile.mkdtemp(prefix="vespra-program-"))
+        self.folder = Path(folder) if folder else staging
         self.log = self.folder / "shutdown-requests.log"
         self.xdg = self.folder / "xdg"
-        if ini is None:
-            ini = f"ShutdownCommand='{recorder}' -s -t 0\n"
-        (self.folder / "vespra.ini").write_text(ini)
         self.store = self.folder / "set.db"
+        shutil.copy2(VESPRA, staging / "vespra")
+        shutil.copy2(SETUP, staging / "vespra-setup")
+        recorder = staging / "recorder"
+        recorder.write_text(RECORDER)
+        recorder.chmod(0o755)
+        (staging / "vespra.ini").write_text(ini or f"ShutdownCommand='{self.folder / 'recorder'}' -s -t 0\n")
+        if folder:
+            # Made outside, then copied to where only the namespace sees it.
+            namespace.run("cp", "-a", f"{staging}/.", str(folder))
+            shutil.rmtree(staging)
 
     def make_store(self):
-        subprocess.run([str(self.folder / "vespra-setup"), str(self.folder)], check=True, capture_output=True)
+        subprocess.run([*self.prefix, str(self.folder / "vespra-setup"), str(self.folder)], check=True,
+                       capture_output=True)
 
     def sql(self, statements, key=KEY, check=True):
-        result = subprocess.run(["sqlcipher", "-batch", str(self.store)], input=f".timeout 5000\nPRAGMA key='{key}';\n{statements}\n",
+        result = subprocess.run([*self.prefix, "sqlcipher", "-batch", str(self.store)], input=f".timeout 5000\nPRAGMA key='{key}';\n{statements}\n",
                                 capture_output=True, text=True, timeout=30)
-        if check and result.returncode != 0:
+        if check and (result.returncode != 0 or result.stderr):
             raise RuntimeError(result.stderr)
         return [line for line in result.stdout.splitlines() if line != "ok" or "integrity" in statements]
 
@@ -110,14 +135,17 @@ class Install:
 
 
 class Program:
-    def __init__(self, install, display):
+    def __init__(self, install, display, prefix=None):
         self.install = install
         self.display = display
         self.stderr_path = install.folder / f"stderr-{time.monotonic_ns()}.log"
         env = dict(display.env, XDG_CONFIG_DIRS=str(install.xdg), LC_ALL="C.UTF-8")
         self.started = time.monotonic()
         with open(self.stderr_path, "w") as stderr:
-            self.process = subprocess.Popen([str(install.folder / "vespra")], env=env, stdout=subprocess.DEVNULL,
+            # nsenter execs the program itself, so the process is the program.
+            prefix = install.prefix if prefix is None else prefix
+            self.process = subprocess.Popen([*prefix, str(install.folder / "vespra")], env=env,
+                                            stdout=subprocess.DEVNULL,
                                             stderr=stderr, cwd="/")
 
     def window(self, name="^钟卫$", visible=True, timeout=10):
@@ -147,6 +175,11 @@ class Program:
 
     def stderr(self):
         return self.stderr_path.read_text()
+
+    def reports(self):
+        """The error reports shown so far (each is also written to standard error)."""
+        return [line[len("vespra: "):] for line in self.stderr().splitlines()
+                if line.startswith("vespra: ") and "system tray" not in line]
 
     def alive(self):
         return self.process.poll() is None
@@ -179,8 +212,8 @@ class ProgramTestCase(unittest.TestCase):
             program.kill()
         self.install.remove()
 
-    def start(self, install=None):
-        program = Program(install or self.install, self.display)
+    def start(self, install=None, prefix=None):
+        program = Program(install or self.install, self.display, prefix)
         self.programs.append(program)
         return program
 
