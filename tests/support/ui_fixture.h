@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMessageBox>
 
 #include <memory>
@@ -25,6 +27,19 @@ inline void typeText(QWidget* widget, const QString& text) {
         QApplication::sendEvent(widget, &release);
         i += length - 1;
     }
+}
+
+// Drops text on a box, as dragging it there from another program would.
+inline void dropText(QWidget* widget, const QString& text) {
+    QMimeData data;
+    data.setText(text);
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &drop);
 }
 
 // A main window on a real store file, with fake clock, autostart and shutdown.

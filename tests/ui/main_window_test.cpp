@@ -54,6 +54,15 @@ private slots:
         QCOMPARE(box->text(), QString("45"));
     }
 
+    void droppedText() {
+        MainWindowFixture f(Counting);
+        QLineEdit* box = f.window->LabeledEdit1;
+        vespra::test::dropText(box, "1x2😀\u00073");
+        QCOMPARE(box->text(), QString("123"));
+        vespra::test::dropText(box, QString(10000, u'\uff11'));  // full-width digits
+        QCOMPARE(box->text(), QString("123"));
+    }
+
     void enterWithTheRightPasswordPauses() {
         MainWindowFixture f(Counting);
         QVERIFY(f.window->Timer2.isActive());

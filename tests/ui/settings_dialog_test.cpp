@@ -1,4 +1,7 @@
+#include <QClipboard>
 #include <QtTest>
+
+#include "digit_filter.h"
 
 #include "mid.h"
 #include "password.h"
@@ -6,6 +9,7 @@
 
 using vespra::SettingsRow;
 using vespra::test::MainWindowFixture;
+using vespra::test::dropText;
 using vespra::test::typeText;
 
 namespace {
@@ -64,6 +68,38 @@ private slots:
         }
         QVERIFY(f.dialog.isVisible());  // Enter does not save
         QCOMPARE(QString::fromStdString(f.stored().setTime), QString("45:00"));
+    }
+
+    void garbageNeverReachesTheStore() {
+        const QString garbage[] = {"abc", "１２３", "😀😀", QString(10000, 'z'), "\u0001\u0002\u001b", "12:ab", "-5",
+                                   "99999", "1 2"};
+        DialogFixture f;
+        f.unlock();
+        for (const QString& text : garbage) {
+            for (QLineEdit* box : {f.dialog.LabeledEdit2, f.dialog.LabeledEdit3}) {
+                box->clear();
+                typeText(box, text);
+                QApplication::clipboard()->setText(text);
+                box->setFocus();
+                QTest::keySequence(box, QKeySequence::Paste);
+                dropText(box, text);
+                QVERIFY2(vespra::isDigitsOnly(box->text()), qPrintable(box->text()));
+            }
+            f.dialog.MaskEdit1->setText("30:00");
+            f.dialog.MaskEdit1->selectAll();
+            typeText(f.dialog.MaskEdit1, text);
+            QApplication::clipboard()->setText(text);
+            f.dialog.MaskEdit1->paste();
+            dropText(f.dialog.MaskEdit1, text);
+            f.dialog.Button1->click();
+            closeBoxes();
+            if (f.dialog.isVisible()) continue;  // saved: it must be a time of at least 20:00
+            const std::string saved = f.stored().setTime;
+            QVERIFY2(saved.size() == 5 && saved[2] == ':' && saved >= "20:00", saved.c_str());
+            f.dialog.show();
+            f.unlock();
+        }
+        QVERIFY(!f.stored().setTime.empty());
     }
 
     void allowanceRule_data() {
