@@ -112,7 +112,11 @@ INSTANTIATE_TEST_SUITE_P(Table, TickTest,
                                            TickCase{"01:00", "00:59", false, 0}, TickCase{"00:01", "00:00", false, 0},
                                            TickCase{"00:00", "00:00", false, 1}, TickCase{"20:99", "20:98", false, 0},
                                            TickCase{"21:00", "20:59", false, 0}, TickCase{"99:99", "99:98", false, 0},
-                                           TickCase{"00:75", "00:74", false, 0}));
+                                           TickCase{"00:75", "00:74", false, 0}),
+                         [](const auto& info) {
+                             return std::string("From") + info.param.before[0] + info.param.before[1] +
+                                    info.param.before[3] + info.param.before[4];
+                         });
 
 TEST_F(EngineTest, ShutdownComesOnceOneTickAfterZero) {
     start({"2026/12/15", "60:00", "00:02", "480759"});
@@ -262,7 +266,8 @@ TEST_P(PauseTest, RightPasswordStopsTheTick) {
 INSTANTIATE_TEST_SUITE_P(Table, PauseTest,
                          ::testing::Values(PauseCase{"480759", "480759", true}, PauseCase{"480759", "48075", false},
                                            PauseCase{"480759", "", false}, PauseCase{"", "", true},
-                                           PauseCase{"", "1", false}));
+                                           PauseCase{"", "1", false}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(EngineTest, HashedPasswordIsVerifiedNotCompared) {
     const std::string hash = hashPassword("2468");
