@@ -37,6 +37,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A window this small gains nothing from shared-memory images, whose
+    // completion events would wake the program twice more every second.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("vespra"));

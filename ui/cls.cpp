@@ -91,6 +91,7 @@ TForm1::TForm1(const EngineServices& services)
     buildLayout();
     buildTrayIcon();
 
+    Timer1.setTimerType(Qt::PreciseTimer);
     Timer1.setInterval(TickIntervalMs);
     QObject::connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     Timer1.start();
@@ -225,10 +226,13 @@ void TForm1::setDisplayText(const std::string& text) { MaskEdit1->setText(QStrin
 void TForm1::setStartEnabled(bool enabled) { Button1->setEnabled(enabled); }
 
 void TForm1::setTickEnabled(bool enabled) {
-    if (!enabled)
+    if (!enabled) {
         Timer2.stop();
-    else if (!Timer2.isActive())
+    } else if (!Timer2.isActive()) {
         Timer2.start();
+        // Restarted together, both timers fire in one wake-up and one repaint.
+        Timer1.start();
+    }
 }
 
 bool TForm1::tickEnabled() const { return Timer2.isActive(); }
