@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include "password.h"
-#include "store_messages.h"
 #include "time_text.h"
 #include "vespra_error.h"
 

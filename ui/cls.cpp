@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
@@ -12,16 +11,13 @@
 
 #include "digit_filter.h"
 #include "error_report.h"
+#include "look.h"
 #include "qt_clock.h"
 
 namespace vespra {
 namespace {
 
-// Colours as the window's palette gives them (red, green, blue).
-const QColor WindowColour(169, 203, 241);
-const QColor DisplayColour(128, 128, 192);
-const QColor StatusBarColour(138, 185, 236);
-constexpr double WindowOpacity = 225.0 / 255.0;
+const QColor DisplayColour(128, 128, 192);  // 12615808
 constexpr int TickIntervalMs = 1000;
 
 const QString HelpText = QStringLiteral(
@@ -29,18 +25,6 @@ const QString HelpText = QStringLiteral(
     "\u3000初始密码：480759。\n\r"
     "\u3000\u3000\u3000设置：点左上角的“☆”，输入密码后可改每天的时间和密码。\n\r"
     "\u3000\u3000\u3000源代码与问题反馈：见随程序附带的 README。");
-
-QFont tahoma(int pixels) {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    return font;
-}
-
-QFont arial(int pixels) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixels);
-    return font;
-}
 
 void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
@@ -57,21 +41,11 @@ QLabel* makeLabel(QWidget* parent, const QString& text, QRect geometry, int pixe
     return label;
 }
 
-// A "raised bottom line": one light line across the panel.
-void makeBevel(QWidget* parent, QRect geometry) {
-    auto* line = new QFrame(parent);
-    line->setGeometry(geometry);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    line->setPalette(palette);
-}
-
 QToolButton* makeFlatButton(QWidget* parent, const QString& text, QRect geometry, int pixels, const QString& hint) {
     auto* button = new QToolButton(parent);
     button->setText(text);
     button->setGeometry(geometry);
-    button->setFont(arial(pixels));
+    button->setFont(fontOf(QStringLiteral("Arial"), pixels));
     button->setAutoRaise(true);
     button->setToolTip(hint);
     button->setCursor(Qt::PointingHandCursor);
@@ -123,7 +97,6 @@ void TForm1::buildLayout() {
     panel1->setLineWidth(1);
     auto* surface = new QWidget(panel1);  // RzFormShape1 and the controls' parent
     surface->setGeometry(1, 1, 283, 368);
-    surface->setAttribute(Qt::WA_TransparentForMouseEvents, false);
 
     Label5 = makeLabel(surface, QStringLiteral("钟卫"), {31, 9, 60, 16}, 13);
     makeBevel(surface, {5, 30, 273, 1});
@@ -185,10 +158,7 @@ void TForm1::buildLayout() {
     StatusBar1->setGeometry(0, 349, 283, 19);
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setFont(tahoma(12));
-    StatusBar1->setAutoFillBackground(true);
-    QPalette barPalette = StatusBar1->palette();
-    barPalette.setColor(QPalette::Window, StatusBarColour);
-    StatusBar1->setPalette(barPalette);
+    // 15513994 as red, green, blue
     StatusBar1->setStyleSheet(QStringLiteral("QStatusBar { background: rgb(138,185,236); }"
                                              "QStatusBar::item { border: none; }"
                                              "QStatusBar QLabel { padding: 0; margin: 0; }"));

@@ -1,21 +1,14 @@
 #include "mid.h"
 
-#include <QFrame>
-
 #include <optional>
 
 #include "digit_filter.h"
 #include "error_report.h"
+#include "look.h"
 #include "settings_change.h"
 
 namespace vespra {
 namespace {
-
-QFont tahoma(int pixels) {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    return font;
-}
 
 // The masked box's text with each blank position as a space: text() drops
 // blanks, which would make "12:_4" read as "12:4".
@@ -31,11 +24,11 @@ TForm2::TForm2(AllowanceEngine& engine, QWidget* mainWindow)
       engine_(engine) {
     setWindowTitle(QStringLiteral("设置"));
     setModal(true);
-    setWindowOpacity(225.0 / 255.0);
+    setWindowOpacity(WindowOpacity);
     setFixedSize(279, 345);
     setFont(tahoma(11));
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(169, 203, 241));
+    palette.setColor(QPalette::Window, WindowColour);
     setPalette(palette);
     setAutoFillBackground(true);
 
@@ -59,12 +52,7 @@ TForm2::TForm2(AllowanceEngine& engine, QWidget* mainWindow)
     MaskEdit1->setText(QStringLiteral("00:00"));
     MaskEdit1->setToolTip(QStringLiteral("最大设置值：99:99\n最小设置值：20:00\n请按格式设置！"));
 
-    auto* bevel2 = new QFrame(this);
-    bevel2->setGeometry(3, 140, 273, 1);
-    bevel2->setAutoFillBackground(true);
-    QPalette white = bevel2->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    bevel2->setPalette(white);
+    makeBevel(this, {3, 140, 273, 1});  // Bevel2
 
     LabeledEdit2 = makePasswordBox(QStringLiteral("新密码："), 60, 183, QStringLiteral("仅限数字"));
     LabeledEdit3 = makePasswordBox(QStringLiteral("确认新密码："), 90, 243, QStringLiteral("仅限数字"));

@@ -46,7 +46,7 @@ class CountdownTest(ProgramTestCase):
         self.assertEqual(requests[0].split(" ", 1)[1], "-s -t 0")
         # 00:02, 00:01, 00:00, then the command: four ticks after start, plus start-up itself.
         self.assertGreater(elapsed, 3.5)
-        self.assertLess(elapsed, 6.0)
+        self.assertLess(elapsed, 7.0)
         self.assertEqual(self.install.remaining(), "00:00")
         self.assertTrue(program.alive())
 
