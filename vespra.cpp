@@ -37,6 +37,19 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::filesystem::path executable = vespra::executablePath();
+    const std::filesystem::path folder = executable.parent_path();
+    std::unique_ptr<vespra::SettingsStore> store;
+    vespra::ProgramSettings settings;
+    try {
+        settings = vespra::loadSettings(folder / "vespra.ini");
+        auto sqlCipherStore = std::make_unique<vespra::SqlCipherStore>(folder / "set.db", settings.dbPassword);
+        sqlCipherStore->openAhead();
+        store = std::move(sqlCipherStore);
+    } catch (const vespra::VespraError& error) {
+        store = std::make_unique<UnreadableSettingsStore>(error.what());
+    }
+
     // A window this small gains nothing from shared-memory images, whose
     // completion events would wake the program twice more every second.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
@@ -44,18 +57,6 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("vespra"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vespra.svg")));
-
-    const std::filesystem::path executable = vespra::executablePath();
-    const std::filesystem::path folder = executable.parent_path();
-
-    std::unique_ptr<vespra::SettingsStore> store;
-    vespra::ProgramSettings settings;
-    try {
-        settings = vespra::loadSettings(folder / "vespra.ini");
-        store = std::make_unique<vespra::SqlCipherStore>(folder / "set.db", settings.dbPassword);
-    } catch (const vespra::VespraError& error) {
-        store = std::make_unique<UnreadableSettingsStore>(error.what());
-    }
 
     vespra::QtClock clock;
     const auto autostart = vespra::makeAutostart();

@@ -58,9 +58,23 @@ struct SqlCipherStore::Connection {
 SqlCipherStore::SqlCipherStore(std::filesystem::path file, std::string key)
     : file_(std::move(file)), key_(std::move(key)) {}
 
-SqlCipherStore::~SqlCipherStore() = default;
+SqlCipherStore::~SqlCipherStore() {
+    if (opener_.joinable()) opener_.join();
+}
+
+void SqlCipherStore::openAhead() {
+    if (connection_ || opener_.joinable()) return;
+    opener_ = std::thread([this] {
+        try {
+            connection_ = std::make_unique<Connection>(file_, key_);
+        } catch (const SqliteFailure&) {
+            // Left to connection(), which opens again and names the cause.
+        }
+    });
+}
 
 SqlCipherStore::Connection& SqlCipherStore::connection() {
+    if (opener_.joinable()) opener_.join();
     if (connection_) return *connection_;
     std::error_code error;
     if (!std::filesystem::is_regular_file(file_, error))

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "ports.h"
 #include "sqlite_db.h"
@@ -17,6 +18,14 @@ class SqlCipherStore final : public SettingsStore {
 public:
     SqlCipherStore(std::filesystem::path file, std::string key);
     ~SqlCipherStore() override;
+    SqlCipherStore(const SqlCipherStore&) = delete;
+    SqlCipherStore& operator=(const SqlCipherStore&) = delete;
+
+    // Starts opening the connection on a thread of its own: deriving the key
+    // takes some 40 ms, which can pass while the window system starts. The
+    // first operation waits for it; a failure there is met again, and
+    // reported, by that operation's own open.
+    void openAhead();
 
     SettingsRow readRow() override;
     void resetDay(const std::string& today, const std::string& setTime) override;
@@ -40,6 +49,7 @@ private:
     std::filesystem::path file_;
     std::string key_;
     std::unique_ptr<Connection> connection_;
+    std::thread opener_;
     std::string lastReadWarning_;
 };
 

@@ -19,6 +19,8 @@ namespace {
 void makeStore(const std::filesystem::path& file, const std::string& key) {
     vespra::SqliteDb db(file, true);
     db.key(key);
+    // Made in the journal mode the program keeps it in, so that its first start need not switch.
+    db.exec("PRAGMA journal_mode=WAL");
     db.exec("CREATE TABLE 设置 (日期 TEXT, 设置时间 TEXT, 剩余时间 TEXT, 密码 TEXT)");
     auto insert = db.prepare("INSERT INTO 设置 (日期, 设置时间, 剩余时间, 密码) VALUES (?, ?, ?, ?)");
     insert.bind(1, "");
