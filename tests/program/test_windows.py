@@ -84,6 +84,16 @@ class MainWindowProgramTest(ProgramTestCase):
         time.sleep(0.5)
         self.assertIsNotNone(program.window(timeout=1))
 
+    def test_dragging_the_background_moves_the_window(self):
+        program, window = self.counting_program()
+        x, y, _, _ = program.geometry(window)
+        self.display.xdotool("mousemove", str(x + 150), str(y + 250), "mousedown", "1")
+        for step in range(1, 11):
+            self.display.xdotool("mousemove", str(x + 150 - 10 * step), str(y + 250 + 5 * step))
+        self.display.xdotool("mouseup", "1")
+        self.assertTrue(wait_for(lambda: program.geometry(window)[:2] == (x - 100, y + 50), 3),
+                        program.geometry(window))
+
     def test_one_minute_left_brings_the_hidden_window_back(self):
         program, window = self.counting_program("01:03")
         x, y, _, _ = program.geometry(window)
