@@ -67,7 +67,7 @@ void SqlCipherStore::openAhead() {
     opener_ = std::thread([this] {
         try {
             connection_ = std::make_unique<Connection>(file_, key_);
-        } catch (const SqliteFailure&) {
+        } catch (...) {
             // Left to connection(), which opens again and names the cause.
         }
     });

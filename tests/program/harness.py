@@ -20,6 +20,12 @@ printf '%s %s\\n' "$(date +%s.%N)" "$*" >> "$(dirname "$0")/shutdown-requests.lo
 """
 
 
+def seconds(text):
+    """A "mm:ss" text as seconds."""
+    minutes, secs = text.split(":")
+    return int(minutes) * 60 + int(secs)
+
+
 def wait_for(condition, timeout, interval=0.05):
     """The condition's first true value, or None when the time ran out."""
     end = time.monotonic() + timeout

@@ -1,12 +1,7 @@
 import subprocess
 import time
 
-from harness import ProgramTestCase, wait_for
-
-
-def seconds(text):
-    minutes, secs = text.split(":")
-    return int(minutes) * 60 + int(secs)
+from harness import ProgramTestCase, seconds, wait_for
 
 
 class CountdownTest(ProgramTestCase):

@@ -6,15 +6,10 @@ import random
 import subprocess
 import time
 
-from harness import ProgramTestCase, wait_for
+from harness import ProgramTestCase, seconds, wait_for
 
 KILLS = int(os.environ.get("VESPRA_KILLS", "50"))
 DIALOG_KILLS = int(os.environ.get("VESPRA_DIALOG_KILLS", "20"))
-
-
-def seconds(text):
-    minutes, secs = text.split(":")
-    return int(minutes) * 60 + int(secs)
 
 
 class CrashSafetyTest(ProgramTestCase):

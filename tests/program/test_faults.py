@@ -6,12 +6,7 @@ import os
 import subprocess
 import time
 
-from harness import Install, MountNamespace, ProgramTestCase, wait_for
-
-
-def seconds(text):
-    minutes, secs = text.split(":")
-    return int(minutes) * 60 + int(secs)
+from harness import Install, MountNamespace, ProgramTestCase, seconds, wait_for
 
 
 def drop_column(install):
