@@ -24,6 +24,14 @@ struct DialogFixture : MainWindowFixture {
     void setAllowance(const QString& text) {
         dialog.MaskEdit1->setText(text);
     }
+    // Unlocks, fills in the allowance and both new-password boxes, and clicks "保存".
+    void save(const QString& allowance, const QString& newPassword, const QString& confirmation) {
+        unlock();
+        setAllowance(allowance);
+        typeText(dialog.LabeledEdit2, newPassword);
+        typeText(dialog.LabeledEdit3, confirmation);
+        dialog.Button1->click();
+    }
     QStringList boxTexts() const {
         QStringList texts;
         for (QMessageBox* box : messageBoxes()) texts << box->text();
@@ -146,11 +154,7 @@ private slots:
 
     void allowanceAndPasswordInOneSave() {
         DialogFixture f;
-        f.unlock();
-        f.setAllowance("30:00");
-        typeText(f.dialog.LabeledEdit2, "2468");
-        typeText(f.dialog.LabeledEdit3, "2468");
-        f.dialog.Button1->click();
+        f.save("30:00", "2468", "2468");
         QVERIFY(!f.dialog.isVisible());
         const SettingsRow row = f.stored();
         QCOMPARE(QString::fromStdString(row.setTime), QString("30:00"));
@@ -167,11 +171,7 @@ private slots:
 
     void passwordsThatDifferWriteNothing() {
         DialogFixture f;
-        f.unlock();
-        f.setAllowance("30:00");
-        typeText(f.dialog.LabeledEdit2, "2468");
-        typeText(f.dialog.LabeledEdit3, "2469");
-        f.dialog.Button1->click();
+        f.save("30:00", "2468", "2469");
         QCOMPARE(f.boxTexts(), QStringList{"新密码两次输入不相同，再试试！"});
         QVERIFY(f.dialog.LabeledEdit3->text().isEmpty());
         QCOMPARE(f.dialog.focusWidget(), f.dialog.LabeledEdit3);
