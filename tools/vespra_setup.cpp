@@ -1,5 +1,7 @@
 // vespra-setup [--force] [FOLDER]: makes FOLDER/set.db, the store the program
 // reads, holding one row with the allowance 60:00 and the initial password.
+// vespra-setup --autostart [FOLDER]: writes the machine-wide autostart entry
+// for FOLDER/vespra, as the program itself does at each start.
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "executable_path.h"
 #include "password.h"
+#include "platform_services.h"
 #include "settings_file.h"
 #include "sqlite_db.h"
 #include "vespra_error.h"
@@ -32,8 +35,10 @@ void makeStore(const std::filesystem::path& file, const std::string& key) {
 
 int usage() {
     std::fprintf(stderr, "usage: vespra-setup [--force] [FOLDER]\n"
+                         "       vespra-setup --autostart [FOLDER]\n"
                          "Makes FOLDER/set.db (FOLDER: this tool's own folder) with the daily allowance 60:00\n"
-                         "and the initial password 480759, keyed with DbPassword of FOLDER/vespra.ini.\n");
+                         "and the initial password 480759, keyed with DbPassword of FOLDER/vespra.ini;\n"
+                         "with --autostart, writes the entry that starts FOLDER/vespra at every log-on instead.\n");
     return 2;
 }
 
@@ -41,11 +46,14 @@ int usage() {
 
 int main(int argc, char** argv) {
     bool force = false;
+    bool autostart = false;
     std::filesystem::path folder;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--force")
             force = true;
+        else if (argument == "--autostart")
+            autostart = true;
         else if (argument == "--help" || argument == "-h" || (!argument.empty() && argument[0] == '-') || !folder.empty())
             return usage();
         else
@@ -53,6 +61,11 @@ int main(int argc, char** argv) {
     }
     try {
         if (folder.empty()) folder = vespra::executablePath().parent_path();
+        if (autostart) {
+            vespra::makeAutostart()->writeEntry(std::filesystem::absolute(folder) / "vespra");
+            std::printf("已写入开机自动启动项：%s\n", (std::filesystem::absolute(folder) / "vespra").c_str());
+            return 0;
+        }
         const std::filesystem::path file = folder / "set.db";
         std::error_code error;
         if (!std::filesystem::is_directory(folder, error))

@@ -1,3 +1,4 @@
+import os
 import subprocess
 import time
 
@@ -78,6 +79,19 @@ class StoreToolTest(ProgramTestCase):
         self.assertEqual(self.install.remaining(), "12:34")
         subprocess.run([tool, "--force", str(self.install.folder)], check=True, capture_output=True)
         self.assertEqual(self.install.remaining(), "60:00")
+
+    def test_writes_the_same_autostart_entry_as_the_program(self):
+        env = dict(os.environ, XDG_CONFIG_DIRS=str(self.install.xdg))
+        subprocess.run([str(self.install.folder / "vespra-setup"), "--autostart"], env=env, check=True,
+                       capture_output=True)
+        entry = self.install.xdg / "autostart" / "vespra.desktop"
+        written = entry.stat().st_mtime_ns, entry.read_text()
+        self.assertIn(f'Exec="{self.install.folder}/vespra"\n', written[1])
+        self.install.make_store()
+        program = self.start()
+        self.assertIsNotNone(program.window())
+        self.assertEqual((entry.stat().st_mtime_ns, entry.read_text()), written)  # found equal, not rewritten
+        self.assertEqual(program.reports(), [])
 
     def test_uses_the_key_of_the_settings_file(self):
         (self.install.folder / "vespra.ini").write_text("DbPassword=other key\n")
