@@ -59,7 +59,6 @@ public:
     virtual void setDisplayText(const std::string& text) = 0;
     virtual void setStartEnabled(bool enabled) = 0;
     virtual void setTickEnabled(bool enabled) = 0;
-    virtual bool tickEnabled() const = 0;
     virtual void setTrayHint(const std::string& hint) = 0;
     // No taskbar button, alpha 225 of 255.
     virtual void styleAsToolWindow() = 0;

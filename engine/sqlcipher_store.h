@@ -36,7 +36,6 @@ public:
                                   const std::string& password) override;
 
     std::string lastReadWarning() const override { return lastReadWarning_; }
-    const std::filesystem::path& file() const { return file_; }
 
 private:
     struct Connection;

@@ -62,8 +62,10 @@ int main(int argc, char** argv) {
     try {
         if (folder.empty()) folder = vespra::executablePath().parent_path();
         if (autostart) {
-            vespra::makeAutostart()->writeEntry(std::filesystem::absolute(folder) / "vespra");
-            std::printf("已写入开机自动启动项：%s\n", (std::filesystem::absolute(folder) / "vespra").c_str());
+            // Resolved as the program resolves its own path, so that the entry it finds is equal.
+            const std::filesystem::path program = std::filesystem::weakly_canonical(folder / "vespra");
+            vespra::makeAutostart()->writeEntry(program);
+            std::printf("已写入开机自动启动项：%s\n", program.c_str());
             return 0;
         }
         const std::filesystem::path file = folder / "set.db";

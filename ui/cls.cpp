@@ -205,8 +205,6 @@ void TForm1::setTickEnabled(bool enabled) {
     }
 }
 
-bool TForm1::tickEnabled() const { return Timer2.isActive(); }
-
 void TForm1::setTrayHint(const std::string& hint) { RzTrayIcon1->setToolTip(QString::fromStdString(hint)); }
 
 void TForm1::styleAsToolWindow() { setWindowOpacity(WindowOpacity); }

@@ -44,7 +44,6 @@ public:
     void setDisplayText(const std::string& text) override;
     void setStartEnabled(bool enabled) override;
     void setTickEnabled(bool enabled) override;
-    bool tickEnabled() const override;
     void setTrayHint(const std::string& hint) override;
     void styleAsToolWindow() override;
     void showNormal() override;

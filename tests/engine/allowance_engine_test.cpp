@@ -25,7 +25,6 @@ public:
     void setDisplayText(const std::string& text) override { display = text; }
     void setStartEnabled(bool enabled) override { startEnabled = enabled; }
     void setTickEnabled(bool enabled) override { tick = enabled; }
-    bool tickEnabled() const override { return tick; }
     void setTrayHint(const std::string& text) override { hint = text; }
     void styleAsToolWindow() override { styled = true; }
     void showNormal() override { ++shownNormal; }
