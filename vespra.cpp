@@ -7,9 +7,11 @@
 
 #include "cls.h"
 #include "executable_path.h"
+#include "look.h"
 #include "mid.h"
 #include "platform_services.h"
 #include "qt_clock.h"
+#include "quit_on_signals.h"
 #include "settings_file.h"
 #include "sqlcipher_store.h"
 #include "vespra_error.h"
@@ -24,10 +26,11 @@ public:
     vespra::SettingsRow readRow() override { fail(); }
     std::string lastReadWarning() const override { return {}; }
     void resetDay(const std::string&, const std::string&) override { fail(); }
-    void saveRemaining(const std::string&, const std::string&) override { fail(); }
+    void saveRemaining(const std::string&, const std::string&, bool) override { fail(); }
     void saveAllowance(const std::string&, const std::string&) override { fail(); }
     void savePassword(const std::string&, const std::string&) override { fail(); }
     void saveAllowanceAndPassword(const std::string&, const std::string&, const std::string&) override { fail(); }
+    void flush() override {}
 
 private:
     [[noreturn]] void fail() const { throw vespra::VespraError(why_); }
@@ -55,8 +58,11 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // On SIGTERM or SIGHUP the loop ends and everything below closes in
+    // order, the store last: its journal is written into the file.
+    vespra::QuitOnSignals quitOnSignals;
     QApplication::setApplicationName(QStringLiteral("vespra"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vespra.svg")));
+    QApplication::setWindowIcon(vespra::appIcon());
 
     vespra::QtClock clock;
     const auto autostart = vespra::makeAutostart();

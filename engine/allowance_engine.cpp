@@ -53,12 +53,28 @@ void AllowanceEngine::FormCreate() {
     CachedDate = row.date;
     CachedSetTime = row.setTime;
     CachedPassword = row.password;
+    passwordRead_ = true;
 
-    if (today != CachedDate) store_.resetDay(today, CachedSetTime);
+    pendingReset_.reset();
+    if (today != CachedDate) {
+        try {
+            store_.resetDay(today, CachedSetTime);
+            saveFailing_ = false;
+        } catch (const VespraError& error) {
+            // A store that can be read but not written must still limit the
+            // day: count from the allowance, and write it when the store lets.
+            reportSaveFailure(error);
+            pendingReset_ = today;
+        }
+    }
 
-    const SettingsRow reread = store_.readRow();
-    requireTimeText(reread.remaining, "剩余时间");
-    CachedRemaining = reread.remaining;
+    if (pendingReset_) {
+        CachedRemaining = CachedSetTime;
+    } else {
+        const SettingsRow reread = store_.readRow();
+        requireTimeText(reread.remaining, "剩余时间");
+        CachedRemaining = reread.remaining;
+    }
 
     setDisplay(CachedRemaining);
     Button1Click();
@@ -92,24 +108,47 @@ void AllowanceEngine::Timer2Timer() {
         setDisplay(formatCountdown(CountMinutes, CountSeconds));
         const std::string display = view_.displayText();
         view_.setTrayHint(std::string(CountingHintPrefix) + display);
-        try {
-            store_.saveRemaining(display, CachedSetTime);
-            saveFailing_ = false;
-        } catch (const VespraError& error) {
-            if (!saveFailing_) view_.reportError(error.what());
-            saveFailing_ = true;
-            return;
-        }
+        saveTick(display);
     } else {
         view_.setStartEnabled(false);
         shutdown_.launch();
         view_.setTickEnabled(false);
     }
+    // Saved or not: a failing store must not hide the one-minute warning.
     if (view_.displayText() == OneMinuteLeft) view_.showNormal();
 }
 
+void AllowanceEngine::saveTick(const std::string& display) {
+    try {
+        if (pendingReset_) {
+            store_.resetDay(*pendingReset_, CachedSetTime);
+            pendingReset_.reset();
+        }
+        const bool durable = ++savesSinceFlush_ >= FlushEveryTicks || display == TimeUsedUp;
+        store_.saveRemaining(display, CachedSetTime, durable);
+        if (durable) savesSinceFlush_ = 0;
+        saveFailing_ = false;
+    } catch (const VespraError& error) {
+        reportSaveFailure(error);
+    }
+}
+
+void AllowanceEngine::flushStore() {
+    try {
+        store_.flush();
+        savesSinceFlush_ = 0;
+    } catch (const VespraError& error) {
+        reportSaveFailure(error);
+    }
+}
+
+void AllowanceEngine::reportSaveFailure(const VespraError& error) {
+    if (!saveFailing_) view_.reportError(error.what());
+    saveFailing_ = true;
+}
+
 bool AllowanceEngine::passwordMatches(const std::string& typed) const {
-    return vespra::passwordMatches(CachedPassword, typed);
+    return passwordRead_ && vespra::passwordMatches(CachedPassword, typed);
 }
 
 bool AllowanceEngine::Button2Click(const std::string& typed) {

@@ -6,11 +6,15 @@
 #include <string>
 
 #include "ports.h"
+#include "vespra_error.h"
 
 namespace vespra {
 
 inline constexpr std::string_view CountingHintPrefix = "距离关机还有：";
 inline constexpr std::string_view PausedHint = "钟卫已暂停";
+// A power cut loses at most this many seconds of counting; a kill or a crash
+// loses at most the second being counted.
+inline constexpr int FlushEveryTicks = 30;
 
 // The day's allowance: start-up with the daily reset, the once-a-second
 // countdown, the pause by password and the save of new settings. It holds the
@@ -28,11 +32,16 @@ public:
     void FormCreate();
     // Start: loads the counters from the display and enables the tick.
     void Button1Click();
-    // The tick. A failing save is reported once per run of failures.
+    // The tick. A failing save is reported once per run of failures. Every
+    // FlushEveryTicks-th save, and the save of "00:00", is durable.
     void Timer2Timer();
+    // Makes every save so far durable, as before the program ends or the
+    // count stops for long.
+    void flushStore();
     // The pause: true (and the tick stopped) when the typed text is the password.
     bool Button2Click(const std::string& typed);
 
+    // False until a start-up has read the row: a password never read matches nothing.
     bool passwordMatches(const std::string& typed) const;
     // Writes the new allowance and, when given, the new password (hashed) in
     // one transaction, then runs the load routine again. The caller has
@@ -50,6 +59,8 @@ private:
     void setDisplay(const std::string& text);
     void MaskEdit1Change();
     void writeAutostartEntry();
+    void saveTick(const std::string& display);
+    void reportSaveFailure(const VespraError& error);
 
     SettingsStore& store_;
     Clock& clock_;
@@ -62,6 +73,11 @@ private:
     bool saveFailing_ = false;
     bool autostartFailing_ = false;
     bool storeWarned_ = false;
+    bool passwordRead_ = false;
+    int savesSinceFlush_ = 0;
+    // Today's date text while the daily reset could not be written: the count
+    // goes on from the allowance, and each tick tries the reset again.
+    std::optional<std::string> pendingReset_;
 };
 
 }  // namespace vespra

@@ -20,7 +20,9 @@ public:
     // update 设置 set 日期=?, 剩余时间=? where 设置时间=?  (remaining := setTime)
     virtual void resetDay(const std::string& today, const std::string& setTime) = 0;
     // update 设置 set 剩余时间=? where 设置时间=?
-    virtual void saveRemaining(const std::string& remaining, const std::string& setTime) = 0;
+    // Every save reaches the system at once (a kill loses nothing saved); a
+    // durable one is also on the disk when it returns (a power cut neither).
+    virtual void saveRemaining(const std::string& remaining, const std::string& setTime, bool durable) = 0;
     // update 设置 set 设置时间=?, 剩余时间=? where 设置时间=?
     virtual void saveAllowance(const std::string& allowance, const std::string& setTime) = 0;
     // update 设置 set 密码=? where 设置时间=?
@@ -28,6 +30,9 @@ public:
     // The two statements above in one transaction: both are written or neither.
     virtual void saveAllowanceAndPassword(const std::string& allowance, const std::string& setTime,
                                           const std::string& password) = 0;
+    // The daily reset and the settings saves are durable. flush makes every
+    // save so far durable too.
+    virtual void flush() = 0;
 };
 
 class Clock {

@@ -19,6 +19,25 @@ constexpr const char* SavePassword = "update 设置 set 密码=? where 设置时
 // tick, while keeping the window responsive.
 constexpr int BusyTimeoutMs = 250;
 
+// A commit in the WAL with synchronous=NORMAL reaches the system's cache but
+// is not flushed; with FULL the WAL is flushed (one fdatasync) before the
+// commit returns. The mode is switched per commit, which costs no I/O.
+class DurableCommit {
+public:
+    DurableCommit(SqliteDb& db, bool durable) : db_(db), durable_(durable) {
+        if (durable_) sqlite3_exec(db_.handle(), "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    }
+    ~DurableCommit() {
+        if (durable_) sqlite3_exec(db_.handle(), "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+    DurableCommit(const DurableCommit&) = delete;
+    DurableCommit& operator=(const DurableCommit&) = delete;
+
+private:
+    SqliteDb& db_;
+    bool durable_;
+};
+
 class ResetOnExit {
 public:
     explicit ResetOnExit(SqliteStatement& statement) : statement_(statement) {}
@@ -51,7 +70,7 @@ struct SqlCipherStore::Connection {
                 failure.code != SQLITE_BUSY && failure.code != SQLITE_FULL && failure.code != SQLITE_IOERR)
                 throw;
         }
-        db.exec("PRAGMA synchronous=FULL");
+        db.exec("PRAGMA synchronous=NORMAL");
     }
 };
 
@@ -116,10 +135,12 @@ SettingsRow SqlCipherStore::readRow() {
 }
 
 void SqlCipherStore::update(const char* action, std::optional<SqliteStatement>& slot, const char* sql,
-                            std::initializer_list<std::string_view> values) {
+                            std::initializer_list<std::string_view> values, bool durable) {
     Connection& c = connection();
     try {
         if (!slot) slot = c.db.prepare(sql);
+        // Inside a transaction the commit decides, not this statement.
+        DurableCommit commit(c.db, durable && sqlite3_get_autocommit(c.db.handle()));
         ResetOnExit resetAfterUpdate(*slot);
         int index = 1;
         for (std::string_view value : values) slot->bind(index++, value);
@@ -130,19 +151,19 @@ void SqlCipherStore::update(const char* action, std::optional<SqliteStatement>& 
 }
 
 void SqlCipherStore::resetDay(const std::string& today, const std::string& setTime) {
-    update("保存今天的日期到", connection().resetDay, ResetDay, {today, setTime, setTime});
+    update("保存今天的日期到", connection().resetDay, ResetDay, {today, setTime, setTime}, true);
 }
 
-void SqlCipherStore::saveRemaining(const std::string& remaining, const std::string& setTime) {
-    update("保存剩余时间到", connection().saveRemaining, SaveRemaining, {remaining, setTime});
+void SqlCipherStore::saveRemaining(const std::string& remaining, const std::string& setTime, bool durable) {
+    update("保存剩余时间到", connection().saveRemaining, SaveRemaining, {remaining, setTime}, durable);
 }
 
 void SqlCipherStore::saveAllowance(const std::string& allowance, const std::string& setTime) {
-    update("保存关机时间到", connection().saveAllowance, SaveAllowance, {allowance, allowance, setTime});
+    update("保存关机时间到", connection().saveAllowance, SaveAllowance, {allowance, allowance, setTime}, true);
 }
 
 void SqlCipherStore::savePassword(const std::string& password, const std::string& allowance) {
-    update("保存密码到", connection().savePassword, SavePassword, {password, allowance});
+    update("保存密码到", connection().savePassword, SavePassword, {password, allowance}, true);
 }
 
 void SqlCipherStore::saveAllowanceAndPassword(const std::string& allowance, const std::string& setTime,
@@ -156,6 +177,7 @@ void SqlCipherStore::saveAllowanceAndPassword(const std::string& allowance, cons
     try {
         saveAllowance(allowance, setTime);
         savePassword(password, allowance);
+        DurableCommit commit(c.db, true);
         c.db.exec("COMMIT");
     } catch (const SqliteFailure& failure) {
         sqlite3_exec(c.db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -164,6 +186,14 @@ void SqlCipherStore::saveAllowanceAndPassword(const std::string& allowance, cons
         sqlite3_exec(c.db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+void SqlCipherStore::flush() {
+    if (!connection_ && !opener_.joinable()) return;  // nothing was saved through this store
+    Connection& c = connection();
+    // A checkpoint flushes the WAL, copies it into the file and flushes that.
+    const int rc = sqlite3_wal_checkpoint_v2(c.db.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY) fail("保存", SqliteFailure{rc & 0xff, sqlite3_errmsg(c.db.handle())});
 }
 
 }  // namespace vespra

@@ -29,11 +29,12 @@ public:
 
     SettingsRow readRow() override;
     void resetDay(const std::string& today, const std::string& setTime) override;
-    void saveRemaining(const std::string& remaining, const std::string& setTime) override;
+    void saveRemaining(const std::string& remaining, const std::string& setTime, bool durable) override;
     void saveAllowance(const std::string& allowance, const std::string& setTime) override;
     void savePassword(const std::string& password, const std::string& allowance) override;
     void saveAllowanceAndPassword(const std::string& allowance, const std::string& setTime,
                                   const std::string& password) override;
+    void flush() override;
 
     std::string lastReadWarning() const override { return lastReadWarning_; }
 
@@ -43,7 +44,7 @@ private:
     Connection& connection();
     [[noreturn]] void fail(const char* action, const SqliteFailure& failure) const;
     void update(const char* action, std::optional<SqliteStatement>& slot, const char* sql,
-                std::initializer_list<std::string_view> values);
+                std::initializer_list<std::string_view> values, bool durable);
 
     std::filesystem::path file_;
     std::string key_;

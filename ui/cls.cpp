@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -12,6 +11,7 @@
 #include "digit_filter.h"
 #include "error_report.h"
 #include "look.h"
+#include "mid.h"
 #include "qt_clock.h"
 
 namespace vespra {
@@ -20,11 +20,13 @@ namespace {
 const QColor DisplayColour(128, 128, 192);  // 12615808
 constexpr int TickIntervalMs = 1000;
 
+// Lines end in a line feed alone: Qt would show a carriage return after it
+// as a blank at the start of the next line.
 const QString HelpText = QStringLiteral(
-    "本软件用途：防止少儿长时间使用电脑。\n\r"
-    "\u3000初始密码：480759。\n\r"
-    "\u3000\u3000\u3000设置：点左上角的“☆”，输入密码后可改每天的时间和密码。\n\r"
-    "\u3000\u3000\u3000源代码与问题反馈：见随程序附带的 README。");
+    "本软件用途：防止少儿长时间使用电脑。\n"
+    "\u3000初始密码：480759。\n"
+    "\u3000\u3000\u3000设置：点左上角的“☆”，输入密码后可改每天的时间和密码。\n"
+    "\u3000\u3000\u3000使用说明：见文件夹 " VESPRA_DOC_DIR " 中的 README。");
 
 void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
@@ -41,17 +43,12 @@ QLabel* makeLabel(QWidget* parent, const QString& text, QRect geometry, int pixe
     return label;
 }
 
-QToolButton* makeFlatButton(QWidget* parent, const QString& text, QRect geometry, int pixels, const QString& hint) {
-    auto* button = new QToolButton(parent);
-    button->setText(text);
+SpeedButton* makeSpeedButton(QWidget* parent, const QString& text, QRect geometry, int pixels, int margin,
+                             const QString& hint) {
+    auto* button = new SpeedButton(text, margin, parent);
     button->setGeometry(geometry);
     button->setFont(fontOf(QStringLiteral("Arial"), pixels));
-    button->setAutoRaise(true);
     button->setToolTip(hint);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral("QToolButton { padding: 0; border: none; }"
-                                         "QToolButton:hover { background: rgba(255,255,255,90); }"));
     return button;
 }
 
@@ -61,7 +58,7 @@ TForm1::TForm1(const EngineServices& services)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool),
       engine_(services.store, services.clock, services.autostart, services.shutdown, *this, services.executable) {
     setWindowTitle(QStringLiteral("钟卫"));
-    setWindowIcon(QIcon(QStringLiteral(":/vespra.svg")));
+    setWindowIcon(appIcon());
     buildLayout();
     buildTrayIcon();
 
@@ -95,8 +92,12 @@ void TForm1::buildLayout() {
     panel1->setGeometry(0, 0, 285, 370);
     panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
     panel1->setLineWidth(1);
-    auto* surface = new QWidget(panel1);  // RzFormShape1 and the controls' parent
-    surface->setGeometry(1, 1, 283, 368);
+    auto* inside = new QWidget(panel1);
+    inside->setGeometry(1, 1, 283, 368);
+    // The drag surface ends above the status bar: a press on the bar moves nothing.
+    RzFormShape1 = new FormShape(inside);
+    RzFormShape1->setGeometry(0, 0, 283, 349);
+    QWidget* surface = RzFormShape1;
 
     Label5 = makeLabel(surface, QStringLiteral("钟卫"), {31, 9, 60, 16}, 13);
     makeBevel(surface, {5, 30, 273, 1});
@@ -110,7 +111,7 @@ void TForm1::buildLayout() {
     MaskEdit1->setInputMask(QStringLiteral("09:99;_"));
     MaskEdit1->setMaxLength(5);
     MaskEdit1->setFont(tahoma(40));
-    MaskEdit1->setFrame(true);
+    makeFlat(MaskEdit1);
     setTextColour(MaskEdit1, DisplayColour);
     MaskEdit1->setText(QStringLiteral("00:00"));
 
@@ -118,6 +119,8 @@ void TForm1::buildLayout() {
     Button1->setGeometry(40, 144, 204, 25);
     Button1->setCursor(Qt::PointingHandCursor);
     Button1->setEnabled(false);
+    // Enter, like Space, clicks the button that has the focus.
+    Button1->setAutoDefault(true);
     QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
     Label4 = new QLabel(QStringLiteral("注意：当天关机时间是累计的，重启也不会失效。请及时保存你的工作，本程序到时将强制关机。"),
@@ -138,23 +141,25 @@ void TForm1::buildLayout() {
     LabeledEdit1->setGeometry(40, 309, 121, 25);
     LabeledEdit1->setEchoMode(QLineEdit::Password);
     LabeledEdit1->setFont(tahoma(17));
+    makeFlat(LabeledEdit1);
     LabeledEdit1Label->setBuddy(LabeledEdit1);
     new DigitFilter(LabeledEdit1, [this] { Button2Click(); });
 
     Button2 = new QPushButton(QStringLiteral("取消关机"), surface);
     Button2->setGeometry(169, 309, 75, 25);
     Button2->setCursor(Qt::PointingHandCursor);
+    Button2->setAutoDefault(true);
     QObject::connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 
-    btn_set = makeFlatButton(surface, QStringLiteral("☆"), {5, 5, 23, 22}, 21, QStringLiteral("设置"));
-    btn_hlp = makeFlatButton(surface, QStringLiteral("?"), {232, 5, 23, 22}, 21, QStringLiteral("帮助"));
-    btn_cls = makeFlatButton(surface, QStringLiteral("×"), {255, 5, 23, 22}, 29,
-                             QStringLiteral("这个不是关闭，是最小化哦！"));
-    QObject::connect(btn_set, &QToolButton::clicked, this, [this] { btn_setClick(); });
-    QObject::connect(btn_hlp, &QToolButton::clicked, this, [this] { btn_hlpClick(); });
-    QObject::connect(btn_cls, &QToolButton::clicked, this, [this] { btn_clsClick(); });
+    btn_set = makeSpeedButton(surface, QStringLiteral("☆"), {5, 5, 23, 22}, 21, 0, QStringLiteral("设置"));
+    btn_hlp = makeSpeedButton(surface, QStringLiteral("?"), {232, 5, 23, 22}, 21, 4, QStringLiteral("帮助"));
+    btn_cls = makeSpeedButton(surface, QStringLiteral("×"), {255, 5, 23, 22}, 29, 2,
+                              QStringLiteral("这个不是关闭，是最小化哦！"));
+    QObject::connect(btn_set, &QAbstractButton::clicked, this, [this] { btn_setClick(); });
+    QObject::connect(btn_hlp, &QAbstractButton::clicked, this, [this] { btn_hlpClick(); });
+    QObject::connect(btn_cls, &QAbstractButton::clicked, this, [this] { btn_clsClick(); });
 
-    StatusBar1 = new QStatusBar(surface);
+    StatusBar1 = new QStatusBar(inside);
     StatusBar1->setGeometry(0, 349, 283, 19);
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setFont(tahoma(12));
@@ -178,7 +183,7 @@ void TForm1::buildLayout() {
 }
 
 void TForm1::buildTrayIcon() {
-    RzTrayIcon1 = new QSystemTrayIcon(QIcon(QStringLiteral(":/vespra.svg")), this);
+    RzTrayIcon1 = new QSystemTrayIcon(appIcon(), this);
     RzTrayIcon1->setToolTip(QStringLiteral("钟卫"));
     QObject::connect(RzTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // A double click also sends a first click: both only ever show the window.
@@ -237,7 +242,7 @@ void TForm1::Button2Click() {
 void TForm1::Timer1Timer() { StatusPanel1->setText(localDateTimeText()); }
 
 void TForm1::btn_setClick() {
-    if (settingsDialog_) settingsDialog_->exec();
+    if (settingsDialog_) settingsDialog_->ShowModal();
 }
 
 void TForm1::btn_hlpClick() { showWarning(HelpText, QStringLiteral("帮助")); }
@@ -248,21 +253,6 @@ void TForm1::showFromTray() {
     QWidget::showNormal();
     raise();
     activateWindow();
-}
-
-void TForm1::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    if (windowHandle() && windowHandle()->startSystemMove()) return;
-    plainMoveOffset_ = event->globalPosition().toPoint() - pos();
-}
-
-void TForm1::mouseMoveEvent(QMouseEvent* event) {
-    if (plainMoveOffset_) move(event->globalPosition().toPoint() - *plainMoveOffset_);
-}
-
-void TForm1::mouseReleaseEvent(QMouseEvent* event) {
-    plainMoveOffset_.reset();
-    QWidget::mouseReleaseEvent(event);
 }
 
 void TForm1::changeEvent(QEvent* event) {

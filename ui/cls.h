@@ -8,15 +8,18 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QToolButton>
 #include <QWidget>
 
 #include <memory>
 
 #include "allowance_engine.h"
+#include "form_shape.h"
 #include "ports.h"
+#include "speed_button.h"
 
 namespace vespra {
+
+class TForm2;
 
 // The services the main window's engine runs on; they outlive the window.
 struct EngineServices {
@@ -37,7 +40,7 @@ public:
 
     AllowanceEngine& engine() { return engine_; }
     // The settings dialog that "☆" opens; created after this window.
-    void setSettingsDialog(QDialog* dialog) { settingsDialog_ = dialog; }
+    void setSettingsDialog(TForm2* dialog) { settingsDialog_ = dialog; }
 
     // MainView
     std::string displayText() const override;
@@ -68,9 +71,10 @@ public:
     QLabel* Label1 = nullptr;
     QLabel* Label4 = nullptr;
     QLabel* Label5 = nullptr;
-    QToolButton* btn_set = nullptr;
-    QToolButton* btn_hlp = nullptr;
-    QToolButton* btn_cls = nullptr;
+    FormShape* RzFormShape1 = nullptr;
+    SpeedButton* btn_set = nullptr;
+    SpeedButton* btn_hlp = nullptr;
+    SpeedButton* btn_cls = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QLabel* StatusPanel0 = nullptr;
     QLabel* StatusPanel1 = nullptr;
@@ -79,9 +83,6 @@ public:
     QSystemTrayIcon* RzTrayIcon1 = nullptr;
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -90,9 +91,7 @@ private:
     void buildTrayIcon();
 
     AllowanceEngine engine_;
-    QDialog* settingsDialog_ = nullptr;
-    // Set while the window follows the mouse itself, where no window manager moves it.
-    std::optional<QPoint> plainMoveOffset_;
+    TForm2* settingsDialog_ = nullptr;
 };
 
 }  // namespace vespra

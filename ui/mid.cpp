@@ -46,6 +46,7 @@ TForm2::TForm2(AllowanceEngine& engine, QWidget* mainWindow)
     MaskEdit1->setMaxLength(5);
     MaskEdit1->setAlignment(Qt::AlignCenter);
     MaskEdit1->setFont(tahoma(17));
+    makeFlat(MaskEdit1);
     QPalette black = MaskEdit1->palette();
     black.setColor(QPalette::Text, Qt::black);
     MaskEdit1->setPalette(black);
@@ -83,6 +84,7 @@ QLineEdit* TForm2::makePasswordBox(const QString& label, int labelWidth, int top
     box->setGeometry(79, top, 121, 25);
     box->setEchoMode(QLineEdit::Password);
     box->setFont(tahoma(17));
+    makeFlat(box);
     box->setToolTip(hint);
     caption->setBuddy(box);
     new DigitFilter(box, nullptr);  // LabeledEdit2KeyPress: Enter is discarded too
@@ -95,9 +97,9 @@ void TForm2::setUnlocked(bool unlocked) {
         control->setEnabled(unlocked);
 }
 
-void TForm2::showEvent(QShowEvent* event) {
+int TForm2::ShowModal() {
     FormShow();
-    QDialog::showEvent(event);
+    return exec();
 }
 
 void TForm2::FormShow() {

@@ -16,6 +16,9 @@ class TForm2 final : public QDialog {
 public:
     TForm2(AllowanceEngine& engine, QWidget* mainWindow);
 
+    // What "☆" does: FormShow, then the dialog shown modally until it closes.
+    // A restore from minimised shows it again without FormShow.
+    int ShowModal();
     void FormShow();
     void LabeledEdit1Change();
     void Button1Click();
@@ -26,9 +29,6 @@ public:
     QLineEdit* MaskEdit1 = nullptr;
     QLabel* Label1 = nullptr;
     QPushButton* Button1 = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     QLineEdit* makePasswordBox(const QString& label, int labelWidth, int top, const QString& hint);

@@ -90,6 +90,8 @@ struct TickCase {
     int launches;
 };
 
+void PrintTo(const TickCase& c, std::ostream* out) { *out << c.before << " -> " << c.after; }
+
 class TickTest : public EngineTest, public ::testing::WithParamInterface<TickCase> {};
 
 TEST_P(TickTest, OneTick) {
@@ -116,6 +118,44 @@ INSTANTIATE_TEST_SUITE_P(Table, TickTest,
                              return std::string("From") + info.param.before[0] + info.param.before[1] +
                                     info.param.before[3] + info.param.before[4];
                          });
+
+// The real store, with a record of which saves were asked to be durable.
+class DurabilityRecorder final : public SettingsStore {
+public:
+    explicit DurabilityRecorder(SettingsStore& store) : store_(store) {}
+    std::vector<std::string> durable;  // the remaining times saved durably, and "flush"
+    SettingsRow readRow() override { return store_.readRow(); }
+    std::string lastReadWarning() const override { return store_.lastReadWarning(); }
+    void resetDay(const std::string& today, const std::string& setTime) override { store_.resetDay(today, setTime); }
+    void saveRemaining(const std::string& remaining, const std::string& setTime, bool isDurable) override {
+        store_.saveRemaining(remaining, setTime, isDurable);
+        if (isDurable) durable.push_back(remaining);
+    }
+    void saveAllowance(const std::string& a, const std::string& s) override { store_.saveAllowance(a, s); }
+    void savePassword(const std::string& p, const std::string& a) override { store_.savePassword(p, a); }
+    void saveAllowanceAndPassword(const std::string& a, const std::string& s, const std::string& p) override {
+        store_.saveAllowanceAndPassword(a, s, p);
+    }
+    void flush() override {
+        store_.flush();
+        durable.push_back("flush");
+    }
+
+private:
+    SettingsStore& store_;
+};
+
+TEST_F(EngineTest, EveryThirtiethSaveAndTheSaveOfZeroAreDurable) {
+    makeStore(folder / "set.db", {"2026/12/15", "45:00", "01:05", "480759"});
+    DurabilityRecorder recorder(store);
+    AllowanceEngine counted{recorder, clock, autostart, shutdown, view, folder / "vespra"};
+    counted.FormCreate();
+    for (int tick = 0; tick < 66; ++tick) counted.Timer2Timer();  // to "00:00" and the shutdown
+    EXPECT_EQ(recorder.durable, (std::vector<std::string>{"00:35", "00:05", "00:00"}));
+    counted.flushStore();
+    EXPECT_EQ(recorder.durable.back(), "flush");
+    EXPECT_EQ(stored().remaining, "00:00");
+}
 
 TEST_F(EngineTest, ShutdownComesOnceOneTickAfterZero) {
     start({"2026/12/15", "60:00", "00:02", "480759"});
@@ -145,7 +185,7 @@ private:
     SqliteDb db_;
 };
 
-TEST_F(EngineTest, FailingSaveEndsTheTickAfterTheHintAndIsReportedOncePerRun) {
+TEST_F(EngineTest, FailingSaveIsReportedOncePerRunAndStillShowsTheWindowAtOneMinute) {
     start({"2026/12/15", "60:00", "01:03", "480759"});
     {
         StoreLock lock(folder / "set.db");
@@ -156,8 +196,9 @@ TEST_F(EngineTest, FailingSaveEndsTheTickAfterTheHintAndIsReportedOncePerRun) {
         EXPECT_NE(view.reports[0].find("set.db"), std::string::npos);
         EXPECT_NE(view.reports[0].find("占用"), std::string::npos);
         engine.Timer2Timer();  // 01:01
-        engine.Timer2Timer();  // 01:00: the failed save ends the tick before the window is shown
         EXPECT_EQ(view.shownNormal, 0);
+        engine.Timer2Timer();  // 01:00: not saved, and the window comes back all the same
+        EXPECT_EQ(view.shownNormal, 1);
         EXPECT_EQ(view.reports.size(), 1u);
         EXPECT_TRUE(view.tick);
     }
@@ -170,6 +211,47 @@ TEST_F(EngineTest, FailingSaveEndsTheTickAfterTheHintAndIsReportedOncePerRun) {
         engine.Timer2Timer();
         EXPECT_EQ(view.reports.size(), 2u);  // a new run of failures
     }
+}
+
+TEST_F(EngineTest, ANewDayThatCannotBeWrittenCountsFromTheAllowanceAndWritesItLater) {
+    makeStore(folder / "set.db", {"2026/12/14", "45:00", "03:10", "480759"});
+    store.readRow();  // opened: the journal is now a WAL, which another writer's lock does not close to readers
+    {
+        StoreLock lock(folder / "set.db");
+        engine.FormCreate();
+        EXPECT_EQ(view.display, "45:00");
+        EXPECT_TRUE(view.tick);
+        ASSERT_EQ(view.reports.size(), 1u);
+        EXPECT_NE(view.reports[0].find("占用"), std::string::npos);
+        engine.Timer2Timer();  // 44:59, the reset tried again and refused, not reported again
+        EXPECT_EQ(view.display, "44:59");
+        EXPECT_EQ(view.reports.size(), 1u);
+    }
+    EXPECT_EQ(stored().date, "2026/12/14");
+    engine.Timer2Timer();  // the store takes writes again: today's date and the count
+    const SettingsRow row = stored();
+    EXPECT_EQ(row.date, "2026/12/15");
+    EXPECT_EQ(row.remaining, "44:58");
+    // A restart the same day goes on from there, not from the allowance.
+    AllowanceEngine again{store, clock, autostart, shutdown, view, folder / "vespra"};
+    again.FormCreate();
+    EXPECT_EQ(view.display, "44:58");
+}
+
+TEST_F(EngineTest, APasswordNeverReadMatchesNothing) {
+    makeStore(folder / "set.db", {"2026/12/15", "ab:cd", "10:00", ""});
+    EXPECT_THROW(engine.FormCreate(), VespraError);
+    EXPECT_FALSE(engine.passwordMatches(""));
+    EXPECT_FALSE(engine.Button2Click(""));
+    EXPECT_FALSE(engine.passwordMatches("480759"));
+    // Once a start-up has read the row, its password (here empty) counts.
+    {
+        SqliteDb mend(folder / "set.db", false);
+        mend.key(TestKey);
+        mend.exec("update 设置 set 设置时间='45:00'");
+    }
+    engine.FormCreate();
+    EXPECT_TRUE(engine.passwordMatches(""));
 }
 
 TEST_F(EngineTest, AutostartFailureDoesNotStopTheCountdownAndIsReportedOnce) {
@@ -252,6 +334,10 @@ struct PauseCase {
     bool pauses;
 };
 
+void PrintTo(const PauseCase& c, std::ostream* out) {
+    *out << "stored \"" << c.stored << "\", typed \"" << c.typed << '"';
+}
+
 class PauseTest : public EngineTest, public ::testing::WithParamInterface<PauseCase> {};
 
 TEST_P(PauseTest, RightPasswordStopsTheTick) {
@@ -266,7 +352,13 @@ INSTANTIATE_TEST_SUITE_P(Table, PauseTest,
                          ::testing::Values(PauseCase{"480759", "480759", true}, PauseCase{"480759", "48075", false},
                                            PauseCase{"480759", "", false}, PauseCase{"", "", true},
                                            PauseCase{"", "1", false}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         [](const auto& info) {
+                             const PauseCase& c = info.param;
+                             const auto word = [](std::string_view text) {
+                                 return text.empty() ? std::string("Empty") : "D" + std::string(text);
+                             };
+                             return "Stored" + word(c.stored) + "Typed" + word(c.typed);
+                         });
 
 TEST_F(EngineTest, HashedPasswordIsVerifiedNotCompared) {
     const std::string hash = hashPassword("2468");

@@ -126,7 +126,7 @@ TEST(XdgAutostart, WritesOnlyWhenMissingOrDifferent) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(entry.parent_path()), {}), 1);
 }
 
-TEST(XdgAutostart, FailureNamesTheFile) {
+TEST(XdgAutostart, FailureNamesTheFileAndTheInstallStepThatWritesIt) {
     TempFolder folder;
     std::ofstream(folder / "autostart") << "a file where the folder should be";
     XdgAutostart autostart(folder / "autostart" / "vespra.desktop");
@@ -134,7 +134,10 @@ TEST(XdgAutostart, FailureNamesTheFile) {
         autostart.writeEntry("/opt/vespra/vespra");
         FAIL() << "no error";
     } catch (const VespraError& error) {
-        EXPECT_NE(std::string(error.what()).find((folder / "autostart" / "vespra.desktop").string()), std::string::npos);
+        const std::string message = error.what();
+        EXPECT_NE(message.find((folder / "autostart" / "vespra.desktop").string()), std::string::npos);
+        EXPECT_NE(message.find("vespra-setup --autostart"), std::string::npos) << message;
+        EXPECT_EQ(message.find("运行一次本程序"), std::string::npos) << message;
     }
 }
 

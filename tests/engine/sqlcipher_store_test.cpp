@@ -31,7 +31,7 @@ TEST(SqlCipherStore, ReadsTheRowAndSeesWhatWasWrittenInBetween) {
     EXPECT_EQ(first.setTime, Row.setTime);
     EXPECT_EQ(first.remaining, Row.remaining);
     EXPECT_EQ(first.password, Row.password);
-    store.saveRemaining("09:59", "45:00");
+    store.saveRemaining("09:59", "45:00", false);
     EXPECT_EQ(store.readRow().remaining, "09:59");
     store.resetDay("2026/12/16", "45:00");
     const SettingsRow reset = store.readRow();
@@ -43,7 +43,7 @@ TEST(SqlCipherStore, QuotesAndColonsAreStoredAsBound) {
     TempFolder folder;
     makeStore(folder / "set.db", {"d", "it's:1", "x", "p"});
     SqlCipherStore store(folder / "set.db", TestKey);
-    store.saveRemaining("o'clock:'00'; drop table 设置;--", "it's:1");
+    store.saveRemaining("o'clock:'00'; drop table 设置;--", "it's:1", true);
     store.resetDay("15.12.'26", "it's:1");
     store.saveAllowance("a'b:c", "it's:1");
     store.savePassword("pa'ss:?1", "a'b:c");
@@ -59,7 +59,7 @@ TEST(SqlCipherStore, AnUpdateThatMatchesNoRowChangesNothingAndRaisesNothing) {
     TempFolder folder;
     makeStore(folder / "set.db", Row);
     SqlCipherStore store(folder / "set.db", TestKey);
-    EXPECT_NO_THROW(store.saveRemaining("00:01", "44:00"));
+    EXPECT_NO_THROW(store.saveRemaining("00:01", "44:00", false));
     EXPECT_NO_THROW(store.resetDay("2027/01/01", "44:00"));
     EXPECT_NO_THROW(store.saveAllowance("30:00", "44:00"));
     EXPECT_NO_THROW(store.savePassword("1", "44:00"));
@@ -85,7 +85,7 @@ TEST(SqlCipherStore, AllowanceAndPasswordAreWrittenTogetherOrNotAtAll) {
     EXPECT_EQ(row.setTime, "45:00");
     EXPECT_EQ(row.remaining, "10:00");
     // The connection is usable again afterwards.
-    store.saveRemaining("09:00", "45:00");
+    store.saveRemaining("09:00", "45:00", false);
     EXPECT_EQ(readStore(folder / "set.db").at(0).remaining, "09:00");
 }
 
@@ -110,6 +110,9 @@ const BrokenStoreCase BrokenStores[] = {
      },
      TestKey, "缺少“剩余时间”列"},
 };
+
+// So that ctest's listing names the case, not its bytes.
+void PrintTo(const BrokenStoreCase& c, std::ostream* out) { *out << c.name; }
 
 class BrokenStoreTest : public ::testing::TestWithParam<BrokenStoreCase> {};
 

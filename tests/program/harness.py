@@ -36,6 +36,20 @@ def wait_for(condition, timeout, interval=0.05):
         time.sleep(interval)
 
 
+def stays(read, duration, timeout):
+    """True once read() has kept one value for duration seconds; False if that never came within timeout."""
+    end = time.monotonic() + timeout
+    value, since = read(), time.monotonic()
+    while time.monotonic() < end:
+        time.sleep(0.1)
+        now = read()
+        if now != value:
+            value, since = now, time.monotonic()
+        elif time.monotonic() - since >= duration:
+            return True
+    return False
+
+
 class VirtualDisplay:
     def __init__(self):
         number = 120 + os.getpid() % 200

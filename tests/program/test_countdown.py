@@ -1,4 +1,5 @@
 import os
+import signal
 import subprocess
 import time
 
@@ -40,9 +41,9 @@ class CountdownTest(ProgramTestCase):
         requests = self.install.shutdown_requests()
         self.assertEqual(len(requests), 1, requests)
         self.assertEqual(requests[0].split(" ", 1)[1], "-s -t 0")
-        # 00:02, 00:01, 00:00, then the command: four ticks after start, plus start-up itself.
+        # 00:02, 00:01, 00:00, then the command: never before the fourth tick after start-up
+        # (the exact tick is the engine tests' to show).
         self.assertGreater(elapsed, 3.5)
-        self.assertLess(elapsed, 7.0)
         self.assertEqual(self.install.remaining(), "00:00")
         self.assertTrue(program.alive())
 
@@ -53,13 +54,12 @@ class CountdownTest(ProgramTestCase):
         last = seconds("40:00")
         for _ in range(3):
             program = self.start()
-            self.assertTrue(wait_for(lambda: seconds(self.install.remaining()) < last, 10))
-            time.sleep(1.3)
+            self.assertTrue(wait_for(lambda: seconds(self.install.remaining()) < last - 1, 10))
+            program.process.send_signal(signal.SIGSTOP)
             before = seconds(self.install.remaining())
             program.kill()
             after = seconds(self.install.remaining())
-            self.assertLessEqual(after, before)
-            self.assertGreaterEqual(after, before - 1)
+            self.assertEqual(after, before)
             self.assertLess(after, last)
             last = after
         self.assertEqual(self.install.sql("PRAGMA integrity_check;"), ["ok"])
@@ -98,3 +98,14 @@ class StoreToolTest(ProgramTestCase):
         subprocess.run([str(self.install.folder / "vespra-setup")], check=True, capture_output=True)
         self.assertEqual(self.install.sql("select 设置时间 from 设置;", key="other key"), ["60:00"])
         self.assertEqual(self.install.sql("select count(*) from sqlite_master;", check=False), [])
+
+
+class InstallTest(ProgramTestCase):
+    def test_the_readme_lands_where_the_help_message_names_it(self):
+        build, docs = os.environ.get("VESPRA_BUILD_DIR"), os.environ.get("VESPRA_DOC_DIR")
+        if not build or not docs:
+            self.skipTest("VESPRA_BUILD_DIR and VESPRA_DOC_DIR name the build and its documentation folder")
+        root = self.install.folder / "root"
+        subprocess.run(["cmake", "--install", build], env=dict(os.environ, DESTDIR=str(root)), check=True,
+                       capture_output=True)
+        self.assertTrue((root / docs.lstrip("/") / "README.md").is_file())

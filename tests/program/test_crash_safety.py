@@ -1,15 +1,16 @@
-"""kill -9 at random moments never gives time back, costs at most the second
-being counted, and never leaves a half-written or damaged store."""
+"""kill -9 never gives time back, loses nothing that was saved, and never
+leaves a half-written or damaged store: while counting, at random moments,
+and while the settings dialog saves, at three moments the test sees."""
 
 import os
 import random
+import signal
 import subprocess
 import time
 
-from harness import ProgramTestCase, seconds, wait_for
+from harness import Install, ProgramTestCase, seconds, wait_for
 
 KILLS = int(os.environ.get("VESPRA_KILLS", "50"))
-DIALOG_KILLS = int(os.environ.get("VESPRA_DIALOG_KILLS", "20"))
 
 
 class CrashSafetyTest(ProgramTestCase):
@@ -23,72 +24,87 @@ class CrashSafetyTest(ProgramTestCase):
             if stored is None:  # the first start gives the day's allowance
                 self.assertTrue(wait_for(lambda: self.install.remaining() == "90:00", 10))
                 stored = seconds("90:00")
-            # The first saved tick marks the start of counting.
-            first = wait_for(lambda: (lambda v: v if v < stored else None)(seconds(self.install.remaining())), 10,
-                             interval=0.01)
-            counting_since = time.monotonic()
-            self.assertIsNotNone(first, program.stderr())
+            # Counting again: the first save below what the last run left.
+            self.assertTrue(wait_for(lambda: seconds(self.install.remaining()) < stored, 10, interval=0.01),
+                            program.stderr())
+            # Wherever the kill falls (inside a save or between two), the store holds what the
+            # program had saved when it was stopped: nothing written is lost, nothing given back.
             time.sleep(rng.uniform(0, 2.5))
-            killed_at = time.monotonic()
+            program.process.send_signal(signal.SIGSTOP)
+            saved = seconds(self.install.remaining())
             program.kill()
             after = seconds(self.install.remaining())
-            counted = first - after
-            elapsed = killed_at - counting_since
             with self.subTest(kill=kill):
-                self.assertLessEqual(after, first, "time given back")
-                # Lost: seconds run but not charged; never more than the one being counted
-                # (plus how late the first save was seen).
-                self.assertLess(elapsed - counted, 1.35, (elapsed, counted))
-                self.assertGreater(elapsed - counted, -1.35, (elapsed, counted))
+                self.assertEqual(after, saved)
+                self.assertLess(after, stored)
             stored = after
             self.programs.remove(program)
         self.assertEqual(self.install.sql("PRAGMA integrity_check;"), ["ok"])
 
+    def open_filled_dialog(self, allowance, new_password, password="480759"):
+        program = self.start()
+        window = program.window()
+        self.assertIsNotNone(window, program.stderr())
+        self.assertTrue(wait_for(lambda: self.install.remaining() != "40:00", 10))  # counting: start-up is over
+        x, y, _, _ = program.geometry(window)
+        program.click(x + 1 + 16, y + 1 + 16)
+        dialog = program.window("^设置$", timeout=10)
+        self.assertIsNotNone(dialog)
+        for text in (password, allowance.replace(":", ""), new_password):
+            self.display.xdotool("type", "--delay", "15", text)
+            self.display.xdotool("key", "Tab")
+        self.display.xdotool("type", "--delay", "15", new_password)
+        dx, dy, _, _ = program.geometry(dialog)
+        self.display.xdotool("mousemove", str(dx + 139), str(dy + 311))
+        return program
+
+    def click_save(self):
+        self.display.xdotool("click", "1")
+
+    def kill_inside_the_save(self, program):
+        """Stops the program in the save's transaction, both rows written and not yet committed, and kills it there."""
+        gdb = subprocess.Popen(["gdb", "-nx", "-batch", "-p", str(program.process.pid),
+                                "-ex", "set breakpoint pending on",
+                                "-ex", 'break sqlite3_exec if $_streq((const char*)$rsi, "COMMIT")',
+                                "-ex", "echo attached\\n", "-ex", "continue", "-ex", "echo stopped\\n",
+                                "-ex", "bt 3", "-ex", "kill"],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        lines = []
+        for line in gdb.stdout:
+            lines.append(line)
+            if line.startswith("attached"):
+                self.click_save()
+        gdb.wait(60)
+        gdb.stdout.close()
+        output = "".join(lines)
+        self.assertIn("stopped", output, output)
+        self.assertIn("saveAllowanceAndPassword", output, output)
+
     def test_kills_while_the_settings_dialog_saves(self):
-        rng = random.Random(int(os.environ.get("VESPRA_SEED", "20261215")) + 1)
         self.install.make_store()
         today = self.today_text()
-        self.install.set_row(date=today, set_time="40:00", remaining="40:00")
-        password = "480759"
-        old = self.install.row()
-        outcomes = set()
-        for kill in range(DIALOG_KILLS):
-            program = self.start()
-            window = program.window()
-            self.assertIsNotNone(window)
-            x, y, _, _ = program.geometry(window)
-            program.click(x + 1 + 16, y + 1 + 16)
-            dialog = program.window("^设置$", timeout=5)
-            self.assertIsNotNone(dialog)
-            allowance = "41:00" if old[1] == "40:00" else "40:00"
-            new_password = str(1000 + kill)
-            self.display.xdotool("type", "--delay", "15", password)
-            self.display.xdotool("key", "Tab")
-            self.display.xdotool("type", "--delay", "15", allowance.replace(":", ""))
-            self.display.xdotool("key", "Tab")
-            self.display.xdotool("type", "--delay", "15", new_password)
-            self.display.xdotool("key", "Tab")
-            self.display.xdotool("type", "--delay", "15", new_password)
-            dx, dy, _, _ = program.geometry(dialog)
-            self.display.xdotool("mousemove", str(dx + 139), str(dy + 311))
-            # Click without waiting for xdotool, and kill somewhere around the save's 30 ms.
-            clicking = subprocess.Popen(["xdotool", "click", "1"], env=self.display.env)
-            time.sleep(rng.uniform(0, 0.06))
-            program.kill()
-            clicking.wait()
-            self.programs.remove(program)
-            row = self.install.row()
-            with self.subTest(kill=kill):
-                if row[1] == old[1]:  # not saved: the old row whole
-                    self.assertEqual(row[3], old[3])
-                    self.assertLessEqual(seconds(row[2]), seconds(old[2]))
-                    outcomes.add("old")
-                else:  # saved: allowance and password together
-                    self.assertEqual(row[1], allowance)
+        for moment in ("before the click", "inside the save", "after the row changed"):
+            with self.subTest(moment=moment):
+                self.install.remove()
+                self.install = Install()
+                self.install.make_store()
+                self.install.set_row(date=today, set_time="40:00", remaining="40:00")
+                old = self.install.row()
+                program = self.open_filled_dialog("41:00", "1357")
+                if moment == "inside the save":
+                    self.kill_inside_the_save(program)
+                elif moment == "after the row changed":
+                    self.click_save()
+                    self.assertTrue(wait_for(lambda: self.install.row()[1] == "41:00", 10))
+                program.kill()
+                self.programs.remove(program)
+                row = self.install.row()
+                if moment == "after the row changed":  # saved: allowance and password together
+                    self.assertEqual(row[1], "41:00")
                     self.assertNotEqual(row[3], old[3])
-                    self.assertLessEqual(seconds(row[2]), seconds(allowance))
-                    outcomes.add("new")
-                    password = new_password
-            old = row
-        self.assertEqual(self.install.sql("PRAGMA integrity_check;"), ["ok"])
-        self.assertEqual(outcomes, {"old", "new"}, "the kills should fall both before and after a save")
+                    self.assertLessEqual(seconds(row[2]), seconds("41:00"))
+                else:  # not saved: the old row whole
+                    self.assertEqual(row[1], "40:00")
+                    self.assertEqual(row[3], old[3])
+                    self.assertLess(seconds(row[2]), seconds("40:00"))
+                self.assertEqual(self.install.sql("PRAGMA integrity_check;"), ["ok"])

@@ -138,6 +138,33 @@ class ReadOnlyTest(ProgramTestCase):
         report = self.run_read_only(self.install.folder)
         self.assertIn("set.db", report)
 
+    def read_only_program(self, today=False, **row):
+        self.install.make_store()
+        if today:
+            row["date"] = self.today_text()
+        self.install.set_row(**row)
+        self.namespace.run("mount", "--bind", str(self.install.store), str(self.install.store))
+        self.namespace.run("mount", "-o", "remount,bind,ro", str(self.install.store))
+        return self.start(prefix=self.namespace.prefix)
+
+    def test_a_new_day_on_a_read_only_store_still_counts_and_shuts_down(self):
+        # Yesterday's row with a three-second allowance: the reset cannot be written, the count runs all the same.
+        program = self.read_only_program(date="1 Jan 2000", set_time="00:03", remaining="50:00")
+        self.assertTrue(wait_for(self.install.shutdown_requests, 20), program.stderr())
+        self.assertEqual(len(program.reports()), 1, program.reports())
+        self.assertIn("只读", program.reports()[0])
+        self.assertEqual(self.install.row()[:3], ["1 Jan 2000", "00:03", "50:00"])
+
+    def test_the_hidden_window_comes_back_at_one_minute_though_nothing_is_saved(self):
+        program = self.read_only_program(today=True, remaining="01:04")
+        window = program.window()
+        self.assertIsNotNone(window, program.stderr())
+        x, y, _, _ = program.geometry(window)
+        program.click(x + 1 + 255 + 11, y + 1 + 5 + 11)  # "×"
+        self.assertTrue(wait_for(lambda: not program.window(timeout=0.2), 5))
+        self.assertIsNotNone(program.window(timeout=15), program.stderr())
+        self.assertEqual(self.install.remaining(), "01:04")
+
 
 class WhileCountingFaultTest(ProgramTestCase):
     def counting(self, install=None):
@@ -166,6 +193,8 @@ class WhileCountingFaultTest(ProgramTestCase):
             holder.stdin.write("ROLLBACK;\n.quit\n")
             holder.stdin.close()
             holder.wait(10)
+            holder.stdout.close()
+            holder.stderr.close()
         # Saved again at the next tick, without a restart, and lower than before the lock.
         self.assertTrue(wait_for(lambda: seconds(self.install.remaining()) < seconds(held) - 3, 4))
         self.assertEqual(len(program.reports()), 1)

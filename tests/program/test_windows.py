@@ -1,7 +1,7 @@
 import subprocess
 import time
 
-from harness import ARTEFACTS, ProgramTestCase, wait_for
+from harness import ARTEFACTS, ProgramTestCase, stays, wait_for
 
 BACKGROUND = (169, 203, 241)
 DIGITS = (128, 128, 192)
@@ -55,14 +55,13 @@ class MainWindowProgramTest(ProgramTestCase):
 
     def test_typing_the_password_and_enter_pauses(self):
         program, window = self.counting_program()
+        self.assertTrue(wait_for(lambda: self.install.remaining() == "29:59", 10))
         x, y, _, _ = program.geometry(window)
         program.click(x + 1 + 40 + 60, y + 1 + 309 + 12)
         self.display.xdotool("type", "--delay", "30", "480759")
         self.display.xdotool("key", "Return")
-        time.sleep(1.5)
-        paused = self.install.remaining()
-        time.sleep(2.5)
-        self.assertEqual(self.install.remaining(), paused)
+        # Paused: the stored count stops moving (for three ticks running, however late the keys arrive).
+        self.assertTrue(stays(self.install.remaining, 3.5, timeout=30))
         self.assertEqual(program.stderr().count("vespra: "), 0, program.stderr())
 
     def test_cross_hides_and_the_tray_icon_brings_it_back(self):
@@ -72,17 +71,53 @@ class MainWindowProgramTest(ProgramTestCase):
         self.assertTrue(wait_for(lambda: not program.window(timeout=0.2), 5))
         before = self.install.remaining()
         self.assertTrue(wait_for(lambda: self.install.remaining() != before, 5))  # counting on, hidden
-        icon = wait_for(lambda: self.display.xdotool("search", "--onlyvisible", "--class", "vespra"), 5)
+        icon = self.tray_icon(program, window)
         self.assertIsNotNone(icon)
-        tray = [w for w in icon.split() if w != window]
-        geometries = [program.geometry(w) for w in tray]
-        ix, iy, iw, ih = next(g for g in geometries if g[2] <= 64)
+        ix, iy, iw, ih = icon
         program.click(ix + iw // 2, iy + ih // 2)
         self.assertIsNotNone(program.window(timeout=5))
         # A double click must not toggle it away again.
         self.display.xdotool("mousemove", str(ix + iw // 2), str(iy + ih // 2), "click", "--repeat", "2", "1")
         time.sleep(0.5)
         self.assertIsNotNone(program.window(timeout=1))
+
+    def tray_icon(self, program, window):
+        """The tray icon's window: the program's small visible window that is not the main one."""
+        def find():
+            for candidate in self.display.xdotool("search", "--onlyvisible", "--class", "vespra").split():
+                if candidate != window:
+                    try:
+                        geometry = program.geometry(candidate)
+                    except (KeyError, ValueError):
+                        continue
+                    if geometry[2] <= 64:
+                        return geometry
+            return None
+        return wait_for(find, 5)
+
+    def test_the_tray_and_window_icons_are_drawn(self):
+        program, window = self.counting_program()
+        ix, iy, iw, ih = self.tray_icon(program, window)
+        ARTEFACTS.mkdir(parents=True, exist_ok=True)
+        shot = ARTEFACTS / "tray.png"
+        # The tray host paints the icon a moment after embedding it.
+        def drawn():
+            self.display.screenshot(shot)
+            counts = pixels(shot, ix, iy, iw, ih)
+            return counts if len(counts) > 8 else None
+        counts = wait_for(drawn, 10, interval=0.2)
+        self.assertIsNotNone(counts, "the tray icon is one flat colour")
+        # The clock face's outline colour is among them.
+        self.assertTrue(any(abs(r - 64) + abs(g - 96) + abs(b - 160) < 40 for r, g, b in counts), counts)
+        # The window's own icon, which a window manager shows in its switcher.
+        out = subprocess.run(["xprop", "-id", window, "-f", "_NET_WM_ICON", "32c", "=$0+\n", "_NET_WM_ICON"],
+                             env=self.display.env, capture_output=True, text=True).stdout
+        self.assertIn("=", out, out)
+        values = [int(v) for v in out.split("=", 1)[1].replace(",", " ").split() if v.isdigit()]
+        width, height = values[0], values[1]
+        first = values[2:2 + width * height]
+        self.assertEqual(len(first), width * height)
+        self.assertGreater(len(set(first)), 8, "the window icon is one flat colour")
 
     def test_dragging_the_background_moves_the_window(self):
         program, window = self.counting_program()

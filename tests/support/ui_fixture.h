@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMessageBox>
+#include <QtTest>
 
 #include <memory>
 
@@ -40,6 +41,22 @@ inline void dropText(QWidget* widget, const QString& text) {
     QApplication::sendEvent(widget, &move);
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &drop);
+}
+
+// A flat edit has a one-pixel frame of a single colour on all four sides; a
+// sunken 3-D frame has dark top and left edges and light bottom and right ones.
+inline void expectFlatFrame(QWidget* edit) {
+    const QImage image = edit->grab().toImage();
+    const QRgb frame = image.pixel(0, 0);
+    for (int x = 0; x < image.width(); ++x) {
+        QCOMPARE(image.pixel(x, 0), frame);
+        QCOMPARE(image.pixel(x, image.height() - 1), frame);
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        QCOMPARE(image.pixel(0, y), frame);
+        QCOMPARE(image.pixel(image.width() - 1, y), frame);
+    }
+    QVERIFY(image.pixel(1, 1) != frame);
 }
 
 // A main window on a real store file, with fake clock, autostart and shutdown.

@@ -144,8 +144,89 @@ private slots:
         const auto boxes = MainWindowFixture::messageBoxes();
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0]->windowTitle(), QString("帮助"));
-        QVERIFY(boxes[0]->text().startsWith(QString("本软件用途：防止少儿长时间使用电脑。\n\r\u3000初始密码：480759。\n\r"
-                                                    "\u3000\u3000\u3000")));
+        const QStringList lines = boxes[0]->text().split('\n');
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QString("本软件用途：防止少儿长时间使用电脑。"));
+        QCOMPARE(lines[1], QString("\u3000初始密码：480759。"));
+        // Each line begins with exactly its ideographic spaces, nothing before them on screen.
+        for (const QString& line : lines.mid(2)) {
+            QVERIFY2(line.startsWith(QString(3, QChar(0x3000))) && line[3] != QChar(0x3000), qPrintable(line));
+            QVERIFY(!line.contains('\r'));
+        }
+        // It names the folder the install puts the README in.
+        QVERIFY2(lines[3].contains(VESPRA_DOC_DIR), qPrintable(lines[3]));
+    }
+
+    void enterOnAFocusedButtonClicksIt() {
+        MainWindowFixture f(Counting);
+        vespra::TForm1& w = *f.window;
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClicks(w.LabeledEdit1, "480759");
+        w.Button2->setFocus();
+        QTest::keyClick(w.Button2, Qt::Key_Return);
+        QVERIFY(!w.Timer2.isActive());
+        QCOMPARE(w.RzTrayIcon1->toolTip(), QString("钟卫已暂停"));
+        w.Button1->setFocus();
+        QTest::keyClick(w.Button1, Qt::Key_Enter);
+        QVERIFY(w.Timer2.isActive());
+        w.Button2Click();  // the empty box: refused
+        MainWindowFixture::closeMessageBoxes();
+        QTest::keyClicks(w.LabeledEdit1, "480759");
+        w.Button2->setFocus();
+        QTest::keyClick(w.Button2, Qt::Key_Space);
+        QVERIFY(!w.Timer2.isActive());
+    }
+
+    void speedButtonsStartTheirCaptionAtTheirMargin() {
+        MainWindowFixture f(Counting);
+        QCOMPARE(f.window->btn_set->margin(), 0);
+        QCOMPARE(f.window->btn_hlp->margin(), 4);
+        QCOMPARE(f.window->btn_cls->margin(), 2);
+        // The same caption drawn with each margin starts that many pixels further right.
+        const auto firstInkColumn = [](int margin) {
+            vespra::SpeedButton button("?", margin, nullptr);
+            button.setFont(QFont("Arial", -1));
+            button.resize(23, 22);
+            const QImage image = button.grab().toImage();
+            const QRgb background = image.pixel(image.width() - 1, 0);
+            for (int x = 0; x < image.width(); ++x)
+                for (int y = 0; y < image.height(); ++y)
+                    if (image.pixel(x, y) != background) return x;
+            return -1;
+        };
+        const int at0 = firstInkColumn(0);
+        QVERIFY(at0 >= 0);
+        QCOMPARE(firstInkColumn(4), at0 + 4);
+        QCOMPARE(firstInkColumn(2), at0 + 2);
+    }
+
+    void passwordBoxShowsStarsAndTheEditsAreFlat() {
+        MainWindowFixture f(Counting);
+        f.window->LabeledEdit1->setText("4807");
+        QCOMPARE(f.window->LabeledEdit1->displayText(), QString("****"));
+        vespra::test::expectFlatFrame(f.window->LabeledEdit1);
+        vespra::test::expectFlatFrame(f.window->MaskEdit1);
+    }
+
+    void theStatusBarIsNotADragSurface() {
+        MainWindowFixture f(Counting);
+        vespra::TForm1& w = *f.window;
+        QCOMPARE(w.RzFormShape1->geometry(), QRect(0, 0, 283, 349));
+        QCOMPARE(w.RzFormShape1->mapTo(&w, QPoint(0, 0)), QPoint(1, 1));
+        const QPoint start = w.pos();
+        QTest::mousePress(w.StatusBar1, Qt::LeftButton, Qt::NoModifier, QPoint(60, 9));
+        QTest::mouseMove(w.StatusBar1, QPoint(20, 2));
+        QTest::mouseRelease(w.StatusBar1, Qt::LeftButton, Qt::NoModifier, QPoint(20, 2));
+        QCOMPARE(w.pos(), start);
+        // The free background just above it is.
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(150, 340), w.RzFormShape1->mapToGlobal(QPointF(150, 340)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.RzFormShape1, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(110, 300), w.RzFormShape1->mapToGlobal(QPointF(110, 300)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.RzFormShape1, &move);
+        QTRY_COMPARE(w.pos(), start + QPoint(-40, -40));
     }
 
     void aStoreFailureOpensTheWindowWithoutACountdown() {

@@ -18,6 +18,8 @@ const SettingsRow Counting{"2026/12/15", "45:00", "10:00", "480759"};
 
 struct DialogFixture : MainWindowFixture {
     explicit DialogFixture(const SettingsRow& row = Counting) : MainWindowFixture(row), dialog(window->engine(), window.get()) {
+        // What "☆" does, without the modal loop.
+        dialog.FormShow();
         dialog.show();
     }
     void unlock() { typeText(dialog.LabeledEdit1, "480759"); }
@@ -57,12 +59,53 @@ private slots:
         for (QWidget* w : locked) QVERIFY(w->isEnabled());
         typeText(f.dialog.LabeledEdit1, "1");
         for (QWidget* w : locked) QVERIFY(!w->isEnabled());
-        // Shown again: the box is cleared and the dialog locked.
+        // Opened again by "☆": the box is cleared and the dialog locked.
         f.dialog.LabeledEdit1->setText("480759");
         f.dialog.hide();
-        f.dialog.show();
+        QTimer::singleShot(0, &f.dialog, [&] {
+            QVERIFY(f.dialog.LabeledEdit1->text().isEmpty());
+            for (QWidget* w : locked) QVERIFY(!w->isEnabled());
+            f.dialog.reject();
+        });
+        f.window->btn_set->click();
+    }
+
+    void restoringFromMinimisedKeepsWhatWasTyped() {
+        DialogFixture f;
+        f.unlock();
+        f.setAllowance("33:00");
+        typeText(f.dialog.LabeledEdit2, "42");
+        // Minimised and restored: the window system hides and shows it again.
+        f.dialog.showMinimized();
+        f.dialog.hide();
+        f.dialog.showNormal();
+        QCOMPARE(f.dialog.LabeledEdit1->text(), QString("480759"));
+        QCOMPARE(f.dialog.MaskEdit1->text(), QString("33:00"));
+        QCOMPARE(f.dialog.LabeledEdit2->text(), QString("42"));
+        QVERIFY(f.dialog.Button1->isEnabled());
+    }
+
+    void aRowThatFailedItsCheckKeepsTheDialogLocked() {
+        DialogFixture f({"2026/12/15", "ab:cd", "10:00", "480759"});
+        closeBoxes();
+        QWidget* locked[] = {f.dialog.MaskEdit1, f.dialog.LabeledEdit2, f.dialog.LabeledEdit3, f.dialog.Button1};
+        typeText(f.dialog.LabeledEdit1, "4");
+        QTest::keyClick(f.dialog.LabeledEdit1, Qt::Key_Backspace);
         QVERIFY(f.dialog.LabeledEdit1->text().isEmpty());
         for (QWidget* w : locked) QVERIFY(!w->isEnabled());
+        typeText(f.dialog.LabeledEdit1, "480759");
+        for (QWidget* w : locked) QVERIFY(!w->isEnabled());
+    }
+
+    void enterInTheBoxesNeverSaves() {
+        DialogFixture f;
+        f.unlock();
+        f.setAllowance("33:00");
+        for (QLineEdit* box : {f.dialog.LabeledEdit1, f.dialog.LabeledEdit2, f.dialog.LabeledEdit3, f.dialog.MaskEdit1})
+            QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(f.dialog.isVisible());
+        QCOMPARE(QString::fromStdString(f.stored().setTime), QString("45:00"));
+        QVERIFY(!f.dialog.Button1->isDefault());
     }
 
     void thePasswordBoxesTakeDigitsOnly() {
@@ -232,6 +275,12 @@ private slots:
         QCOMPARE(f.dialog.LabeledEdit2->toolTip(), QString("仅限数字"));
         QCOMPARE(f.dialog.Button1->text(), QString("保存"));
         QCOMPARE(f.dialog.Button1->cursor().shape(), Qt::PointingHandCursor);
+        for (QLineEdit* box : {f.dialog.LabeledEdit1, f.dialog.LabeledEdit2, f.dialog.LabeledEdit3}) {
+            box->setText("123");
+            QCOMPARE(box->displayText(), QString("***"));
+        }
+        for (QLineEdit* edit : {f.dialog.LabeledEdit1, f.dialog.MaskEdit1, f.dialog.LabeledEdit2, f.dialog.LabeledEdit3})
+            vespra::test::expectFlatFrame(edit);
     }
 
     void cleanup() { closeBoxes(); }
