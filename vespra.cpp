@@ -7,6 +7,7 @@
 
 #include "cls.h"
 #include "executable_path.h"
+#include "guard_control.h"
 #include "look.h"
 #include "mid.h"
 #include "platform_services.h"
@@ -42,6 +43,8 @@ private:
 int main(int argc, char** argv) {
     const std::filesystem::path executable = vespra::executablePath();
     const std::filesystem::path folder = executable.parent_path();
+    std::error_code ignored;
+    const bool ownStoreExists = std::filesystem::exists(folder / "set.db", ignored);
     std::unique_ptr<vespra::SettingsStore> store;
     vespra::ProgramSettings settings;
     try {
@@ -68,9 +71,17 @@ int main(int argc, char** argv) {
     const auto autostart = vespra::makeAutostart();
     const auto shutdown = vespra::makeShutdownLauncher(settings.shutdownCommand);
 
-    vespra::TForm1 form1({*store, clock, *autostart, *shutdown, executable});
-    vespra::TForm2 form2(form1.engine(), &form1);
-    form1.setSettingsDialog(&form2);
-    form1.show();
+    // With the guard installed it counts, out of this account's reach; this
+    // window only shows its count. Without it, the window counts by itself.
+    const QDBusConnection systemBus = QDBusConnection::systemBus();
+    std::unique_ptr<vespra::TForm1> form1;
+    if (vespra::guardCounts(systemBus, ownStoreExists))
+        form1 = std::make_unique<vespra::TForm1>(
+            [&](vespra::MainView& view) { return std::make_unique<vespra::GuardControl>(systemBus, view); });
+    else
+        form1 = std::make_unique<vespra::TForm1>(vespra::EngineServices{*store, clock, *autostart, *shutdown, executable});
+    vespra::TForm2 form2(form1->control(), form1.get());
+    form1->setSettingsDialog(&form2);
+    form1->show();
     return QApplication::exec();
 }

@@ -17,4 +17,14 @@ SettingsRefusal checkSettingsChange(const std::string& allowance, const std::str
     return SettingsRefusal::None;
 }
 
+const char* refusalMessage(SettingsRefusal refusal) {
+    switch (refusal) {
+        case SettingsRefusal::AllowanceIncomplete: return AllowanceIncompleteMessage;
+        case SettingsRefusal::AllowanceTooSmall: return AllowanceTooSmallMessage;
+        case SettingsRefusal::PasswordsDiffer: return PasswordsDifferMessage;
+        case SettingsRefusal::None: break;
+    }
+    return "";
+}
+
 }  // namespace vespra

@@ -14,6 +14,10 @@ enum class SettingsRefusal {
 inline constexpr const char* AllowanceTooSmallMessage = "关机时间设置最小值为20:00！";
 inline constexpr const char* AllowanceIncompleteMessage = "关机时间请填写完整的分和秒，例如 45:00！";
 inline constexpr const char* PasswordsDifferMessage = "新密码两次输入不相同，再试试！";
+inline constexpr const char* WrongPasswordMessage = "密码错了，再试试！";
+
+// The text a refusal is shown with; empty for None.
+const char* refusalMessage(SettingsRefusal refusal);
 
 // The rules a save must pass before anything is written. The allowance is the
 // masked box's text, blanks as spaces; it is read as minutes × 100 + seconds,

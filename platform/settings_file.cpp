@@ -86,6 +86,7 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
             if (words->empty() || words->front().empty())
                 throw failAt(lineNumber, "ShutdownCommand（关机命令）不能为空。");
             settings.shutdownCommand = std::move(*words);
+            settings.shutdownCommandGiven = true;
             seenCommand = true;
         } else {
             throw failAt(lineNumber, "不认识的设置“" + key + "”（只有 DbPassword 和 ShutdownCommand）。");

@@ -18,6 +18,8 @@ struct ProgramSettings {
 #else
     std::vector<std::string> shutdownCommand{"systemctl", "poweroff"};
 #endif
+    // Whether the file sets ShutdownCommand (the guard powers off through logind unless it does).
+    bool shutdownCommandGiven = false;
 };
 
 // Parses the text of the settings file. A malformed line or value throws

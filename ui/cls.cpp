@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "digit_filter.h"
+#include "engine_control.h"
 #include "error_report.h"
 #include "look.h"
 #include "mid.h"
@@ -56,7 +57,18 @@ SpeedButton* makeSpeedButton(QWidget* parent, const QString& text, QRect geometr
 
 TForm1::TForm1(const EngineServices& services)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool),
-      engine_(services.store, services.clock, services.autostart, services.shutdown, *this, services.executable) {
+      ownEngine_(std::make_unique<AllowanceEngine>(services.store, services.clock, services.autostart,
+                                                   services.shutdown, *this, services.executable)),
+      control_(std::make_unique<EngineControl>(*ownEngine_)) {
+    setUp();
+}
+
+TForm1::TForm1(const ControlFactory& makeControl)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool), control_(makeControl(*this)) {
+    setUp();
+}
+
+void TForm1::setUp() {
     setWindowTitle(QStringLiteral("钟卫"));
     setWindowIcon(appIcon());
     buildLayout();
@@ -219,20 +231,20 @@ void TForm1::showNormal() { QWidget::showNormal(); }
 void TForm1::reportError(const std::string& text) { showErrorReport(QString::fromStdString(text)); }
 
 void TForm1::FormCreate() {
-    guarded([this] { engine_.FormCreate(); });
+    guarded([this] { control_->startUp(); });
 }
 
 void TForm1::Button1Click() {
-    guarded([this] { engine_.Button1Click(); });
+    guarded([this] { control_->start(); });
 }
 
 void TForm1::Timer2Timer() {
-    guarded([this] { engine_.Timer2Timer(); });
+    guarded([this] { control_->tick(); });
 }
 
 void TForm1::Button2Click() {
     guarded([this] {
-        const bool paused = engine_.Button2Click(LabeledEdit1->text().toStdString());
+        const bool paused = control_->pause(LabeledEdit1->text().toStdString());
         LabeledEdit1->clear();
         LabeledEdit1->setFocus();
         if (!paused) showWarning(QStringLiteral("密码错了，再试试！"), QStringLiteral("错误"));

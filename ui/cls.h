@@ -10,8 +10,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
+#include "allowance_control.h"
 #include "allowance_engine.h"
 #include "form_shape.h"
 #include "ports.h"
@@ -30,15 +32,21 @@ struct EngineServices {
     std::filesystem::path executable;
 };
 
+// Makes what the window's controls ask, given the window as what it shows.
+using ControlFactory = std::function<std::unique_ptr<AllowanceControl>(MainView& view)>;
+
 // The main window: a small borderless panel with the countdown display, the
-// start and pause controls, a status-bar clock and a tray icon. It owns the
-// engine and is its view.
+// start and pause controls, a status-bar clock and a tray icon. It is the view
+// of whatever counts: its own engine, or the guard.
 class TForm1 final : public QWidget, public MainView {
 public:
+    // Counts by itself, with an engine of its own on these services.
     explicit TForm1(const EngineServices& services);
+    // Shows what the control (the guard's proxy) counts.
+    explicit TForm1(const ControlFactory& makeControl);
     ~TForm1() override;
 
-    AllowanceEngine& engine() { return engine_; }
+    AllowanceControl& control() { return *control_; }
     // The settings dialog that "☆" opens; created after this window.
     void setSettingsDialog(TForm2* dialog) { settingsDialog_ = dialog; }
 
@@ -90,7 +98,10 @@ private:
     void buildLayout();
     void buildTrayIcon();
 
-    AllowanceEngine engine_;
+    void setUp();
+
+    std::unique_ptr<AllowanceEngine> ownEngine_;
+    std::unique_ptr<AllowanceControl> control_;
     TForm2* settingsDialog_ = nullptr;
 };
 

@@ -1,7 +1,5 @@
 #include "mid.h"
 
-#include <optional>
-
 #include "digit_filter.h"
 #include "error_report.h"
 #include "look.h"
@@ -18,10 +16,10 @@ std::string maskedText(const QLineEdit* edit) {
 
 }  // namespace
 
-TForm2::TForm2(AllowanceEngine& engine, QWidget* mainWindow)
+TForm2::TForm2(AllowanceControl& control, QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      engine_(engine) {
+      control_(control) {
     setWindowTitle(QStringLiteral("设置"));
     setModal(true);
     setWindowOpacity(WindowOpacity);
@@ -104,36 +102,28 @@ int TForm2::ShowModal() {
 
 void TForm2::FormShow() {
     LabeledEdit1->clear();
-    MaskEdit1->setText(QString::fromStdString(engine_.CachedSetTime));
+    guarded([this] { MaskEdit1->setText(QString::fromStdString(control_.allowance())); });
     LabeledEdit2->clear();
     LabeledEdit3->clear();
     LabeledEdit1->setFocus();
 }
 
 void TForm2::LabeledEdit1Change() {
-    setUnlocked(engine_.passwordMatches(LabeledEdit1->text().toStdString()));
+    setUnlocked(false);
+    guarded([this] { setUnlocked(control_.unlocks(LabeledEdit1->text().toStdString())); });
 }
 
 void TForm2::Button1Click() {
     guarded([this] {
-        const std::string allowance = maskedText(MaskEdit1);
-        const std::string newPassword = LabeledEdit2->text().toStdString();
-        switch (checkSettingsChange(allowance, newPassword, LabeledEdit3->text().toStdString())) {
-            case SettingsRefusal::AllowanceIncomplete:
-                showWarning(QString::fromUtf8(AllowanceIncompleteMessage), QStringLiteral("错误"));
-                return;
-            case SettingsRefusal::AllowanceTooSmall:
-                showWarning(QString::fromUtf8(AllowanceTooSmallMessage), QStringLiteral("错误"));
-                return;
-            case SettingsRefusal::PasswordsDiffer:
-                showWarning(QString::fromUtf8(PasswordsDifferMessage), QStringLiteral("错误"));
-                LabeledEdit3->clear();
-                LabeledEdit3->setFocus();
-                return;
-            case SettingsRefusal::None: break;
+        const std::string refusal =
+            control_.saveSettings(LabeledEdit1->text().toStdString(), maskedText(MaskEdit1),
+                                  LabeledEdit2->text().toStdString(), LabeledEdit3->text().toStdString());
+        if (refusal.empty()) return accept();
+        showWarning(QString::fromStdString(refusal), QStringLiteral("错误"));
+        if (refusal == PasswordsDifferMessage) {
+            LabeledEdit3->clear();
+            LabeledEdit3->setFocus();
         }
-        engine_.saveSettings(allowance, newPassword.empty() ? std::nullopt : std::optional(newPassword));
-        accept();
     });
 }
 

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "allowance_engine.h"
+#include "allowance_control.h"
 
 namespace vespra {
 
@@ -14,7 +14,7 @@ namespace vespra {
 // and runs the main window's load routine again.
 class TForm2 final : public QDialog {
 public:
-    TForm2(AllowanceEngine& engine, QWidget* mainWindow);
+    TForm2(AllowanceControl& control, QWidget* mainWindow);
 
     // What "☆" does: FormShow, then the dialog shown modally until it closes.
     // A restore from minimised shows it again without FormShow.
@@ -34,7 +34,7 @@ private:
     QLineEdit* makePasswordBox(const QString& label, int labelWidth, int top, const QString& hint);
     void setUnlocked(bool unlocked);
 
-    AllowanceEngine& engine_;
+    AllowanceControl& control_;
 };
 
 }  // namespace vespra

@@ -109,7 +109,7 @@ private slots:
 
     void theStatusClockRunsWhilePaused() {
         MainWindowFixture f(Counting);
-        f.window->engine().Button2Click("480759");
+        f.window->control().pause("480759");
         const QString before = f.window->StatusPanel1->text();
         QVERIFY(!before.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(f.window->StatusPanel1->text() != before, 2500);

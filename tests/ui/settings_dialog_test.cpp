@@ -17,7 +17,7 @@ namespace {
 const SettingsRow Counting{"2026/12/15", "45:00", "10:00", "480759"};
 
 struct DialogFixture : MainWindowFixture {
-    explicit DialogFixture(const SettingsRow& row = Counting) : MainWindowFixture(row), dialog(window->engine(), window.get()) {
+    explicit DialogFixture(const SettingsRow& row = Counting) : MainWindowFixture(row), dialog(window->control(), window.get()) {
         // What "☆" does, without the modal loop.
         dialog.FormShow();
         dialog.show();

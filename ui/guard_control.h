@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QObject>
+
+#include "allowance_control.h"
+#include "guard_interface.h"
+#include "ports.h"
+
+namespace vespra {
+
+inline constexpr const char* GuardServiceName = "org.vespra.Guard";
+inline constexpr const char* GuardObjectPath = "/org/vespra/Guard";
+
+// The window as the guard's face: it shows what the guard counts, from one
+// signal per change, and asks the guard for what its controls do. When the
+// guard goes away (restarted by systemd) the tray hint says so, and the
+// window follows the new one as soon as it owns the name again.
+class GuardControl final : public QObject, public AllowanceControl {
+public:
+    GuardControl(QDBusConnection bus, MainView& view);
+
+    void startUp() override;
+    void tick() override {}
+    void start() override;
+    bool pause(const std::string& password) override;
+    bool unlocks(const std::string& password) override;
+    std::string allowance() override;
+    std::string saveSettings(const std::string& currentPassword, const std::string& allowance,
+                             const std::string& newPassword, const std::string& confirmation) override;
+
+private:
+    void follow();
+    void show(const QString& display, bool startEnabled, const QString& trayHint);
+    void lost();
+
+    OrgVespraGuardInterface guard_;
+    QDBusServiceWatcher watcher_;
+    MainView& view_;
+};
+
+// True when this window is to show the guard's count: the guard owns its
+// name, or this program has no store of its own (an install with the guard
+// that starts before it). Without a system bus: false.
+bool guardCounts(const QDBusConnection& bus, bool ownStoreExists);
+
+}  // namespace vespra
