@@ -2,7 +2,12 @@
 // reads, holding one row with the allowance 60:00 and the initial password.
 // vespra-setup --autostart [FOLDER]: writes the machine-wide autostart entry
 // for FOLDER/vespra, as the program itself does at each start.
+// vespra-setup --guard: makes the guard's store (and its settings file, when
+// missing), both readable by root alone.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
@@ -34,12 +39,36 @@ void makeStore(const std::filesystem::path& file, const std::string& key) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: vespra-setup [--force] [FOLDER]\n"
+    std::fprintf(stderr, "usage: vespra-setup [--force] [--settings FILE] [FOLDER]\n"
+                         "       vespra-setup [--force] --guard\n"
                          "       vespra-setup --autostart [FOLDER]\n"
                          "Makes FOLDER/set.db (FOLDER: this tool's own folder) with the daily allowance 60:00\n"
-                         "and the initial password 480759, keyed with DbPassword of FOLDER/vespra.ini;\n"
-                         "with --autostart, writes the entry that starts FOLDER/vespra at every log-on instead.\n");
+                         "and the initial password 480759, keyed with DbPassword of FILE (FOLDER/vespra.ini);\n"
+                         "the store is readable by its owner alone.\n"
+                         "With --guard, makes the guard's store " VESPRA_GUARD_STORE " keyed from\n"
+                         VESPRA_GUARD_SETTINGS " (made with the default key when missing).\n"
+                         "With --autostart, writes the entry that starts FOLDER/vespra at every log-on instead.\n");
     return 2;
+}
+
+// The guard's folders and settings file, root's alone.
+void prepareGuardFiles(const std::filesystem::path& store, const std::filesystem::path& settings) {
+    std::error_code error;
+    for (const auto& folder : {store.parent_path(), settings.parent_path()}) {
+        std::filesystem::create_directories(folder, error);
+        if (error) throw vespra::VespraError("无法建立文件夹“" + folder.string() + "”：" + error.message());
+    }
+    std::filesystem::permissions(store.parent_path(), std::filesystem::perms::owner_all, error);
+    if (!std::filesystem::exists(settings, error)) {
+        std::FILE* file = std::fopen(settings.c_str(), "wx");
+        if (!file) throw vespra::VespraError("无法建立设置文件“" + settings.string() + "”：" + std::strerror(errno));
+        std::fprintf(file, "# The guard's settings (root's alone): DbPassword keys %s.\n"
+                           "# ShutdownCommand, when set, replaces logind's PowerOff.\n",
+                     store.c_str());
+        std::fclose(file);
+    }
+    std::filesystem::permissions(settings, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 error);
 }
 
 }  // namespace
@@ -47,20 +76,35 @@ int usage() {
 int main(int argc, char** argv) {
     bool force = false;
     bool autostart = false;
+    bool guard = false;
     std::filesystem::path folder;
+    std::filesystem::path settingsFile;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--force")
             force = true;
         else if (argument == "--autostart")
             autostart = true;
+        else if (argument == "--guard")
+            guard = true;
+        else if (argument == "--settings" && i + 1 < argc)
+            settingsFile = argv[++i];
         else if (argument == "--help" || argument == "-h" || (!argument.empty() && argument[0] == '-') || !folder.empty())
             return usage();
         else
             folder = argument;
     }
+    // The store holds the day's count and the password's hash: its owner's alone.
+    umask(077);
     try {
+        if (guard) {
+            if (!folder.empty() || !settingsFile.empty() || autostart) return usage();
+            folder = std::filesystem::path(VESPRA_GUARD_STORE).parent_path();
+            settingsFile = VESPRA_GUARD_SETTINGS;
+            prepareGuardFiles(VESPRA_GUARD_STORE, settingsFile);
+        }
         if (folder.empty()) folder = vespra::executablePath().parent_path();
+        if (settingsFile.empty()) settingsFile = folder / "vespra.ini";
         if (autostart) {
             // Resolved as the program resolves its own path, so that the entry it finds is equal.
             const std::filesystem::path program = std::filesystem::weakly_canonical(folder / "vespra");
@@ -75,7 +119,7 @@ int main(int argc, char** argv) {
         if (std::filesystem::exists(file, error) && !force)
             throw vespra::VespraError("设置文件“" + file.string() +
                                       "”已经存在，不会覆盖它（里面有今天的剩余时间和密码）。确实要重建，请加 --force。");
-        const vespra::ProgramSettings settings = vespra::loadSettings(folder / "vespra.ini");
+        const vespra::ProgramSettings settings = vespra::loadSettings(settingsFile);
 
         // Build the new store beside the old one and rename it over, so that
         // the old store stays whole until the new one is complete.

@@ -159,7 +159,9 @@ class Program:
         self.install = install
         self.display = display
         self.stderr_path = install.folder / f"stderr-{time.monotonic_ns()}.log"
-        env = dict(display.env, XDG_CONFIG_DIRS=str(install.xdg), LC_ALL="C.UTF-8")
+        # No system bus with a guard on it: the program counts by itself.
+        env = dict(display.env, XDG_CONFIG_DIRS=str(install.xdg), LC_ALL="C.UTF-8",
+                   DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent/vespra-test-bus")
         self.started = time.monotonic()
         with open(self.stderr_path, "w") as stderr:
             # nsenter execs the program itself, so the process is the program.

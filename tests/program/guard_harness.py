@@ -1,0 +1,242 @@
+"""The guard under test: a private dbus-daemon standing in for the system
+bus (with the guard's own bus policy), python-dbusmock's logind template for
+sessions and PowerOff, the guard as root on a store in a temporary folder,
+and the window on Xvfb as an unprivileged account. Needs Debian's
+/usr/bin/python3 (for dbus and dbusmock). Only processes started here are
+ever ended."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+from pathlib import Path
+
+import dbus
+
+from harness import KEY, ProgramTestCase, VirtualDisplay, wait_for
+
+GUARD = os.environ.get("VESPRA_GUARD", "")
+POLICY = Path(__file__).resolve().parents[2] / "guard" / "org.vespra.Guard.conf"
+NOBODY = 65534
+MANAGER = "org.freedesktop.login1.Manager"
+MOCK = "org.freedesktop.DBus.Mock"
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_type="method_call"/>
+    <allow send_type="signal"/>
+    <allow send_requested_reply="true" send_type="method_return"/>
+    <allow send_requested_reply="true" send_type="error"/>
+    <allow receive_type="method_call"/>
+    <allow receive_type="method_return"/>
+    <allow receive_type="error"/>
+    <allow receive_type="signal"/>
+  </policy>
+  <include>{policy}</include>
+</busconfig>
+"""
+
+
+def stop(process):
+    if process and process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+class PrivateSystemBus:
+    def __init__(self, folder):
+        config = folder / "bus.conf"
+        config.write_text(BUS_CONFIG.format(socket=folder / "system_bus_socket", policy=POLICY))
+        self.daemon = subprocess.Popen(["dbus-daemon", "--config-file", str(config), "--nofork", "--print-address=1"],
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.daemon.stdout.readline().strip()
+        self.daemon.stdout.close()
+        if not self.address:
+            raise RuntimeError("dbus-daemon did not start")
+        self.connection = dbus.bus.BusConnection(self.address)
+
+    def owner(self, name):
+        try:
+            return str(self.connection.get_name_owner(name))
+        except dbus.exceptions.DBusException:
+            return None
+
+    def stop(self):
+        self.connection.close()
+        stop(self.daemon)
+
+
+class MockLogind:
+    def __init__(self, bus, folder):
+        self.bus = bus
+        with open(folder / "logind.log", "w") as log:
+            self.process = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"],
+                                            env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=bus.address),
+                                            stdout=subprocess.DEVNULL, stderr=log)
+        if not wait_for(lambda: bus.owner("org.freedesktop.login1"), 20):
+            raise RuntimeError("the mock logind did not start")
+        manager = bus.connection.get_object("org.freedesktop.login1", "/org/freedesktop/login1")
+        self.mock = dbus.Interface(manager, MOCK)
+        self.paths = {}
+
+    def log_on(self, session, uid, kind="x11"):
+        """A graphical log-on, as logind announces it."""
+        path = self.mock.AddSession(session, "seat0", dbus.UInt32(uid), f"user{uid}", True)
+        obj = self.bus.connection.get_object("org.freedesktop.login1", path)
+        dbus.Interface(obj, MOCK).UpdateProperties("org.freedesktop.login1.Session", {"Type": kind})
+        self.mock.EmitSignal(MANAGER, "SessionNew", "so", [session, dbus.ObjectPath(path)])
+        self.paths[session] = path
+
+    def log_out(self, session):
+        path = self.paths.pop(session)
+        self.mock.EmitSignal(MANAGER, "SessionRemoved", "so", [session, dbus.ObjectPath(path)])
+        self.mock.RemoveObject(path)
+
+    def power_offs(self):
+        return [call for call in self.mock.GetCalls() if str(call[1]) == "PowerOff"]
+
+    def stop(self):
+        stop(self.process)
+
+
+class Guard:
+    def __init__(self, bus, install):
+        self.bus = bus
+        self.install = install
+        self.stderr_path = install.folder / "guard.log"
+        with open(self.stderr_path, "a") as stderr:
+            self.process = subprocess.Popen(
+                [GUARD, "--bus", bus.address, "--store", str(install.store),
+                 "--settings", str(install.folder / "vespra.ini"), "--window", "/usr/bin/vespra"],
+                env=dict(os.environ, XDG_CONFIG_DIRS=str(install.xdg), LC_ALL="C.UTF-8"),
+                stdout=subprocess.DEVNULL, stderr=stderr)
+        if not wait_for(lambda: self.process.poll() is not None or bus.owner("org.vespra.Guard"), 20):
+            raise RuntimeError("the guard did not take its name")
+        if self.process.poll() is not None:
+            raise RuntimeError(self.stderr())
+        obj = bus.connection.get_object("org.vespra.Guard", "/org/vespra/Guard")
+        self.properties = dbus.Interface(obj, "org.freedesktop.DBus.Properties")
+        self.methods = dbus.Interface(obj, "org.vespra.Guard")
+
+    def get(self, name):
+        return self.properties.Get("org.vespra.Guard", name)
+
+    def stderr(self):
+        return self.stderr_path.read_text()
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(10)
+
+
+class GuardWindow:
+    """The window program run as an unprivileged account against the private bus."""
+
+    def __init__(self, display, bus, folder):
+        self.display = display
+        self.home = folder / "home"
+        self.home.mkdir(mode=0o700, exist_ok=True)
+        os.chown(self.home, NOBODY, NOBODY)
+        self.stderr_path = folder / "window.log"
+        env = dict(display.env, DBUS_SYSTEM_BUS_ADDRESS=bus.address, HOME=str(self.home),
+                   XDG_RUNTIME_DIR=str(self.home), LC_ALL="C.UTF-8", XDG_CONFIG_DIRS=str(folder / "xdg"))
+        with open(self.stderr_path, "w") as stderr:
+            os.chown(self.stderr_path, NOBODY, NOBODY)
+            self.process = subprocess.Popen(
+                ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", str(folder / "vespra")],
+                env=env, stdout=subprocess.DEVNULL, stderr=stderr, cwd="/")
+
+    def window(self, name="^钟卫$", timeout=15):
+        def find():
+            for window in self.display.xdotool("search", "--all", "--pid", str(self.process.pid), "--onlyvisible",
+                                               "--name", name).split():
+                out = self.display.xdotool("getwindowgeometry", "--shell", window)
+                values = dict(line.split("=") for line in out.splitlines() if "=" in line)
+                if int(values.get("WIDTH", 0)) > 64:
+                    return window, int(values["X"]), int(values["Y"])
+            return None
+        return wait_for(find, timeout)
+
+    def display_pixels(self, at):
+        """The countdown display's pixels as the screen shows them."""
+        _, x, y = at
+        shot = self.stderr_path.parent / "screen.png"
+        self.display.screenshot(shot)
+        return subprocess.run(["convert", str(shot), "-crop", f"204x54+{x + 41}+{y + 73}", "+repage", "rgb:-"],
+                              capture_output=True, check=True).stdout
+
+    def stderr(self):
+        return self.stderr_path.read_text()
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(10)
+
+
+class GuardTestCase(ProgramTestCase):
+    """A private bus, a mock logind and a display for each test class; a
+    fresh store, guard and window folder for each test."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not GUARD:
+            raise __import__("unittest").SkipTest("VESPRA_GUARD names the built guard")
+        if os.geteuid() != 0:
+            raise __import__("unittest").SkipTest("the guard runs as root")
+        super().setUpClass()
+        cls.bus_folder = Path(tempfile.mkdtemp(prefix="vespra-bus-"))
+        cls.bus_folder.chmod(0o755)
+        cls.bus = PrivateSystemBus(cls.bus_folder)
+        cls.logind = MockLogind(cls.bus, cls.bus_folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.logind.stop()
+        cls.bus.stop()
+        shutil.rmtree(cls.bus_folder, ignore_errors=True)
+        super().tearDownClass()
+
+    def setUp(self):
+        super().setUp()
+        self.guards, self.windows = [], []
+        # The window's own folder: the program and nothing else (no store of its own).
+        self.window_folder = Path(tempfile.mkdtemp(prefix="vespra-window-"))
+        self.window_folder.chmod(0o755)
+        shutil.copy2(self.install.folder / "vespra", self.window_folder / "vespra")
+        for session in list(self.logind.paths):
+            self.logind.log_out(session)
+
+    def tearDown(self):
+        for process in self.windows + self.guards:
+            process.kill()
+        shutil.rmtree(self.window_folder, ignore_errors=True)
+        super().tearDown()
+
+    def start_guard(self):
+        guard = Guard(self.bus, self.install)
+        self.guards.append(guard)
+        return guard
+
+    def start_window(self):
+        window = GuardWindow(self.display, self.bus, self.window_folder)
+        self.windows.append(window)
+        return window
+
+    def as_nobody(self, *command):
+        return subprocess.run(["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *command],
+                              capture_output=True, text=True, env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=self.bus.address))
+
+
+__all__ = ["GuardTestCase", "KEY", "NOBODY", "wait_for"]
