@@ -77,7 +77,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<vespra::TForm1> form1;
     if (vespra::guardCounts(systemBus, ownStoreExists))
         form1 = std::make_unique<vespra::TForm1>(
-            [&](vespra::MainView& view) { return std::make_unique<vespra::GuardControl>(systemBus, view); });
+            [&](vespra::TForm1& window) {
+                return std::make_unique<vespra::GuardControl>(
+                    systemBus, window, [&window](bool counting) { window.setCountingElsewhere(counting); });
+            });
     else
         form1 = std::make_unique<vespra::TForm1>(vespra::EngineServices{*store, clock, *autostart, *shutdown, executable});
     vespra::TForm2 form2(form1->control(), form1.get());

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Measures Vespra beside the daily time limiters people would pick instead
 (Workrave, KTeaTime), each the same way: under Xvfb with a tray host, a fresh
-home folder and session bus, while counting. Nothing here can shut the
-machine down: Vespra's shutdown command is a recorder, KTeaTime runs a
-one-hour tea, Workrave's breaks are off.
+home folder and session bus, while counting. Vespra is measured on its own
+(window shown, then hidden with its "×") and as the guard with its window
+(both processes together; the guard on a private system bus with a mock
+logind). Nothing here can shut the machine down: Vespra's shutdown command is
+a recorder, the guard's logind is a mock, KTeaTime runs a one-hour tea,
+Workrave's breaks are off.
 
-    bench/bench.py [--quick]
+    /usr/bin/python3 bench/bench.py [--quick]
 
 Prints the side-by-side table and writes bench/results.md."""
 
@@ -146,6 +149,10 @@ class Subject:
         """Seconds counted so far, where the program lets them be read."""
         return None
 
+    def hide(self):
+        """Hides the window as its user would; False where there is no window to hide."""
+        return False
+
 
 class Vespra(Subject):
     name = "Vespra"
@@ -201,6 +208,81 @@ class Vespra(Subject):
     def count(self):
         return 99 * 60 + 99 - self.remaining()
 
+    def hide(self):
+        for window in self.display.xdotool("search", "--onlyvisible", "--pid", str(self.process.pid),
+                                           "--name", "^钟卫$").split():
+            geometry = dict(line.split("=") for line in
+                            self.display.xdotool("getwindowgeometry", "--shell", window).splitlines())
+            x, y = int(geometry["X"]), int(geometry["Y"])
+            self.display.xdotool("mousemove", str(x + 1 + 255 + 11), str(y + 1 + 5 + 11), "click", "1")
+            return bool(wait_for(lambda: not self.display.xdotool("search", "--onlyvisible", "--pid",
+                                                                  str(self.process.pid), "--name", "^钟卫$"), 5))
+        return False
+
+
+class VespraGuarded(Vespra):
+    """The guard (root, private system bus, mock logind, one graphical session) and its window."""
+
+    name = "Vespra guard + window"
+
+    def prepare(self):
+        super().prepare()
+        from guard_harness import MockLogind, PrivateSystemBus  # needs Debian's python3 (dbus)
+        shutil.copy2(ROOT / "build-release" / "vespra-guard", self.folder / "vespra-guard")
+        self.window_folder = self.home / "window"
+        self.window_folder.mkdir()
+        shutil.copy2(ROOT / "build-release" / "vespra", self.window_folder / "vespra")
+        self.bus = PrivateSystemBus(self.home)
+        self.logind = MockLogind(self.bus, self.home)
+        self.logind.log_on("bench", 1000)
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self.bus.address
+        self.guard = None
+
+    def start(self):
+        self.fresh_store()
+        (self.folder / "vespra.ini").write_text("# the guard's settings\n")
+        self.guard = subprocess.Popen([str(self.folder / "vespra-guard"), "--bus", self.bus.address, "--store",
+                                       str(self.folder / "set.db"), "--settings", str(self.folder / "vespra.ini")],
+                                      env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: self.bus.owner("org.vespra.Guard"), 20)
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([str(self.window_folder / "vespra")], env=self.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=self.home)
+        return self.process
+
+    def pids(self):
+        return [self.guard.pid, self.process.pid]
+
+    def stop(self):
+        super().stop()
+        if self.guard and self.guard.poll() is None:
+            self.guard.kill()
+            self.guard.wait(10)
+        self.guard = None
+
+    def close(self):
+        super().close()
+        self.logind.stop()
+        self.bus.stop()
+
+
+def measure_guarded(subject, args):
+    """Guard and window together, while counting: the figures a machine pays for the guarded install."""
+    figures = {}
+    subject.start()
+    subject.shown()
+    time.sleep(args.settle)
+    guard_pss, _ = memory(subject.guard.pid)
+    window_pss, _ = memory(subject.process.pid)
+    figures["Pss (MiB)"] = guard_pss + window_pss
+    figures["CPU (ms per minute)"], figures["wake-ups (per second)"], figures["bytes written per tick"] = steady(
+        subject.pids(), args.window)
+    if subject.hide():
+        figures["CPU hidden (ms per minute)"], figures["wake-ups hidden (per second)"], _ = steady(
+            subject.pids(), args.window)
+    subject.stop()
+    return figures
+
 
 class KTeaTime(Subject):
     name = "KTeaTime"
@@ -228,6 +310,19 @@ def median(values):
     return statistics.median(values) if values else None
 
 
+def steady(pids, seconds):
+    """CPU ms per minute, wake-ups per second and bytes written per second of these process trees."""
+    before = [snapshot(pid) for pid in pids]
+    t0 = time.monotonic()
+    time.sleep(seconds)
+    after = [snapshot(pid) for pid in pids]
+    elapsed = time.monotonic() - t0
+    cpu = sum(a[0] - b[0] for a, b in zip(after, before))
+    switches = sum(a[1] - b[1] for a, b in zip(after, before))
+    written = sum(a[2] - b[2] for a, b in zip(after, before))
+    return cpu * 1000 * 60 / elapsed, switches / elapsed, written / elapsed
+
+
 def measure(subject, args):
     figures = {}
     startups = []
@@ -243,16 +338,11 @@ def measure(subject, args):
     subject.shown()
     time.sleep(args.settle)
     figures["Pss (MiB)"], figures["RSS (MiB)"] = memory(subject.process.pid)
-    cpu0, switches0, written0 = snapshot(subject.process.pid)
-    count0, t0 = subject.count(), time.monotonic()
-    time.sleep(args.window)
-    cpu1, switches1, written1 = snapshot(subject.process.pid)
-    elapsed = time.monotonic() - t0
-    figures["CPU (ms per minute)"] = (cpu1 - cpu0) * 1000 * 60 / elapsed
-    figures["wake-ups (per second)"] = (switches1 - switches0) / elapsed
-    figures["bytes written per tick"] = (written1 - written0) / elapsed
-    if count0 is not None:
-        figures["counted s per wall s"] = (subject.count() - count0) / elapsed
+    figures["CPU (ms per minute)"], figures["wake-ups (per second)"], figures["bytes written per tick"] = steady(
+        [subject.process.pid], args.window)
+    if subject.hide():
+        figures["CPU hidden (ms per minute)"], figures["wake-ups hidden (per second)"], _ = steady(
+            [subject.process.pid], args.window)
 
     # Flushes, counted by strace in a window of their own so that it does not weigh on the figures above.
     trace = subject.home / "strace.txt"
@@ -267,7 +357,7 @@ def measure(subject, args):
         parts = line.split()
         if parts and parts[-1] in ("fsync", "fdatasync", "sync_file_range", "syncfs", "sync", "msync"):
             calls += int(parts[3])  # % time, seconds, usecs/call, calls, [errors], syscall
-    figures["flushes per tick"] = calls / args.flush_window
+    figures["flushes per minute"] = calls * 60 / args.flush_window
     subject.stop()
     return figures
 
@@ -302,18 +392,19 @@ def main():
         (2, 3, 5, 3, 10) if args.quick else (7, 30, 60, 60, 600))
 
     subprocess.run([str(ROOT / "scripts" / "deps.sh"), "workrave", "kteatime", "dbus-x11", "strace"], check=True)
+    sys.path.insert(0, "/usr/lib/python3/dist-packages")
     subprocess.run(["cmake", "-S", str(ROOT), "-B", str(ROOT / "build-release"), "-DCMAKE_BUILD_TYPE=Release",
                     "-DBUILD_TESTING=OFF"], check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", str(ROOT / "build-release"), "-j", str(os.cpu_count() or 2)], check=True,
                    stdout=subprocess.DEVNULL)
 
     results = {}
-    for kind in (Vespra, KTeaTime, Workrave):
+    for kind in (Vespra, VespraGuarded, KTeaTime, Workrave):
         display = VirtualDisplay()
         subject = kind(display)
         try:
             print(f"measuring {kind.name} ...", flush=True)
-            results[kind.name] = measure(subject, args)
+            results[kind.name] = measure_guarded(subject, args) if kind is VespraGuarded else measure(subject, args)
         finally:
             subject.close()
             display.stop()
@@ -324,24 +415,48 @@ def main():
     finally:
         display.stop()
 
-    rows = ["start-up (ms)", "Pss (MiB)", "RSS (MiB)", "CPU (ms per minute)", "wake-ups (per second)",
-            "bytes written per tick", "flushes per tick"]
     peers = ["KTeaTime", "Workrave"]
+    # figure, the row of the peers it is held to (None: an absolute target), target
+    targets = [
+        ("wake-ups (per second)", "Vespra", "wake-ups (per second)", 0.5),
+        ("wake-ups hidden (per second)", "Vespra", "wake-ups (per second)", 0.4),
+        ("CPU (ms per minute)", "Vespra", "CPU (ms per minute)", 0.6),
+        ("CPU hidden (ms per minute)", "Vespra", "CPU (ms per minute)", 0.6),
+        ("bytes written per tick", "Vespra", None, 2048),
+        ("flushes per minute", "Vespra", None, 2),
+        ("start-up (ms)", "Vespra", "start-up (ms)", 0.8),
+        ("Pss (MiB)", "Vespra", "Pss (MiB)", 0.9),
+        ("wake-ups (per second)", "Vespra guard + window", "wake-ups (per second)", 0.8),
+        ("CPU (ms per minute)", "Vespra guard + window", "CPU (ms per minute)", 0.8),
+    ]
 
     def cell(value):
         return "–" if value is None else f"{value:.3g}" if abs(value) < 100 else f"{value:.0f}"
 
-    lines = ["| figure | Vespra | " + " | ".join(peers) + " | Vespra ÷ best peer |",
-             "|---|---|" + "---|" * len(peers) + "---|"]
-    for row in rows:
-        ours = results["Vespra"].get(row)
-        theirs = [results[p].get(row) for p in peers]
-        known = [t for t in theirs if t]
-        ratio = f"{ours / min(known):.2f}" if ours is not None and known and row not in (
-            "bytes written per tick", "flushes per tick") else "–"
-        lines.append(f"| {row} | {cell(ours)} | " + " | ".join(cell(t) for t in theirs) + f" | {ratio} |")
-    lines.append(f"| first tick saved (s) | {cell(results['Vespra'].get('first tick saved (s)'))} | – | – | – |")
+    lines = ["| figure | " + " | ".join(["Vespra", "Vespra guard + window"] + peers) + " |",
+             "|---|" + "---|" * (2 + len(peers))]
+    for row in ["start-up (ms)", "Pss (MiB)", "RSS (MiB)", "CPU (ms per minute)", "CPU hidden (ms per minute)",
+                "wake-ups (per second)", "wake-ups hidden (per second)", "bytes written per tick",
+                "flushes per minute", "first tick saved (s)"]:
+        lines.append(f"| {row} | " + " | ".join(cell(results[n].get(row)) for n in
+                                               ["Vespra", "Vespra guard + window"] + peers) + " |")
     lines.append(f"| drift over {args.accuracy} s, both cores busy (s) | {drift:+.2f} | – | – | – |")
+    lines += ["", "| target | measured | best peer | ratio | target | met |", "|---|---|---|---|---|---|"]
+    for figure, subject, peer_row, target in targets:
+        ours = results[subject].get(figure)
+        if peer_row is None:
+            best, ratio, met = None, None, ours is not None and ours <= target
+            goal = f"≤ {target}"
+        else:
+            known = [results[p].get(peer_row) for p in peers if results[p].get(peer_row)]
+            best = min(known) if known else None
+            ratio = ours / best if ours is not None and best else None
+            met = ratio is not None and ratio <= target
+            goal = f"≤ {target} × best peer"
+        lines.append(f"| {subject}: {figure} | {cell(ours)} | {cell(best)} | "
+                     f"{'–' if ratio is None else f'{ratio:.2f}'} | {goal} | {'yes' if met else 'no'} |")
+    lines.append(f"| Vespra: drift over {args.accuracy} s, both cores busy (s) | {drift:+.2f} | – | – | ≤ 1 s | "
+                 f"{'yes' if abs(drift) <= 1 else 'no'} |")
     machine = f"{platform.node()}, {os.cpu_count()} cores, {platform.platform()}"
     table = "\n".join(lines)
     print(table)

@@ -64,7 +64,8 @@ TForm1::TForm1(const EngineServices& services)
 }
 
 TForm1::TForm1(const ControlFactory& makeControl)
-    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool), control_(makeControl(*this)) {
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool) {
+    control_ = makeControl(*this);
     setUp();
 }
 
@@ -77,13 +78,15 @@ void TForm1::setUp() {
     Timer1.setTimerType(Qt::PreciseTimer);
     Timer1.setInterval(TickIntervalMs);
     QObject::connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    Timer1.start();
     Timer1Timer();
 
     // A coarse timer may stretch each second by up to 5 %.
     Timer2.setTimerType(Qt::PreciseTimer);
     Timer2.setInterval(TickIntervalMs);
-    QObject::connect(&Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    QObject::connect(&Timer2, &QTimer::timeout, this, [this] {
+        Timer2Timer();
+        if (isVisible()) Timer1Timer();
+    });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
     FormCreate();
@@ -213,13 +216,36 @@ void TForm1::setDisplayText(const std::string& text) { MaskEdit1->setText(QStrin
 void TForm1::setStartEnabled(bool enabled) { Button1->setEnabled(enabled); }
 
 void TForm1::setTickEnabled(bool enabled) {
-    if (!enabled) {
+    if (!enabled)
         Timer2.stop();
-    } else if (!Timer2.isActive()) {
+    else if (!Timer2.isActive())
         Timer2.start();
-        // Restarted together, both timers fire in one wake-up and one repaint.
+    updateClockTimer();
+}
+
+void TForm1::setCountingElsewhere(bool counting) {
+    countingElsewhere_ = counting;
+    if (counting && isVisible()) Timer1Timer();
+    updateClockTimer();
+}
+
+void TForm1::updateClockTimer() {
+    const bool needed = isVisible() && !Timer2.isActive() && !countingElsewhere_;
+    if (needed && !Timer1.isActive())
         Timer1.start();
-    }
+    else if (!needed)
+        Timer1.stop();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    Timer1Timer();
+    updateClockTimer();
+    QWidget::showEvent(event);
+}
+
+void TForm1::hideEvent(QHideEvent* event) {
+    updateClockTimer();
+    QWidget::hideEvent(event);
 }
 
 void TForm1::setTrayHint(const std::string& hint) { RzTrayIcon1->setToolTip(QString::fromStdString(hint)); }

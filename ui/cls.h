@@ -33,7 +33,8 @@ struct EngineServices {
 };
 
 // Makes what the window's controls ask, given the window as what it shows.
-using ControlFactory = std::function<std::unique_ptr<AllowanceControl>(MainView& view)>;
+class TForm1;
+using ControlFactory = std::function<std::unique_ptr<AllowanceControl>(TForm1& window)>;
 
 // The main window: a small borderless panel with the countdown display, the
 // start and pause controls, a status-bar clock and a tray icon. It is the view
@@ -59,6 +60,10 @@ public:
     void styleAsToolWindow() override;
     void showNormal() override;
     void reportError(const std::string& text) override;
+
+    // The count goes on elsewhere (the guard's): its each change also
+    // refreshes the status-bar clock, in the same wake-up.
+    void setCountingElsewhere(bool counting);
 
     // Handlers, public so that start-up and the tests can run them as a click would.
     void FormCreate();
@@ -92,6 +97,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -99,6 +106,10 @@ private:
     void buildTrayIcon();
 
     void setUp();
+    // The clock's own timer runs only while the window is shown and no tick
+    // (here or in the guard) refreshes the clock: one wake-up a second at most.
+    void updateClockTimer();
+    bool countingElsewhere_ = false;
 
     std::unique_ptr<AllowanceEngine> ownEngine_;
     std::unique_ptr<AllowanceControl> control_;

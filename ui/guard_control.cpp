@@ -24,13 +24,13 @@ Reply answered(Reply reply) {
 
 }  // namespace
 
-GuardControl::GuardControl(QDBusConnection bus, MainView& view)
+GuardControl::GuardControl(QDBusConnection bus, MainView& view, std::function<void(bool)> onCounting)
     : guard_(QString::fromLatin1(GuardServiceName), QString::fromLatin1(GuardObjectPath), bus),
       watcher_(QString::fromLatin1(GuardServiceName), bus, QDBusServiceWatcher::WatchForOwnerChange),
-      view_(view) {
+      view_(view), onCounting_(std::move(onCounting)) {
     QObject::connect(&guard_, &OrgVespraGuardInterface::Changed, this,
-                     [this](const QString& display, bool startEnabled, bool, const QString& trayHint) {
-                         show(display, startEnabled, trayHint);
+                     [this](const QString& display, bool startEnabled, bool counting, const QString& trayHint) {
+                         show(display, startEnabled, counting, trayHint);
                      });
     QObject::connect(&guard_, &OrgVespraGuardInterface::ShowWindow, this, [this] { view_.showNormal(); });
     QObject::connect(&guard_, &OrgVespraGuardInterface::Report, this,
@@ -54,16 +54,20 @@ void GuardControl::startUp() {
 void GuardControl::follow() {
     // A guard just started may not have its object yet: what it shows then comes with its first Changed.
     const QString display = guard_.display();
-    if (!guard_.lastError().isValid()) show(display, guard_.startEnabled(), guard_.trayHint());
+    if (!guard_.lastError().isValid()) show(display, guard_.startEnabled(), guard_.counting(), guard_.trayHint());
 }
 
-void GuardControl::show(const QString& display, bool startEnabled, const QString& trayHint) {
+void GuardControl::show(const QString& display, bool startEnabled, bool counting, const QString& trayHint) {
     view_.setDisplayText(display.toStdString());
     view_.setStartEnabled(startEnabled);
     view_.setTrayHint(trayHint.toStdString());
+    if (onCounting_) onCounting_(counting);
 }
 
-void GuardControl::lost() { view_.setTrayHint(AwayHint.toStdString()); }
+void GuardControl::lost() {
+    view_.setTrayHint(AwayHint.toStdString());
+    if (onCounting_) onCounting_(false);
+}
 
 void GuardControl::start() { answered(guard_.Start()); }
 

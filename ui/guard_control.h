@@ -4,6 +4,8 @@
 #include <QDBusServiceWatcher>
 #include <QObject>
 
+#include <functional>
+
 #include "allowance_control.h"
 #include "guard_interface.h"
 #include "ports.h"
@@ -19,7 +21,8 @@ inline constexpr const char* GuardObjectPath = "/org/vespra/Guard";
 // window follows the new one as soon as it owns the name again.
 class GuardControl final : public QObject, public AllowanceControl {
 public:
-    GuardControl(QDBusConnection bus, MainView& view);
+    // onCounting: told whether the guard counts, with every change.
+    GuardControl(QDBusConnection bus, MainView& view, std::function<void(bool)> onCounting);
 
     void startUp() override;
     void tick() override {}
@@ -32,12 +35,13 @@ public:
 
 private:
     void follow();
-    void show(const QString& display, bool startEnabled, const QString& trayHint);
+    void show(const QString& display, bool startEnabled, bool counting, const QString& trayHint);
     void lost();
 
     OrgVespraGuardInterface guard_;
     QDBusServiceWatcher watcher_;
     MainView& view_;
+    std::function<void(bool)> onCounting_;
 };
 
 // True when this window is to show the guard's count: the guard owns its

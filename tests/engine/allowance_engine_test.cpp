@@ -1,5 +1,10 @@
 #include "allowance_engine.h"
 
+#include <array>
+
+#include "engine_control.h"
+#include "settings_change.h"
+
 #include <gtest/gtest.h>
 
 #include "fakes.h"
@@ -396,6 +401,38 @@ TEST_F(EngineTest, AllowanceAloneKeepsThePassword) {
     engine.saveSettings("20:00", std::nullopt);
     EXPECT_EQ(stored().password, "480759");
     EXPECT_EQ(stored().setTime, "20:00");
+}
+
+}  // namespace
+}  // namespace vespra::test
+
+namespace vespra::test {
+namespace {
+
+// What a caller of the guard may send without the dialog: every rule is
+// checked again, the current password first, before anything is written.
+TEST_F(EngineTest, ControlRefusesASaveThatBreaksARuleAndWritesNothing) {
+    start({"2026/12/15", "45:00", "10:00", hashPassword("2468")});
+    EngineControl control(engine);
+    const std::pair<std::array<const char*, 4>, const char*> refused[] = {
+        {{"1357", "30:00", "", ""}, WrongPasswordMessage},
+        {{"", "30:00", "", ""}, WrongPasswordMessage},
+        {{"2468", "19:59", "", ""}, AllowanceTooSmallMessage},
+        {{"2468", "3 :00", "", ""}, AllowanceIncompleteMessage},
+        {{"2468", "30:00", "1", "2"}, PasswordsDifferMessage},
+    };
+    const SettingsRow before = stored();
+    for (const auto& [args, message] : refused) {
+        SCOPED_TRACE(std::string(args[0]) + " " + args[1]);
+        EXPECT_EQ(control.saveSettings(args[0], args[1], args[2], args[3]), message);
+        const SettingsRow after = stored();
+        EXPECT_EQ(after.setTime, before.setTime);
+        EXPECT_EQ(after.password, before.password);
+    }
+    EXPECT_EQ(control.saveSettings("2468", "30:00", "1", "1"), "");
+    EXPECT_EQ(stored().setTime, "30:00");
+    EXPECT_TRUE(control.unlocks("1"));
+    EXPECT_EQ(control.allowance(), "30:00");
 }
 
 }  // namespace
