@@ -15,6 +15,7 @@ Prints the side-by-side table and writes bench/results.md."""
 import argparse
 import os
 import platform
+import re
 import shutil
 import statistics
 import subprocess
@@ -91,7 +92,7 @@ class Subject:
 
     def __init__(self, display):
         self.display = display
-        self.home = Path(tempfile.mkdtemp(prefix=f"bench-{self.name.lower()}-"))
+        self.home = Path(tempfile.mkdtemp(prefix=f"bench-{re.sub('[^a-z]+', '-', self.name.lower())}-"))
         self.env = dict(display.env, HOME=str(self.home), XDG_CONFIG_HOME=str(self.home / ".config"),
                         XDG_DATA_HOME=str(self.home / ".local/share"), XDG_CACHE_HOME=str(self.home / ".cache"),
                         XDG_RUNTIME_DIR=str(self.home / "runtime"), LC_ALL="C.UTF-8")
@@ -208,16 +209,24 @@ class Vespra(Subject):
     def count(self):
         return 99 * 60 + 99 - self.remaining()
 
-    def hide(self):
+    def main_window(self):
+        """The main window's position while it is shown, else None (the tray icon is left out)."""
         for window in self.display.xdotool("search", "--onlyvisible", "--pid", str(self.process.pid),
                                            "--name", "^钟卫$").split():
             geometry = dict(line.split("=") for line in
-                            self.display.xdotool("getwindowgeometry", "--shell", window).splitlines())
-            x, y = int(geometry["X"]), int(geometry["Y"])
-            self.display.xdotool("mousemove", str(x + 1 + 255 + 11), str(y + 1 + 5 + 11), "click", "1")
-            return bool(wait_for(lambda: not self.display.xdotool("search", "--onlyvisible", "--pid",
-                                                                  str(self.process.pid), "--name", "^钟卫$"), 5))
-        return False
+                            self.display.xdotool("getwindowgeometry", "--shell", window).splitlines() if "=" in line)
+            if geometry.get("WIDTH") == "285":
+                return int(geometry["X"]), int(geometry["Y"])
+        return None
+
+    def hide(self):
+        """Clicks "×", as a child hiding the window would."""
+        shown = self.main_window()
+        if not shown:
+            return False
+        x, y = shown
+        self.display.xdotool("mousemove", str(x + 1 + 255 + 11), str(y + 1 + 5 + 11), "click", "1")
+        return bool(wait_for(lambda: self.main_window() is None, 5))
 
 
 class VespraGuarded(Vespra):
