@@ -20,5 +20,5 @@ sed "s/@VERSION@/$version/" "$root/debian/changelog.in" > "$work/vespra-$version
 arch=$(dpkg --print-architecture)
 mv "$work/vespra_${version}_${arch}.deb" "$out/"
 rm -rf "$work"
-lintian --fail-on error,warning --no-tag-display-limit "$out/vespra_${version}_${arch}.deb"
+lintian --fail-on error,warning --tag-display-limit 0 "$out/vespra_${version}_${arch}.deb"
 echo "$out/vespra_${version}_${arch}.deb"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: engine and store (GoogleTest), the
-# windows offscreen (QtTest) and the whole program under Xvfb; then the
-# fuzzers for a bounded time, and every test again built with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# windows offscreen (QtTest), the whole program under Xvfb and the guard on a
+# private bus; then the Debian package (built, checked by lintian, installed,
+# upgraded, removed and purged in a throwaway root); the fuzzers for a
+# bounded time; and every test again built with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh" clang libclang-rt-14-dev
@@ -11,6 +13,9 @@ jobs=$(nproc)
 cmake -S "$root" -B "$root/build" >/dev/null
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure "$@"
+
+deb=$("$root/scripts/package.sh" | tail -1)
+VESPRA_DEB="$deb" /usr/bin/python3 -m unittest -v "$root/tests/package/test_package.py"
 
 "$root/scripts/fuzz.sh" "${VESPRA_FUZZ_SECONDS:-20}"
 
