@@ -10,6 +10,7 @@
 #include "guard_control.h"
 #include "look.h"
 #include "mid.h"
+#include "password.h"
 #include "platform_services.h"
 #include "qt_clock.h"
 #include "quit_on_signals.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(vespra::appIcon());
 
     vespra::QtClock clock;
+    vespra::SodiumPasswords passwords;
     const auto autostart = vespra::makeAutostart();
     const auto shutdown = vespra::makeShutdownLauncher(settings.shutdownCommand);
 
@@ -82,7 +84,7 @@ int main(int argc, char** argv) {
                     systemBus, window, [&window](bool counting) { window.setCountingElsewhere(counting); });
             });
     else
-        form1 = std::make_unique<vespra::TForm1>(vespra::EngineServices{*store, clock, *autostart, *shutdown, executable});
+        form1 = std::make_unique<vespra::TForm1>(vespra::EngineServices{*store, passwords, clock, *autostart, *shutdown, executable});
     vespra::TForm2 form2(form1->control(), form1.get());
     form1->setSettingsDialog(&form2);
     form1->show();

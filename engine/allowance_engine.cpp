@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "password.h"
 #include "time_text.h"
 #include "vespra_error.h"
 
@@ -17,9 +16,9 @@ void requireTimeText(const std::string& text, const char* column) {
 
 }  // namespace
 
-AllowanceEngine::AllowanceEngine(SettingsStore& store, Clock& clock, Autostart& autostart,
+AllowanceEngine::AllowanceEngine(SettingsStore& store, Passwords& passwords, Clock& clock, Autostart& autostart,
                                  ShutdownLauncher& shutdown, MainView& view, std::filesystem::path executable)
-    : store_(store), clock_(clock), autostart_(autostart), shutdown_(shutdown), view_(view),
+    : store_(store), passwords_(passwords), clock_(clock), autostart_(autostart), shutdown_(shutdown), view_(view),
       executable_(std::move(executable)) {}
 
 void AllowanceEngine::writeAutostartEntry() {
@@ -147,8 +146,8 @@ void AllowanceEngine::reportSaveFailure(const VespraError& error) {
     saveFailing_ = true;
 }
 
-bool AllowanceEngine::passwordMatches(const std::string& typed) const {
-    return passwordRead_ && vespra::passwordMatches(CachedPassword, typed);
+bool AllowanceEngine::passwordMatches(const std::string& typed) {
+    return passwordRead_ && passwords_.matches(CachedPassword, typed);
 }
 
 bool AllowanceEngine::Button2Click(const std::string& typed) {
@@ -160,7 +159,7 @@ bool AllowanceEngine::Button2Click(const std::string& typed) {
 
 void AllowanceEngine::saveSettings(const std::string& allowance, const std::optional<std::string>& newPassword) {
     if (newPassword)
-        store_.saveAllowanceAndPassword(allowance, CachedSetTime, hashPassword(*newPassword));
+        store_.saveAllowanceAndPassword(allowance, CachedSetTime, passwords_.hash(*newPassword));
     else
         store_.saveAllowance(allowance, CachedSetTime);
     FormCreate();

@@ -23,8 +23,8 @@ inline constexpr int FlushEveryTicks = 30;
 // tick timer calls Timer2Timer.
 class AllowanceEngine {
 public:
-    AllowanceEngine(SettingsStore& store, Clock& clock, Autostart& autostart, ShutdownLauncher& shutdown,
-                    MainView& view, std::filesystem::path executable);
+    AllowanceEngine(SettingsStore& store, Passwords& passwords, Clock& clock, Autostart& autostart,
+                    ShutdownLauncher& shutdown, MainView& view, std::filesystem::path executable);
 
     // The load routine: autostart entry, working folder, window style, read
     // the row, daily reset, show the remaining time, start the countdown.
@@ -42,7 +42,7 @@ public:
     bool Button2Click(const std::string& typed);
 
     // False until a start-up has read the row: a password never read matches nothing.
-    bool passwordMatches(const std::string& typed) const;
+    bool passwordMatches(const std::string& typed);
     // Writes the new allowance and, when given, the new password (hashed) in
     // one transaction, then runs the load routine again. The caller has
     // checked both with checkSettingsChange.
@@ -63,6 +63,7 @@ private:
     void reportSaveFailure(const VespraError& error);
 
     SettingsStore& store_;
+    Passwords& passwords_;
     Clock& clock_;
     Autostart& autostart_;
     ShutdownLauncher& shutdown_;

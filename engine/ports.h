@@ -35,6 +35,16 @@ public:
     virtual void flush() = 0;
 };
 
+// The password as the store keeps it: never the password itself.
+class Passwords {
+public:
+    virtual ~Passwords() = default;
+    // A new password as it is to be stored.
+    virtual std::string hash(const std::string& password) = 0;
+    // True when the typed text is the password that was stored.
+    virtual bool matches(const std::string& stored, const std::string& typed) = 0;
+};
+
 class Clock {
 public:
     virtual ~Clock() = default;

@@ -15,6 +15,7 @@
 #include "guard_adaptor.h"
 #include "guard_service.h"
 #include "logind_power_off.h"
+#include "password.h"
 #include "platform_services.h"
 #include "qt_clock.h"
 #include "quit_on_signals.h"
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
         shutdown = std::make_unique<vespra::LogindPowerOff>(bus);
 
     vespra::GuardView view;
-    vespra::AllowanceEngine engine(store, clock, *autostart, *shutdown, view, options.window);
+    vespra::SodiumPasswords passwords;
+    vespra::AllowanceEngine engine(store, passwords, clock, *autostart, *shutdown, view, options.window);
     vespra::GuardService service(engine, view);
     new GuardAdaptor(&service);
 

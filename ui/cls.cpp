@@ -57,7 +57,7 @@ SpeedButton* makeSpeedButton(QWidget* parent, const QString& text, QRect geometr
 
 TForm1::TForm1(const EngineServices& services)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool),
-      ownEngine_(std::make_unique<AllowanceEngine>(services.store, services.clock, services.autostart,
+      ownEngine_(std::make_unique<AllowanceEngine>(services.store, services.passwords, services.clock, services.autostart,
                                                    services.shutdown, *this, services.executable)),
       control_(std::make_unique<EngineControl>(*ownEngine_)) {
     setUp();

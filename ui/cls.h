@@ -26,6 +26,7 @@ class TForm2;
 // The services the main window's engine runs on; they outlive the window.
 struct EngineServices {
     SettingsStore& store;
+    Passwords& passwords;
     Clock& clock;
     Autostart& autostart;
     ShutdownLauncher& shutdown;

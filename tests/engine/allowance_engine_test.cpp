@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
+#include "fake_view.h"
 #include "password.h"
 #include "sqlcipher_store.h"
 #include "sqlite_db.h"
@@ -15,26 +16,6 @@
 
 namespace vespra::test {
 namespace {
-
-class FakeView final : public MainView {
-public:
-    std::string display = "00:00";
-    bool startEnabled = false;
-    bool tick = false;
-    std::string hint = "钟卫";
-    int shownNormal = 0;
-    bool styled = false;
-    std::vector<std::string> reports;
-
-    std::string displayText() const override { return display; }
-    void setDisplayText(const std::string& text) override { display = text; }
-    void setStartEnabled(bool enabled) override { startEnabled = enabled; }
-    void setTickEnabled(bool enabled) override { tick = enabled; }
-    void setTrayHint(const std::string& text) override { hint = text; }
-    void styleAsToolWindow() override { styled = true; }
-    void showNormal() override { ++shownNormal; }
-    void reportError(const std::string& text) override { reports.push_back(text); }
-};
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -46,11 +27,12 @@ protected:
 
     TempFolder folder;
     SqlCipherStore store{folder / "set.db", TestKey};
+    SodiumPasswords passwords;
     FakeClock clock;
     FakeAutostart autostart;
     FakeShutdown shutdown;
     FakeView view;
-    AllowanceEngine engine{store, clock, autostart, shutdown, view, folder / "vespra"};
+    AllowanceEngine engine{store, passwords, clock, autostart, shutdown, view, folder / "vespra"};
 };
 
 TEST_F(EngineTest, NewDayGivesTheFullAllowanceBackAndWritesTheDate) {
@@ -88,42 +70,6 @@ TEST_F(EngineTest, SameDayUsedUpStartsOnZeroAndShutsDownOnTheFirstTick) {
     EXPECT_FALSE(view.startEnabled);
 }
 
-struct TickCase {
-    const char* before;
-    const char* after;
-    bool windowShown;
-    int launches;
-};
-
-void PrintTo(const TickCase& c, std::ostream* out) { *out << c.before << " -> " << c.after; }
-
-class TickTest : public EngineTest, public ::testing::WithParamInterface<TickCase> {};
-
-TEST_P(TickTest, OneTick) {
-    const TickCase& c = GetParam();
-    start({"2026/12/15", "60:00", c.before, "480759"});
-    engine.Timer2Timer();
-    EXPECT_EQ(view.display, c.after);
-    EXPECT_EQ(stored().remaining, c.after);
-    EXPECT_EQ(view.shownNormal, c.windowShown ? 1 : 0);
-    EXPECT_EQ(shutdown.launches, c.launches);
-    EXPECT_EQ(view.tick, c.launches == 0);
-    if (c.launches == 0) {
-        EXPECT_EQ(view.hint, std::string("距离关机还有：") + c.after);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, TickTest,
-                         ::testing::Values(TickCase{"10:00", "09:59", false, 0}, TickCase{"01:01", "01:00", true, 0},
-                                           TickCase{"01:00", "00:59", false, 0}, TickCase{"00:01", "00:00", false, 0},
-                                           TickCase{"00:00", "00:00", false, 1}, TickCase{"20:99", "20:98", false, 0},
-                                           TickCase{"21:00", "20:59", false, 0}, TickCase{"99:99", "99:98", false, 0},
-                                           TickCase{"00:75", "00:74", false, 0}),
-                         [](const auto& info) {
-                             return std::string("From") + info.param.before[0] + info.param.before[1] +
-                                    info.param.before[3] + info.param.before[4];
-                         });
-
 // The real store, with a record of which saves were asked to be durable.
 class DurabilityRecorder final : public SettingsStore {
 public:
@@ -153,7 +99,7 @@ private:
 TEST_F(EngineTest, EveryThirtiethSaveAndTheSaveOfZeroAreDurable) {
     makeStore(folder / "set.db", {"2026/12/15", "45:00", "01:05", "480759"});
     DurabilityRecorder recorder(store);
-    AllowanceEngine counted{recorder, clock, autostart, shutdown, view, folder / "vespra"};
+    AllowanceEngine counted{recorder, passwords, clock, autostart, shutdown, view, folder / "vespra"};
     counted.FormCreate();
     for (int tick = 0; tick < 66; ++tick) counted.Timer2Timer();  // to "00:00" and the shutdown
     EXPECT_EQ(recorder.durable, (std::vector<std::string>{"00:35", "00:05", "00:00"}));
@@ -238,7 +184,7 @@ TEST_F(EngineTest, ANewDayThatCannotBeWrittenCountsFromTheAllowanceAndWritesItLa
     EXPECT_EQ(row.date, "2026/12/15");
     EXPECT_EQ(row.remaining, "44:58");
     // A restart the same day goes on from there, not from the allowance.
-    AllowanceEngine again{store, clock, autostart, shutdown, view, folder / "vespra"};
+    AllowanceEngine again{store, passwords, clock, autostart, shutdown, view, folder / "vespra"};
     again.FormCreate();
     EXPECT_EQ(view.display, "44:58");
 }
@@ -304,7 +250,8 @@ TEST(EngineGarbage, TextThatIsNotATimeIsRefusedWithoutCountingOrShuttingDown) {
             FakeAutostart autostart;
             FakeShutdown shutdown;
             FakeView view;
-            AllowanceEngine engine(store, clock, autostart, shutdown, view, folder / "vespra");
+            SodiumPasswords passwords;
+            AllowanceEngine engine(store, passwords, clock, autostart, shutdown, view, folder / "vespra");
             try {
                 engine.FormCreate();
                 ADD_FAILURE() << "accepted";
@@ -332,38 +279,6 @@ TEST_F(EngineTest, TheWallClockIsReadOnlyAtStartUp) {
     engine.Timer2Timer();
     EXPECT_EQ(stored().remaining, "09:57");
 }
-
-struct PauseCase {
-    const char* stored;
-    const char* typed;
-    bool pauses;
-};
-
-void PrintTo(const PauseCase& c, std::ostream* out) {
-    *out << "stored \"" << c.stored << "\", typed \"" << c.typed << '"';
-}
-
-class PauseTest : public EngineTest, public ::testing::WithParamInterface<PauseCase> {};
-
-TEST_P(PauseTest, RightPasswordStopsTheTick) {
-    const PauseCase& c = GetParam();
-    start({"2026/12/15", "45:00", "10:00", c.stored});
-    EXPECT_EQ(engine.Button2Click(c.typed), c.pauses);
-    EXPECT_EQ(view.tick, !c.pauses);
-    EXPECT_EQ(view.hint, c.pauses ? "钟卫已暂停" : "钟卫");
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, PauseTest,
-                         ::testing::Values(PauseCase{"480759", "480759", true}, PauseCase{"480759", "48075", false},
-                                           PauseCase{"480759", "", false}, PauseCase{"", "", true},
-                                           PauseCase{"", "1", false}),
-                         [](const auto& info) {
-                             const PauseCase& c = info.param;
-                             const auto word = [](std::string_view text) {
-                                 return text.empty() ? std::string("Empty") : "D" + std::string(text);
-                             };
-                             return "Stored" + word(c.stored) + "Typed" + word(c.typed);
-                         });
 
 TEST_F(EngineTest, HashedPasswordIsVerifiedNotCompared) {
     const std::string hash = hashPassword("2468");

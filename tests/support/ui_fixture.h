@@ -11,6 +11,7 @@
 
 #include "cls.h"
 #include "fakes.h"
+#include "password.h"
 #include "sqlcipher_store.h"
 #include "store_fixture.h"
 
@@ -63,7 +64,7 @@ inline void expectFlatFrame(QWidget* edit) {
 struct MainWindowFixture {
     explicit MainWindowFixture(const SettingsRow& row) {
         makeStore(folder / "set.db", row);
-        window = std::make_unique<TForm1>(EngineServices{store, clock, autostart, shutdown, folder / "vespra"});
+        window = std::make_unique<TForm1>(EngineServices{store, passwords, clock, autostart, shutdown, folder / "vespra"});
         window->show();
     }
     ~MainWindowFixture() { closeMessageBoxes(); }
@@ -84,6 +85,7 @@ struct MainWindowFixture {
 
     TempFolder folder;
     SqlCipherStore store{folder / "set.db", TestKey};
+    SodiumPasswords passwords;
     FakeClock clock;
     FakeAutostart autostart;
     FakeShutdown shutdown;

@@ -235,7 +235,8 @@ private slots:
         vespra::test::FakeClock clock;
         vespra::test::FakeAutostart autostart;
         vespra::test::FakeShutdown shutdown;
-        vespra::TForm1 window({store, clock, autostart, shutdown, folder / "vespra"});
+        vespra::SodiumPasswords passwords;
+        vespra::TForm1 window({store, passwords, clock, autostart, shutdown, folder / "vespra"});
         const auto boxes = MainWindowFixture::messageBoxes();
         QCOMPARE(boxes.size(), 1);
         QVERIFY(boxes[0]->text().contains(QString::fromStdString((folder / "set.db").string())));

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Cross-builds the rules and the Windows platform layer with mingw-w64 (posix
+# threads) and runs their tests under wine, headless. Installs what it needs.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/deps.sh" g++-mingw-w64-x86-64-posix wine wine64 googletest
+build="$root/build-windows"
+export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DVESPRA_RULES_ONLY=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)"
+# The first start makes the wine prefix; done once, before the tests' clocks run.
+[ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1 || true
+ctest --test-dir "$build" --output-on-failure

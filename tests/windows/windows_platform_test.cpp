@@ -1,0 +1,169 @@
+// The Windows platform layer on Windows (or wine): the Run value as the
+// registry API reads it back, the shutdown tool started hidden and not waited
+// for, and the program's path in a folder with a non-ASCII name.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "executable_path.h"
+#include "platform_services.h"
+#include "registry_autostart.h"
+#include "vespra_error.h"
+#include "wide_text.h"
+
+namespace vespra::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ownFolder() { return executablePath().parent_path(); }
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class TempFolder {
+public:
+    explicit TempFolder(const std::wstring& name) {
+        path_ = fs::temp_directory_path() / (L"vespra-" + std::to_wstring(GetCurrentProcessId())) / name;
+        fs::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_.parent_path(), ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+template <class Condition>
+bool waitFor(Condition condition, std::chrono::seconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+std::wstring readWide(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+}
+
+TEST(RegistryAutostart, WritesTheProgramsFullPathAsAStringValueWithItsNull) {
+    const fs::path program = ownFolder() / L"中文" / L"vespra.exe";
+    makeAutostart()->writeEntry(program);
+
+    DWORD type = 0, size = 0;
+    ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, RunKey, L"Vespra", RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    const std::wstring expected = program.wstring();
+    EXPECT_EQ(size, (expected.size() + 1) * sizeof(wchar_t));  // the terminating null is stored
+    std::wstring data(size / sizeof(wchar_t), L'\0');
+    ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, RunKey, L"Vespra", RRF_RT_REG_SZ, nullptr, data.data(), &size),
+              ERROR_SUCCESS);
+    data.resize(size / sizeof(wchar_t) - 1);
+    EXPECT_EQ(data, expected);
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, RunKey, L"Vespra");
+}
+
+TEST(RegistryAutostart, ARefusalSaysWhatAndWhy) {
+    // A root the Run key cannot be made under (a volatile key takes no lasting keys beneath
+    // it), as HKEY_LOCAL_MACHINE refuses an account without the right.
+    HKEY volatileRoot = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\VespraTestVolatile", 0, nullptr, REG_OPTION_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &volatileRoot, nullptr),
+              ERROR_SUCCESS);
+    try {
+        RegistryAutostart(volatileRoot).writeEntry(L"C:\\vespra\\vespra.exe");
+        ADD_FAILURE() << "no refusal";
+    } catch (const VespraError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("CurrentVersion\\Run"), std::string::npos) << message;
+        EXPECT_NE(message.find("“Vespra”"), std::string::npos) << message;
+        EXPECT_NE(message.find("错误 1021"), std::string::npos) << message;  // ERROR_CHILD_MUST_BE_VOLATILE
+        EXPECT_NE(message.find("不会自动启动"), std::string::npos) << message;
+    }
+    RegCloseKey(volatileRoot);
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VespraTestVolatile");
+}
+
+// Wine's shell finds a bare "shutdown.exe" in the system folder before the program's own
+// (Windows looks in the program's folder, its working folder, first); wine's own shutdown.exe
+// there is a stub that shuts nothing down, and the prefix is the test's own.
+bool underWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+fs::path shutdownFolder() {
+    if (!underWine()) return ownFolder();
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    return system;
+}
+
+TEST(ShellLauncher, StartsShutdownHiddenWithItsParametersAndDoesNotWait) {
+    // Where "shutdown.exe" is looked for first, a stand-in that only records how it was started
+    // and then waits to be released.
+    const fs::path folder = shutdownFolder();
+    const fs::path standIn = folder / L"shutdown.exe", kept = folder / L"shutdown.exe.vespra-test",
+                   record = folder / L"shutdown-record.txt", release = folder / L"shutdown-release";
+    for (const fs::path& file : {record, release}) fs::remove(file);
+    if (fs::exists(standIn)) fs::rename(standIn, kept);
+    fs::copy_file(ownFolder() / L"shutdown_stand_in.exe", standIn);
+    fs::current_path(ownFolder());
+    // Under wine, the file that is there (the stand-in) runs, never wine's built-in tool.
+    if (underWine()) SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"shutdown.exe=n");
+
+    makeShutdownLauncher({"shutdown.exe", "-s", "-t", "0"})->launch();
+    // Back while the stand-in still waits: the launcher did not wait for it (had it, the test
+    // would never get here, and time out).
+    std::ofstream(release).put('x');
+    const bool recorded = waitFor([&] { return fs::exists(record); }, std::chrono::seconds(30));
+    const std::wstring text = recorded ? readWide(record) : std::wstring();
+    // The stand-in ends once released; then the folder is as it was.
+    waitFor([&] { std::error_code e; return fs::remove(standIn, e); }, std::chrono::seconds(30));
+    if (fs::exists(kept)) fs::rename(kept, standIn);
+    for (const fs::path& file : {record, release}) fs::remove(file);
+
+    ASSERT_TRUE(recorded) << "the stand-in was not started";
+    const std::wstring commandLine = text.substr(0, text.find(L'\n'));
+    const std::wstring suffix = L" -s -t 0";
+    ASSERT_GE(commandLine.size(), suffix.size());
+    EXPECT_EQ(commandLine.substr(commandLine.size() - suffix.size()), suffix) << utf8(commandLine);
+    EXPECT_NE(commandLine.find(L"shutdown.exe"), std::wstring::npos) << utf8(commandLine);
+    EXPECT_NE(text.find(L"\nhidden\n"), std::wstring::npos) << utf8(text);
+}
+
+TEST(ExecutablePath, FindsTheProgramAndItsFolderUnderANonAsciiName) {
+    TempFolder folder(L"中文 文件夹");
+    fs::copy_file(ownFolder() / L"path_probe.exe", folder.path() / L"钟卫.exe");
+    const fs::path probe = folder.path() / L"钟卫.exe";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + probe.wstring() + L"\"";
+    ASSERT_TRUE(CreateProcessW(probe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               ownFolder().c_str(), &startup, &process));
+    WaitForSingleObject(process.hProcess, 30000);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    EXPECT_EQ(exitCode, 0u);
+    std::ifstream in(folder.path() / L"probe.txt", std::ios::binary);
+    std::string path, workingFolder;
+    std::getline(in, path);
+    std::getline(in, workingFolder);
+    EXPECT_EQ(fs::path(std::u8string(path.begin(), path.end())), probe);
+    EXPECT_EQ(fs::path(std::u8string(workingFolder.begin(), workingFolder.end())), folder.path());
+}
+
+}  // namespace
+}  // namespace vespra::test
