@@ -100,10 +100,9 @@ void AllowanceEngine::Button1Click() {
 
 void AllowanceEngine::Timer2Timer() {
     if (view_.displayText() != TimeUsedUp) {
-        if (--CountSeconds == -1) {
-            CountSeconds = 59;
-            if (--CountMinutes == -1) CountMinutes = 59;
-        }
+        const MinutesSeconds next = countedDown({CountMinutes, CountSeconds});
+        CountMinutes = next.minutes;
+        CountSeconds = next.seconds;
         setDisplay(formatCountdown(CountMinutes, CountSeconds));
         const std::string display = view_.displayText();
         view_.setTrayHint(std::string(CountingHintPrefix) + display);

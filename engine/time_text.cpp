@@ -26,4 +26,19 @@ std::string formatCountdown(std::int32_t minutes, std::int32_t seconds) {
     return twoDigits(minutes) + ":" + twoDigits(seconds);
 }
 
+MinutesSeconds countedDown(MinutesSeconds time) {
+    if (--time.seconds == -1) {
+        time.seconds = 59;
+        if (--time.minutes == -1) time.minutes = 59;
+    }
+    return time;
+}
+
+std::optional<std::string> nextDisplay(std::string_view display) {
+    const auto time = parseTimeText(display);
+    if (!time || display == TimeUsedUp) return std::nullopt;
+    const MinutesSeconds next = countedDown(*time);
+    return formatCountdown(next.minutes, next.seconds);
+}
+
 }  // namespace vespra

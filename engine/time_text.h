@@ -26,4 +26,12 @@ std::optional<MinutesSeconds> parseTimeText(std::string_view text);
 // front of a value below 10.
 std::string formatCountdown(std::int32_t minutes, std::int32_t seconds);
 
+// One second counted down: the seconds go one lower, and past 00 they wrap to
+// 59 and the minutes go one lower (past 00 to 59 as well).
+MinutesSeconds countedDown(MinutesSeconds time);
+
+// What a counting display shows one tick later; empty for "00:00" (the tick
+// that shuts down) and for a text that is not a time.
+std::optional<std::string> nextDisplay(std::string_view display);
+
 }  // namespace vespra

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "time_text.h"
 #include "vespra_error.h"
 
 namespace vespra {
@@ -34,7 +35,10 @@ GuardService::GuardService(AllowanceEngine& engine, GuardView& view, QObject* pa
     : QObject(parent), engine_(engine), view_(view), control_(engine) {
     tick_.setTimerType(Qt::PreciseTimer);
     tick_.setInterval(1000);
-    QObject::connect(&tick_, &QTimer::timeout, this, [this] { run([this] { control_.tick(); }); });
+    QObject::connect(&tick_, &QTimer::timeout, this, [this] {
+        expectWindowsToCount();
+        run([this] { control_.tick(); });
+    });
     view_.onTickEnabled = [this](bool) { updateTick(); };
     view_.onShowWindow = [this] {
         publish();  // the window shows "01:00" as it comes back
@@ -75,11 +79,24 @@ void GuardService::updateTick() {
     }
 }
 
+void GuardService::expectWindowsToCount() {
+    if (++ticksSinceChanged_ >= ResyncTicks) {
+        expected_ = GuardState{"", false, false, ""};  // nothing matches it: Changed comes
+        return;
+    }
+    if (!expected_.counting) return;
+    if (const auto next = nextDisplay(expected_.display)) {
+        expected_.display = *next;
+        expected_.trayHint = std::string(CountingHintPrefix) + *next;
+    }
+}
+
 void GuardService::publish() {
     GuardState now = view_.shown();
     now.counting = tick_.isActive();
-    if (now == published_) return;
-    published_ = now;
+    if (now == expected_) return;
+    expected_ = now;
+    ticksSinceChanged_ = 0;
     emit Changed(QString::fromStdString(now.display), now.startEnabled, now.counting,
                  QString::fromStdString(now.trayHint));
 }

@@ -13,8 +13,10 @@
 namespace vespra {
 
 // The guard's object on the system bus (/org/vespra/Guard): the engine's
-// state as properties and one Changed signal per change, and the windows'
-// controls as methods. Each password check is validated, limited per calling
+// state as properties and a Changed signal for each change the windows cannot
+// count by themselves (a window counts the display down each second while
+// the guard counts; every ResyncTicks ticks Changed comes all the same), and
+// the windows' controls as methods. Each password check is validated, limited per calling
 // account and made here; no hash leaves the guard. The tick runs while the
 // engine wants it and at least one graphical session exists.
 class GuardService final : public QObject, protected QDBusContext {
@@ -59,6 +61,8 @@ private:
     bool refuse(const char* name, const std::string& text);
     void updateTick();
     void publish();
+    // What every window shows after counting one second by itself.
+    void expectWindowsToCount();
 
     AllowanceEngine& engine_;
     GuardView& view_;
@@ -66,7 +70,12 @@ private:
     CheckLimiter limiter_;
     QTimer tick_;
     bool sessions_ = false;
-    GuardState published_;
+    // What the windows show now: the last Changed, counted on by them.
+    GuardState expected_;
+    int ticksSinceChanged_ = 0;
+
+public:
+    static constexpr int ResyncTicks = 30;
 };
 
 }  // namespace vespra

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: engine and store (GoogleTest), the
 # windows offscreen (QtTest), the whole program under Xvfb and the guard on a
-# private bus; then the Debian package (built, checked by lintian, installed,
+# private bus; then the Windows half under wine; the Debian package (built, checked by lintian, installed,
 # upgraded, removed and purged in a throwaway root); the fuzzers for a
 # bounded time; and every test again built with AddressSanitizer and
 # UndefinedBehaviorSanitizer.
@@ -16,6 +16,9 @@ ctest --test-dir "$root/build" --output-on-failure "$@"
 
 deb=$("$root/scripts/package.sh" | tail -1)
 VESPRA_DEB="$deb" /usr/bin/python3 -m unittest -v "$root/tests/package/test_package.py"
+
+# The rules and the Windows platform layer, cross-built for Windows, under wine.
+"$root/scripts/windows.sh"
 
 "$root/scripts/fuzz.sh" "${VESPRA_FUZZ_SECONDS:-20}"
 

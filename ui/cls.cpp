@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QLayout>
 #include <QScreen>
 #include <QWindow>
 
@@ -238,9 +239,16 @@ void TForm1::updateClockTimer() {
 }
 
 void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Laid out once, the clock keeps its size: a widget of fixed size asks its
+    // status bar for no new layout when its text changes, so each second
+    // repaints the clock's own few pixels instead of the whole bar.
+    if (StatusPanel1->minimumSize() != StatusPanel1->maximumSize()) {
+        StatusBar1->layout()->activate();
+        StatusPanel1->setFixedSize(StatusPanel1->size());
+    }
     Timer1Timer();
     updateClockTimer();
-    QWidget::showEvent(event);
 }
 
 void TForm1::hideEvent(QHideEvent* event) {

@@ -2,6 +2,8 @@
 
 #include <QDBusConnectionInterface>
 
+#include "allowance_engine.h"
+#include "time_text.h"
 #include "vespra_error.h"
 
 namespace vespra {
@@ -35,6 +37,9 @@ GuardControl::GuardControl(QDBusConnection bus, MainView& view, std::function<vo
     QObject::connect(&guard_, &OrgVespraGuardInterface::ShowWindow, this, [this] { view_.showNormal(); });
     QObject::connect(&guard_, &OrgVespraGuardInterface::Report, this,
                      [this](const QString& text) { view_.reportError(text.toStdString()); });
+    mirror_.setTimerType(Qt::PreciseTimer);
+    mirror_.setInterval(1000);
+    QObject::connect(&mirror_, &QTimer::timeout, this, [this] { countOn(); });
     QObject::connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
                      [this](const QString&, const QString&, const QString& newOwner) {
                          if (newOwner.isEmpty())
@@ -61,10 +66,24 @@ void GuardControl::show(const QString& display, bool startEnabled, bool counting
     view_.setDisplayText(display.toStdString());
     view_.setStartEnabled(startEnabled);
     view_.setTrayHint(trayHint.toStdString());
+    // In step with the guard's tick, which has just sent this.
+    if (counting)
+        mirror_.start();
+    else
+        mirror_.stop();
     if (onCounting_) onCounting_(counting);
 }
 
+void GuardControl::countOn() {
+    const auto next = nextDisplay(view_.displayText());
+    if (!next) return mirror_.stop();  // "00:00": what comes next is the guard's to say
+    view_.setDisplayText(*next);
+    view_.setTrayHint(std::string(CountingHintPrefix) + *next);
+    if (onCounting_) onCounting_(true);
+}
+
 void GuardControl::lost() {
+    mirror_.stop();
     view_.setTrayHint(AwayHint.toStdString());
     if (onCounting_) onCounting_(false);
 }

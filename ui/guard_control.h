@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 
@@ -38,7 +39,12 @@ private:
     void show(const QString& display, bool startEnabled, bool counting, const QString& trayHint);
     void lost();
 
+    // While the guard counts, the window counts its display down by itself
+    // between the guard's changes, one second at a time, as the guard does.
+    void countOn();
+
     OrgVespraGuardInterface guard_;
+    QTimer mirror_;
     QDBusServiceWatcher watcher_;
     MainView& view_;
     std::function<void(bool)> onCounting_;

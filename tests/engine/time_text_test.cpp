@@ -25,3 +25,16 @@ TEST(TimeText, ParsesAndFormatsTheCounters) {
 
 }  // namespace
 }  // namespace vespra
+
+namespace vespra {
+namespace {
+
+TEST(TimeText, NextDisplayIsOneTickOfTheCountdown) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"10:00", "09:59"}, {"00:01", "00:00"}, {"20:99", "20:98"}, {"00:75", "00:74"}, {"01:00", "00:59"}};
+    for (const auto& [display, next] : cases) EXPECT_EQ(nextDisplay(display), std::optional<std::string>(next));
+    for (const char* none : {"00:00", "ab:cd", "9:59", ""}) EXPECT_FALSE(nextDisplay(none)) << none;
+}
+
+}  // namespace
+}  // namespace vespra
