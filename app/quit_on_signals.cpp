@@ -27,7 +27,9 @@ QuitOnSignals::QuitOnSignals(QObject* parent) : QObject(parent) {
     QObject::connect(notifier_, &QSocketNotifier::activated, this, [] {
         char byte;
         [[maybe_unused]] const ssize_t ignored = ::read(signalSocket[1], &byte, 1);
-        QCoreApplication::quit();
+        // exit, not quit: quit asks every window to close first, and the main
+        // window refuses (it only hides), which would cancel the end.
+        QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;

@@ -61,12 +61,13 @@ def read_int_fields(path, names):
 
 
 def snapshot(pid):
-    """CPU seconds, voluntary switches (all threads), bytes written, for the tree."""
+    """CPU seconds, voluntary switches (all threads), bytes written, for the tree. CPU is the
+    scheduler's own count in nanoseconds (schedstat), not the 10 ms ticks of /proc/PID/stat."""
     cpu = switches = written = 0
     for p in tree(pid):
         try:
-            stat = Path(f"/proc/{p}/stat").read_text().rsplit(")", 1)[1].split()
-            cpu += (int(stat[11]) + int(stat[12])) / TICKS
+            for task in Path(f"/proc/{p}/task").iterdir():
+                cpu += int((task / "schedstat").read_text().split()[0]) / 1e9
             for task in Path(f"/proc/{p}/task").iterdir():
                 switches += read_int_fields(task / "status", {"voluntary_ctxt_switches"}).get(
                     "voluntary_ctxt_switches", 0)

@@ -21,7 +21,8 @@ constexpr int BusyTimeoutMs = 250;
 
 // A commit in the WAL with synchronous=NORMAL reaches the system's cache but
 // is not flushed; with FULL the WAL is flushed (one fdatasync) before the
-// commit returns. The mode is switched per commit, which costs no I/O.
+// commit returns. The mode is switched per commit, which costs no I/O, and
+// only outside a transaction, where SQLite allows it.
 class DurableCommit {
 public:
     DurableCommit(SqliteDb& db, bool durable) : db_(db), durable_(durable) {
@@ -169,6 +170,8 @@ void SqlCipherStore::savePassword(const std::string& password, const std::string
 void SqlCipherStore::saveAllowanceAndPassword(const std::string& allowance, const std::string& setTime,
                                               const std::string& password) {
     Connection& c = connection();
+    // Set before the transaction: SQLite refuses to change it inside one.
+    DurableCommit commit(c.db, true);
     try {
         c.db.exec("BEGIN IMMEDIATE");
     } catch (const SqliteFailure& failure) {
@@ -177,7 +180,6 @@ void SqlCipherStore::saveAllowanceAndPassword(const std::string& allowance, cons
     try {
         saveAllowance(allowance, setTime);
         savePassword(password, allowance);
-        DurableCommit commit(c.db, true);
         c.db.exec("COMMIT");
     } catch (const SqliteFailure& failure) {
         sqlite3_exec(c.db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);

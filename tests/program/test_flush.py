@@ -6,7 +6,7 @@ import signal
 import subprocess
 from pathlib import Path
 
-from harness import ProgramTestCase, seconds, wait_for
+from harness import Install, ProgramTestCase, seconds, wait_for
 
 FLUSHES = ("fsync", "fdatasync", "sync_file_range", "msync")
 
@@ -61,7 +61,9 @@ class FlushScheduleTest(ProgramTestCase):
     def test_sigterm_closes_the_store_with_the_count_of_that_second(self):
         for sig in (signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=sig.name):
-                program = self.counting("40:00" if sig == signal.SIGTERM else "30:00")
+                self.install.remove()
+                self.install = Install()
+                program = self.counting("30:00")
                 program.process.send_signal(signal.SIGSTOP)
                 shown = seconds(self.install.remaining())
                 program.process.send_signal(sig)
@@ -71,4 +73,3 @@ class FlushScheduleTest(ProgramTestCase):
                 self.assertFalse(wal.exists() and wal.stat().st_size > 0, "journal left behind")
                 self.assertIn(seconds(self.install.remaining()), (shown, shown - 1))
                 self.programs.remove(program)
-                self.install.store.unlink()
