@@ -119,7 +119,11 @@ TEST(ShellLauncher, StartsShutdownHiddenWithItsParametersAndDoesNotWait) {
     fs::copy_file(ownFolder() / L"shutdown_stand_in.exe", standIn);
     fs::current_path(ownFolder());
     // Under wine, the file that is there (the stand-in) runs, never wine's built-in tool.
-    if (underWine()) SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"shutdown.exe=n");
+    const wchar_t* overrides = L"Software\\Wine\\DllOverrides";
+    const wchar_t native[] = L"native";
+    if (underWine())
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, overrides, L"shutdown.exe", REG_SZ, native, sizeof native),
+                  ERROR_SUCCESS);
 
     makeShutdownLauncher({"shutdown.exe", "-s", "-t", "0"})->launch();
     // Back while the stand-in still waits: the launcher did not wait for it (had it, the test
@@ -131,6 +135,7 @@ TEST(ShellLauncher, StartsShutdownHiddenWithItsParametersAndDoesNotWait) {
     waitFor([&] { std::error_code e; return fs::remove(standIn, e); }, std::chrono::seconds(30));
     if (fs::exists(kept)) fs::rename(kept, standIn);
     for (const fs::path& file : {record, release}) fs::remove(file);
+    if (underWine()) RegDeleteKeyValueW(HKEY_CURRENT_USER, overrides, L"shutdown.exe");
 
     ASSERT_TRUE(recorded) << "the stand-in was not started";
     const std::wstring commandLine = text.substr(0, text.find(L'\n'));
