@@ -204,7 +204,7 @@ class WhileCountingFaultTest(ProgramTestCase):
         try:
             small = self.install.folder / "small"
             small.mkdir()
-            namespace.run("mount", "-t", "tmpfs", "-o", "size=12m", "tmpfs", str(small))
+            namespace.run("mount", "-t", "tmpfs", "-o", "size=96m", "tmpfs", str(small))
             install = Install(folder=small, namespace=namespace)
             program = self.counting(install)
             filler = small / "filler"
