@@ -13,7 +13,7 @@ from pathlib import Path
 
 import dbus
 
-from harness import KEY, ProgramTestCase, VirtualDisplay, wait_for
+from harness import KEY, ProgramTestCase, VirtualDisplay, stop, wait_for
 
 GUARD = os.environ.get("VESPRA_GUARD", "")
 POLICY = Path(__file__).resolve().parents[2] / "guard" / "org.vespra.Guard.conf"
@@ -43,14 +43,19 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Config
 """
 
 
-def stop(process):
-    if process and process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+class StartedProcess:
+    """A process started here, its standard error kept in a file."""
+
+    process = None
+    stderr_path = None
+
+    def stderr(self):
+        return self.stderr_path.read_text()
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(10)
 
 
 class PrivateSystemBus:
@@ -109,7 +114,7 @@ class MockLogind:
         stop(self.process)
 
 
-class Guard:
+class Guard(StartedProcess):
     def __init__(self, bus, install):
         self.bus = bus
         self.install = install
@@ -131,16 +136,8 @@ class Guard:
     def get(self, name):
         return self.properties.Get("org.vespra.Guard", name)
 
-    def stderr(self):
-        return self.stderr_path.read_text()
 
-    def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait(10)
-
-
-class GuardWindow:
+class GuardWindow(StartedProcess):
     """The window program run as an unprivileged account against the private bus."""
 
     def __init__(self, display, bus, folder):
@@ -175,14 +172,6 @@ class GuardWindow:
         self.display.screenshot(shot)
         return subprocess.run(["convert", str(shot), "-crop", f"204x54+{x + 41}+{y + 73}", "+repage", "rgb:-"],
                               capture_output=True, check=True).stdout
-
-    def stderr(self):
-        return self.stderr_path.read_text()
-
-    def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait(10)
 
 
 class GuardTestCase(ProgramTestCase):

@@ -50,6 +50,17 @@ def stays(read, duration, timeout):
     return False
 
 
+def stop(process):
+    """Ends a process this harness started: asked first, killed if it does not go."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class VirtualDisplay:
     def __init__(self):
         number = 120 + os.getpid() % 200
@@ -75,12 +86,7 @@ class VirtualDisplay:
 
     def stop(self):
         for process in (self.tray, self.xvfb):
-            process.terminate()
-            try:
-                process.wait(5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+            stop(process)
 
 
 class MountNamespace:
