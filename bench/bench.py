@@ -193,13 +193,7 @@ class Vespra(Subject):
     def shown(self):
         """Exec to the main window mapped: the tray icon comes earlier, but only the
         window's mapping says that the store was read and the start-up write is on disk."""
-        def mapped():
-            for window in self.display.xdotool("search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
-                                               "--name", "^钟卫$").split():
-                if "WIDTH=285" in self.display.xdotool("getwindowgeometry", "--shell", window):
-                    return True
-            return False
-        found = wait_for(mapped, 15, interval=0.005)
+        found = wait_for(self.main_window, 15, interval=0.005)
         return time.monotonic() - self.started if found else None
 
     def first_tick_saved(self):
@@ -212,13 +206,8 @@ class Vespra(Subject):
 
     def main_window(self):
         """The main window's position while it is shown, else None (the tray icon is left out)."""
-        for window in self.display.xdotool("search", "--onlyvisible", "--pid", str(self.process.pid),
-                                           "--name", "^钟卫$").split():
-            geometry = dict(line.split("=") for line in
-                            self.display.xdotool("getwindowgeometry", "--shell", window).splitlines() if "=" in line)
-            if geometry.get("WIDTH") == "285":
-                return int(geometry["X"]), int(geometry["Y"])
-        return None
+        found = self.display.program_window(self.process.pid, "^钟卫$")
+        return found[1:] if found else None
 
     def hide(self):
         """Clicks "×", as a child hiding the window would."""

@@ -155,15 +155,8 @@ class GuardWindow(StartedProcess):
                 env=env, stdout=subprocess.DEVNULL, stderr=stderr, cwd="/")
 
     def window(self, name="^钟卫$", timeout=15):
-        def find():
-            for window in self.display.xdotool("search", "--all", "--pid", str(self.process.pid), "--onlyvisible",
-                                               "--name", name).split():
-                out = self.display.xdotool("getwindowgeometry", "--shell", window)
-                values = dict(line.split("=") for line in out.splitlines() if "=" in line)
-                if int(values.get("WIDTH", 0)) > 64:
-                    return window, int(values["X"]), int(values["Y"])
-            return None
-        return wait_for(find, timeout)
+        """(window, x, y) of a shown window of the program by its title, or None."""
+        return wait_for(lambda: self.display.program_window(self.process.pid, name), timeout)
 
     def display_pixels(self, at):
         """The countdown display's pixels as the screen shows them."""

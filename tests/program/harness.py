@@ -81,6 +81,25 @@ class VirtualDisplay:
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
         return result.stdout.strip() if result.returncode == 0 else ""
 
+    def geometry(self, window):
+        """x, y, width, height of a window; KeyError or ValueError when it went while asked."""
+        out = self.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=") for line in out.splitlines() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def program_window(self, pid, name, visible=True):
+        """A window of the process by its title, as (window, x, y), or None; the tray icon (which
+        may share the title) is left out by its size."""
+        args = ["search", "--all", "--pid", str(pid)] + (["--onlyvisible"] if visible else [])
+        for window in self.xdotool(*args, "--name", name).split():
+            try:
+                x, y, width, _ = self.geometry(window)
+            except (KeyError, ValueError):
+                continue  # gone while asked
+            if width > 64:
+                return window, x, y
+        return None
+
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", str(path)], env=self.env, check=True)
 
@@ -178,25 +197,11 @@ class Program:
 
     def window(self, name="^钟卫$", visible=True, timeout=10):
         """A window of the program by its title; the tray icon (which may share it) is left out."""
-        args = ["search", "--all", "--pid", str(self.process.pid)]
-        if visible:
-            args.append("--onlyvisible")
-
-        def find():
-            for window in self.display.xdotool(*args, "--name", name).split():
-                try:
-                    if self.geometry(window)[2] > 64:
-                        return window
-                except (KeyError, ValueError):
-                    pass  # gone while asked
-            return None
-
-        return wait_for(find, timeout)
+        found = wait_for(lambda: self.display.program_window(self.process.pid, name, visible), timeout)
+        return found[0] if found else None
 
     def geometry(self, window):
-        out = self.display.xdotool("getwindowgeometry", "--shell", window)
-        values = dict(line.split("=") for line in out.splitlines())
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        return self.display.geometry(window)
 
     def click(self, x, y):
         self.display.xdotool("mousemove", str(x), str(y), "click", "1")
