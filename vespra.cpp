@@ -12,6 +12,7 @@
 #include "mid.h"
 #include "password.h"
 #include "platform_services.h"
+#include "program_options.h"
 #include "qt_clock.h"
 #include "quit_on_signals.h"
 #include "settings_file.h"
@@ -41,7 +42,17 @@ private:
 
 }  // namespace
 
+constexpr const char* Usage =
+    "usage: vespra [--help | --version]\n"
+    "Shows the day's remaining computer time and counts it down: with the guard (vespra-guard) on the\n"
+    "system bus, the guard's count; else its own, on set.db beside the program. Started at every log-on.\n";
+
 int main(int argc, char** argv) {
+    // Another process of this account may neither trace this one nor read
+    // its memory: the parent's password is typed here.
+    vespra::keepFromOtherProcesses();
+    if (const auto exit = vespra::ProgramOptions("vespra", Usage).parse(argc, argv)) return *exit;
+
     const std::filesystem::path executable = vespra::executablePath();
     const std::filesystem::path folder = executable.parent_path();
     std::error_code ignored;

@@ -9,6 +9,16 @@ std::string QtClock::todayText() {
     return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
 }
 
+std::optional<std::int64_t> QtClock::dayNumber(const std::string& dateText) {
+    const QLocale locale = QLocale::system();
+    QDate date = locale.toDate(QString::fromStdString(dateText), QLocale::ShortFormat);
+    if (!date.isValid()) return std::nullopt;
+    // A two-digit year reads as 19yy: the store's dates are all from this century.
+    if (date.year() < 1970 && !locale.dateFormat(QLocale::ShortFormat).contains(QLatin1String("yyyy")))
+        date = date.addYears(100);
+    return date.toJulianDay();
+}
+
 QString localDateTimeText() {
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale = QLocale::system();

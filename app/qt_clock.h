@@ -10,6 +10,7 @@ namespace vespra {
 class QtClock final : public Clock {
 public:
     std::string todayText() override;
+    std::optional<std::int64_t> dayNumber(const std::string& dateText) override;
 };
 
 // Short date, a space, long time: the status bar's clock.

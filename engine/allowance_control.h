@@ -1,8 +1,18 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "vespra_error.h"
+
 namespace vespra {
+
+// A password check refused because too many were asked for: not a wrong
+// password. The text says so for the parent.
+class ChecksRefused : public VespraError {
+public:
+    using VespraError::VespraError;
+};
 
 // What the two windows ask of the day's allowance. The program's own engine
 // serves it when it counts by itself; the guard's proxy serves it when the
@@ -27,6 +37,11 @@ public:
     // refusal's text.
     virtual std::string saveSettings(const std::string& currentPassword, const std::string& allowance,
                                      const std::string& newPassword, const std::string& confirmation) = 0;
+    // Whether checks refused as too many can be let through by the parent's
+    // authorisation (the desktop's own dialog), and asking for it. done is
+    // called later with whether it was given; nothing waits for it.
+    virtual bool canAuthorise() const { return false; }
+    virtual void authorise(std::function<void(bool)> done) { done(false); }
 };
 
 }  // namespace vespra

@@ -24,12 +24,12 @@ AllowanceEngine::AllowanceEngine(SettingsStore& store, Passwords& passwords, Clo
 void AllowanceEngine::writeAutostartEntry() {
     try {
         autostart_.writeEntry(executable_);
-        autostartFailing_ = false;
+        autostartFailure_.clear();
     } catch (const VespraError& error) {
         // An account without the right to the machine-wide folder must still
         // be limited: report the failure and go on with the start-up.
-        if (!autostartFailing_) view_.reportError(error.what());
-        autostartFailing_ = true;
+        if (autostartFailure_.empty()) view_.reportError(error.what());
+        autostartFailure_ = error.what();
     }
 }
 
@@ -45,20 +45,20 @@ void AllowanceEngine::FormCreate() {
 
     const SettingsRow row = store_.readRow();
     requireTimeText(row.setTime, "设置时间");
-    if (const std::string warning = store_.lastReadWarning(); !warning.empty() && !storeWarned_) {
-        view_.reportError(warning);
-        storeWarned_ = true;
-    }
+    const std::string warning = store_.lastReadWarning();
+    if (!warning.empty() && storeWarning_ != warning) view_.reportError(warning);
+    storeWarning_ = warning;
     CachedDate = row.date;
     CachedSetTime = row.setTime;
     CachedPassword = row.password;
     passwordRead_ = true;
 
     pendingReset_.reset();
-    if (today != CachedDate) {
+    dayCounted_ = today;
+    if (isNewDay(today, CachedDate)) {
         try {
             store_.resetDay(today, CachedSetTime);
-            saveFailing_ = false;
+            saveFailure_.clear();
         } catch (const VespraError& error) {
             // A store that can be read but not written must still limit the
             // day: count from the allowance, and write it when the store lets.
@@ -77,6 +77,18 @@ void AllowanceEngine::FormCreate() {
 
     setDisplay(CachedRemaining);
     Button1Click();
+}
+
+bool AllowanceEngine::isNewDay(const std::string& today, const std::string& stored) {
+    if (today == stored) return false;
+    const auto now = clock_.dayNumber(today), then = clock_.dayNumber(stored);
+    // A text that names no day (empty, another format) is an old one.
+    if (!now || !then) return true;
+    return *now > *then || *now < *then - 1;
+}
+
+bool AllowanceEngine::newDayBegun() {
+    return passwordRead_ && isNewDay(clock_.todayText(), dayCounted_);
 }
 
 void AllowanceEngine::setDisplay(const std::string& text) {
@@ -125,7 +137,7 @@ void AllowanceEngine::saveTick(const std::string& display) {
         const bool durable = ++savesSinceFlush_ >= FlushEveryTicks || display == TimeUsedUp;
         store_.saveRemaining(display, CachedSetTime, durable);
         if (durable) savesSinceFlush_ = 0;
-        saveFailing_ = false;
+        saveFailure_.clear();
     } catch (const VespraError& error) {
         reportSaveFailure(error);
     }
@@ -141,8 +153,15 @@ void AllowanceEngine::flushStore() {
 }
 
 void AllowanceEngine::reportSaveFailure(const VespraError& error) {
-    if (!saveFailing_) view_.reportError(error.what());
-    saveFailing_ = true;
+    if (saveFailure_.empty()) view_.reportError(error.what());
+    saveFailure_ = error.what();
+}
+
+std::vector<std::string> AllowanceEngine::standingFailures() const {
+    std::vector<std::string> standing;
+    for (const std::string* text : {&storeWarning_, &autostartFailure_, &saveFailure_})
+        if (!text->empty()) standing.push_back(*text);
+    return standing;
 }
 
 bool AllowanceEngine::passwordMatches(const std::string& typed) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ports.h"
 #include "vespra_error.h"
@@ -41,6 +42,16 @@ public:
     // The pause: true (and the tick stopped) when the typed text is the password.
     bool Button2Click(const std::string& typed);
 
+    // The failures met that still hold (a store that cannot be written, an
+    // autostart entry that cannot be, a store with more than one row), for a
+    // window that opens after they were reported.
+    std::vector<std::string> standingFailures() const;
+
+    // True when the day counted since the last start-up has ended (midnight
+    // passed), by the same rule as the daily reset: a service that runs for
+    // days starts the new day then.
+    bool newDayBegun();
+
     // False until a start-up has read the row: a password never read matches nothing.
     bool passwordMatches(const std::string& typed);
     // Writes the new allowance and, when given, the new password (hashed) in
@@ -61,6 +72,10 @@ private:
     void writeAutostartEntry();
     void saveTick(const std::string& display);
     void reportSaveFailure(const VespraError& error);
+    // The daily reset's rule: a later day, or a stored day so far ahead that
+    // the clock must have been wrong then. A clock stepped back by a day
+    // gives nothing back.
+    bool isNewDay(const std::string& today, const std::string& stored);
 
     SettingsStore& store_;
     Passwords& passwords_;
@@ -71,14 +86,17 @@ private:
     std::filesystem::path executable_;
     // A failure that repeats every second (or at every reload) is reported at
     // the start of each run of failures only.
-    bool saveFailing_ = false;
-    bool autostartFailing_ = false;
-    bool storeWarned_ = false;
+    // Each failure's text while it holds; empty when it does not.
+    std::string saveFailure_;
+    std::string autostartFailure_;
+    std::string storeWarning_;
     bool passwordRead_ = false;
     int savesSinceFlush_ = 0;
     // Today's date text while the daily reset could not be written: the count
     // goes on from the allowance, and each tick tries the reset again.
     std::optional<std::string> pendingReset_;
+    // The day the last start-up counted for.
+    std::string dayCounted_;
 };
 
 }  // namespace vespra

@@ -2,15 +2,27 @@
 
 #include <algorithm>
 
+#include "vespra_error.h"
+
 namespace vespra {
 
-bool CheckLimiter::allow(std::uint32_t account, Clock::time_point now) {
+int CheckLimiter::countedBefore(std::uint32_t account, const std::string& day) {
+    if (!ledger_) return 0;
+    try {
+        return ledger_->checksOn(account, day);
+    } catch (const VespraError&) {
+        // A store that cannot be read now: the checks of this run still count.
+        return 0;
+    }
+}
+
+bool CheckLimiter::allow(std::uint32_t account, const std::string& day, Clock::time_point now) {
     auto [entry, isNew] = accounts_.try_emplace(account);
     Account& a = entry->second;
-    if (isNew) a.refilled = a.dayStarted = now;
-    if (now - a.dayStarted >= std::chrono::hours(24)) {
-        a.dayStarted = now;
-        a.today = 0;
+    if (isNew) a.refilled = now;
+    if (isNew || a.day != day) {
+        a.day = day;
+        a.today = countedBefore(account, day);
     }
     const double earned = std::chrono::duration<double>(now - a.refilled) / std::chrono::duration<double>(Refill);
     a.tokens = std::min<double>(Burst, a.tokens + earned);
@@ -18,6 +30,13 @@ bool CheckLimiter::allow(std::uint32_t account, Clock::time_point now) {
     if (a.tokens < 1.0 || a.today >= DailyChecks) return false;
     a.tokens -= 1.0;
     ++a.today;
+    if (ledger_) {
+        try {
+            ledger_->recordChecks(account, day, a.today);
+        } catch (const VespraError&) {
+            // Counted in memory all the same; the next check writes it again.
+        }
+    }
     return true;
 }
 

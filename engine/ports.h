@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "settings_row.h"
@@ -50,6 +52,9 @@ public:
     virtual ~Clock() = default;
     // Today's local date in the user's short date format.
     virtual std::string todayText() = 0;
+    // The day a date text in that format names, as a count of days (any
+    // epoch, the same for every text); empty when the text names no day.
+    virtual std::optional<std::int64_t> dayNumber(const std::string& dateText) = 0;
 };
 
 class Autostart {

@@ -1,6 +1,8 @@
 #include "sqlcipher_store.h"
 
 #include <array>
+#include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include "store_messages.h"
@@ -14,6 +16,13 @@ constexpr const char* ResetDay = "update 设置 set 日期=?, 剩余时间=? whe
 constexpr const char* SaveRemaining = "update 设置 set 剩余时间=? where 设置时间=?";
 constexpr const char* SaveAllowance = "update 设置 set 设置时间=?, 剩余时间=? where 设置时间=?";
 constexpr const char* SavePassword = "update 设置 set 密码=? where 设置时间=?";
+
+constexpr const char* MakeLedger =
+    "create table if not exists 密码检查 (账户 integer not null, 日期 text not null, 次数 integer not null, "
+    "primary key (账户, 日期))";
+constexpr const char* SelectChecks = "select 次数 from 密码检查 where 账户=? and 日期=?";
+constexpr const char* RecordChecks = "insert or replace into 密码检查 (账户, 日期, 次数) values (?, ?, ?)";
+constexpr const char* ForgetOtherDays = "delete from 密码检查 where 日期<>?";
 
 // A short wait lets a brief lock by another process pass without failing a
 // tick, while keeping the window responsive.
@@ -56,6 +65,8 @@ private:
 struct SqlCipherStore::Connection {
     SqliteDb db;
     std::optional<SqliteStatement> selectRow, resetDay, saveRemaining, saveAllowance, savePassword;
+    std::optional<SqliteStatement> selectChecks, recordChecks, forgetOtherDays;
+    bool ledgerMade = false;
 
     Connection(const std::filesystem::path& file, const std::string& key) : db(file, false) {
         db.key(key);
@@ -196,6 +207,40 @@ void SqlCipherStore::flush() {
     // A checkpoint flushes the WAL, copies it into the file and flushes that.
     const int rc = sqlite3_wal_checkpoint_v2(c.db.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY) fail("保存", SqliteFailure{rc & 0xff, sqlite3_errmsg(c.db.handle())});
+}
+
+void SqlCipherStore::makeLedger(Connection& c) {
+    if (c.ledgerMade) return;
+    c.db.exec(MakeLedger);
+    c.ledgerMade = true;
+}
+
+int SqlCipherStore::checksOn(std::uint32_t account, const std::string& day) {
+    Connection& c = connection();
+    try {
+        makeLedger(c);
+        if (!c.selectChecks) c.selectChecks = c.db.prepare(SelectChecks);
+        ResetOnExit resetAfterRead(*c.selectChecks);
+        c.selectChecks->bind(1, std::to_string(account));
+        c.selectChecks->bind(2, day);
+        return c.selectChecks->step() ? std::stoi(c.selectChecks->columnText(0)) : 0;
+    } catch (const SqliteFailure& failure) {
+        fail("读取密码检查次数从", failure);
+    } catch (const std::logic_error&) {
+        return 0;  // not a number: as if never counted, and written anew by the next check
+    }
+}
+
+void SqlCipherStore::recordChecks(std::uint32_t account, const std::string& day, int count) {
+    Connection& c = connection();
+    try {
+        makeLedger(c);
+    } catch (const SqliteFailure& failure) {
+        fail("保存密码检查次数到", failure);
+    }
+    update("保存密码检查次数到", c.recordChecks, RecordChecks, {std::to_string(account), day, std::to_string(count)},
+           false);
+    update("保存密码检查次数到", c.forgetOtherDays, ForgetOtherDays, {day}, false);
 }
 
 }  // namespace vespra

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "check_limiter.h"
 #include "ports.h"
 #include "sqlite_db.h"
 
@@ -14,7 +15,9 @@ namespace vespra {
 // The settings store: one SQLCipher file holding table 设置 with one row.
 // The connection is opened on first use and kept (deriving the key is slow);
 // a failed open is tried again by the next operation.
-class SqlCipherStore final : public SettingsStore {
+// It also keeps the guard's count of password checks, in a table of its own
+// (made on first use; the settings table is never created).
+class SqlCipherStore final : public SettingsStore, public CheckLedger {
 public:
     SqlCipherStore(std::filesystem::path file, std::string key);
     ~SqlCipherStore() override;
@@ -38,10 +41,14 @@ public:
 
     std::string lastReadWarning() const override { return lastReadWarning_; }
 
+    int checksOn(std::uint32_t account, const std::string& day) override;
+    void recordChecks(std::uint32_t account, const std::string& day, int count) override;
+
 private:
     struct Connection;
 
     Connection& connection();
+    void makeLedger(Connection& c);
     [[noreturn]] void fail(const char* action, const SqliteFailure& failure) const;
     void update(const char* action, std::optional<SqliteStatement>& slot, const char* sql,
                 std::initializer_list<std::string_view> values, bool durable);

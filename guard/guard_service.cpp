@@ -1,10 +1,8 @@
 #include "guard_service.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-
 #include <algorithm>
 
+#include "settings_change.h"
 #include "time_text.h"
 #include "vespra_error.h"
 
@@ -14,28 +12,33 @@ namespace {
 constexpr const char* InvalidArgumentError = "org.vespra.Guard.Error.InvalidArgument";
 constexpr const char* TooManyChecksError = "org.vespra.Guard.Error.TooManyChecks";
 constexpr const char* FailedError = "org.vespra.Guard.Error.Failed";
-constexpr std::size_t LongestPassword = 64;
+constexpr qsizetype LongestPassword = 64;
+constexpr const char* NotDigitsMessage = "密码只能是数字（最多 64 位）。";
 
-bool isPasswordText(const std::string& text) {
+// Looked at before anything else is done with the text, its size first.
+bool isPasswordText(const QString& text) {
     return text.size() <= LongestPassword &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 // What the dialog's masked box sends: "mm:ss", a position left blank as a space.
-bool isAllowanceText(const std::string& text) {
-    if (text.size() != 5 || text[2] != ':') return false;
-    for (std::size_t i : {0u, 1u, 3u, 4u})
-        if (text[i] != ' ' && (text[i] < '0' || text[i] > '9')) return false;
+bool isAllowanceText(const QString& text) {
+    if (text.size() != 5 || text[2] != u':') return false;
+    for (qsizetype i : {0, 1, 3, 4})
+        if (text[i] != u' ' && (text[i] < u'0' || text[i] > u'9')) return false;
     return true;
 }
 
 }  // namespace
 
-GuardService::GuardService(AllowanceEngine& engine, GuardView& view, QObject* parent)
-    : QObject(parent), engine_(engine), view_(view), control_(engine) {
+GuardService::GuardService(AllowanceEngine& engine, GuardView& view, QDBusConnection bus, CheckLedger* ledger,
+                           std::function<std::string()> today, QObject* parent)
+    : QObject(parent), engine_(engine), view_(view), bus_(bus), control_(engine), limiter_(ledger),
+      today_(std::move(today)), accounts_(bus), polkit_(bus) {
     tick_.setTimerType(Qt::PreciseTimer);
     tick_.setInterval(1000);
     QObject::connect(&tick_, &QTimer::timeout, this, [this] {
+        if (engine_.newDayBegun()) return startUp();
         expectWindowsToCount();
         run([this] { control_.tick(); });
     });
@@ -45,6 +48,7 @@ GuardService::GuardService(AllowanceEngine& engine, GuardView& view, QObject* pa
         emit ShowWindow();
     };
     view_.onReport = [this](const std::string& text) { emit Report(QString::fromStdString(text)); };
+    accounts_.onGone = [this](const QString& name) { forgetCaller(name); };
 }
 
 template <class Step>
@@ -57,11 +61,23 @@ void GuardService::run(Step&& step) {
     publish();
 }
 
-void GuardService::logOn() {
-    sessions_ = true;
-    run([this] { control_.startUp(); });
+void GuardService::startUp() {
+    // The password may have changed in the store: what was known of it goes.
+    lastChecked_.clear();
+    try {
+        control_.startUp();
+        startUpFailure_.clear();
+    } catch (const VespraError& error) {
+        startUpFailure_ = error.what();
+        view_.reportError(error.what());
+    }
     updateTick();
     publish();
+}
+
+void GuardService::logOn() {
+    sessions_ = true;
+    startUp();
 }
 
 void GuardService::lastLogOut() {
@@ -70,6 +86,12 @@ void GuardService::lastLogOut() {
     engine_.flushStore();
     publish();
 }
+
+void GuardService::checkDay() {
+    if (sessions_ && engine_.newDayBegun()) startUp();
+}
+
+bool GuardService::stillUsedUp() const { return sessions_ && view_.shown().display == TimeUsedUp; }
 
 void GuardService::updateTick() {
     if (sessions_ && view_.tickEnabled()) {
@@ -107,19 +129,59 @@ bool GuardService::counting() const { return tick_.isActive(); }
 QString GuardService::trayHint() const { return QString::fromStdString(view_.shown().trayHint); }
 QString GuardService::allowance() const { return QString::fromStdString(engine_.CachedSetTime); }
 
+QStringList GuardService::reports() const {
+    QStringList standing;
+    if (!startUpFailure_.empty()) standing << QString::fromStdString(startUpFailure_);
+    for (const std::string& text : engine_.standingFailures())
+        if (!standing.contains(QString::fromStdString(text))) standing << QString::fromStdString(text);
+    return standing;
+}
+
 bool GuardService::refuse(const char* name, const std::string& text) {
     if (calledFromDBus()) sendErrorReply(QString::fromUtf8(name), QString::fromStdString(text));
     return false;
 }
 
-bool GuardService::mayCheck() {
-    if (!calledFromDBus()) return true;
-    const auto uid = connection().interface()->serviceUid(message().service());
-    if (!uid.isValid()) return refuse(FailedError, "无法确定是哪个账户在询问密码。");
-    // root may change the store at will anyway.
-    if (uid.value() == 0) return true;
-    if (limiter_.allow(uid.value(), CheckLimiter::Clock::now())) return true;
-    return refuse(TooManyChecksError, "密码试得太频繁了，请过一会儿再试。");
+void GuardService::forgetCaller(const QString& uniqueName) {
+    lastChecked_.erase(uniqueName);
+    authorised_.erase(uniqueName);
+}
+
+QVariant GuardService::whenAllowed(const QString& typed, std::function<QVariant(bool)> check) {
+    const auto verify = [this](const QString& text) { return control_.unlocks(text.toStdString()); };
+    if (!calledFromDBus()) return check(verify(typed));
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    const QString caller = call.service();
+    // An answer that is no value has been sent by check itself (an error).
+    const auto answer = [this, call](const QVariant& value) {
+        if (value.isValid()) bus_.send(call.createReply(value));
+    };
+    accounts_.accountOf(caller, [this, call, caller, typed, check = std::move(check), verify,
+                                 answer](std::optional<uint> uid) {
+        if (!uid) {
+            bus_.send(call.createErrorReply(QString::fromLatin1(FailedError),
+                                            QStringLiteral("无法确定是哪个账户在询问密码。")));
+            return;
+        }
+        // The same text again (a box that changed back) is answered from the
+        // last check: a person typing never spends the budget on it.
+        const auto last = lastChecked_.find(caller);
+        if (last != lastChecked_.end() && last->second.text == typed) {
+            return answer(check(last->second.matched));
+        }
+        // root may change the store at will anyway; polkit's yes is the parent's.
+        const bool free = *uid == 0 || authorised_.count(caller);
+        if (!free && !limiter_.allow(*uid, today_(), CheckLimiter::Clock::now())) {
+            bus_.send(call.createErrorReply(QString::fromLatin1(TooManyChecksError),
+                                            QStringLiteral("密码试得太频繁了，请过一会儿再试。")));
+            return;
+        }
+        const bool matched = verify(typed);
+        lastChecked_[caller] = LastCheck{typed, matched};
+        answer(check(matched));
+    });
+    return {};
 }
 
 void GuardService::Start() {
@@ -127,45 +189,62 @@ void GuardService::Start() {
 }
 
 bool GuardService::Pause(const QString& password) {
-    const std::string typed = password.toStdString();
-    if (!isPasswordText(typed)) return refuse(InvalidArgumentError, "密码只能是数字（最多 64 位）。");
-    if (!mayCheck()) return false;
-    bool paused = false;
-    run([&] { paused = control_.pause(typed); });
-    return paused;
+    if (!isPasswordText(password)) return refuse(InvalidArgumentError, NotDigitsMessage);
+    return whenAllowed(password, [this, password](bool matches) {
+               bool paused = false;
+               if (matches) run([&] { paused = control_.pause(password.toStdString()); });
+               return QVariant(paused);
+           }).toBool();
 }
 
 bool GuardService::CheckPassword(const QString& password) {
-    const std::string typed = password.toStdString();
-    if (!isPasswordText(typed)) return refuse(InvalidArgumentError, "密码只能是数字（最多 64 位）。");
-    if (!mayCheck()) return false;
-    return control_.unlocks(typed);
+    if (!isPasswordText(password)) return refuse(InvalidArgumentError, NotDigitsMessage);
+    return whenAllowed(password, [](bool matches) { return QVariant(matches); }).toBool();
 }
 
 QString GuardService::SaveSettings(const QString& currentPassword, const QString& allowance,
                                    const QString& newPassword, const QString& confirmation) {
-    const std::string current = currentPassword.toStdString(), time = allowance.toStdString(),
-                      fresh = newPassword.toStdString(), again = confirmation.toStdString();
-    if (!isPasswordText(current) || !isPasswordText(fresh) || !isPasswordText(again)) {
-        refuse(InvalidArgumentError, "密码只能是数字（最多 64 位）。");
+    if (!isPasswordText(currentPassword) || !isPasswordText(newPassword) || !isPasswordText(confirmation)) {
+        refuse(InvalidArgumentError, NotDigitsMessage);
         return {};
     }
-    if (!isAllowanceText(time)) {
+    if (!isAllowanceText(allowance)) {
         refuse(InvalidArgumentError, "关机时间必须是“分:秒”格式（mm:ss）。");
         return {};
     }
-    if (!mayCheck()) return {};
-    std::string refusal;
-    try {
-        refusal = control_.saveSettings(current, time, fresh, again);
-    } catch (const VespraError& error) {
-        // The caller sees the failure as the reply; the store is as it was.
-        publish();
-        refuse(FailedError, error.what());
-        return {};
-    }
-    publish();
-    return QString::fromStdString(refusal);
+    const bool fromBus = calledFromDBus();
+    const QDBusMessage call = fromBus ? message() : QDBusMessage();
+    return whenAllowed(currentPassword, [=, this](bool matches) -> QVariant {
+               if (!matches) return QString::fromUtf8(WrongPasswordMessage);
+               QString refusal;
+               try {
+                   refusal = QString::fromStdString(control_.saveSettings(
+                       currentPassword.toStdString(), allowance.toStdString(), newPassword.toStdString(),
+                       confirmation.toStdString()));
+               } catch (const VespraError& error) {
+                   // The caller sees the failure as the reply; the store is as it was.
+                   publish();
+                   if (fromBus)
+                       bus_.send(call.createErrorReply(QString::fromLatin1(FailedError),
+                                                       QString::fromStdString(error.what())));
+                   return QVariant();
+               }
+               lastChecked_.clear();  // the password may be another now
+               publish();
+               return refusal;
+           })
+        .toString();
+}
+
+bool GuardService::Authorize() {
+    if (!calledFromDBus()) return false;
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    polkit_.authorise(call.service(), [this, call](bool authorised) {
+        if (authorised) authorised_.insert(call.service());
+        bus_.send(call.createReply(authorised));
+    });
+    return false;
 }
 
 }  // namespace vespra

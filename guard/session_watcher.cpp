@@ -1,9 +1,8 @@
 #include "session_watcher.h"
 
 #include <QDBusArgument>
-#include <QDBusError>
-#include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 
 #include <cstdio>
@@ -15,75 +14,129 @@ const QString Login1 = QStringLiteral("org.freedesktop.login1");
 const QString ManagerPath = QStringLiteral("/org/freedesktop/login1");
 const QString ManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
 const QString SessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString SessionPathPrefix = QStringLiteral("/org/freedesktop/login1/session/");
 
 }  // namespace
 
-SessionWatcher::SessionWatcher(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {}
+SessionWatcher::SessionWatcher(QDBusConnection bus, QStringList countedTypes, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), countedTypes_(std::move(countedTypes)) {
+    relist_.setInterval(RelistMs);
+    connect(&relist_, &QTimer::timeout, this, [this] { list(); });
+}
+
+QStringList SessionWatcher::counted() const { return {counted_.begin(), counted_.end()}; }
 
 void SessionWatcher::start() {
-    // Each signal arrives as its message: its two arguments are read below.
+    // Only logind's own signals arrive here: a signal is matched to the name's owner.
     bool following = true;
     for (const char* name : {"SessionNew", "SessionRemoved"})
         following = bus_.connect(Login1, ManagerPath, ManagerInterface, QString::fromLatin1(name), this,
-                                 SLOT(logindSignal(QDBusMessage))) &&
+                                 SLOT(managerSignal(QDBusMessage))) &&
                     following;
+    // Every session object's changes; the path is read from each message.
+    following = bus_.connect(Login1, QString(), PropertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                             SLOT(propertiesChanged(QDBusMessage))) &&
+                following;
     if (!following) std::fprintf(stderr, "vespra-guard: cannot follow logind's log-ons and log-outs\n");
+    list();
+    relist_.start();
+}
 
-    const QDBusMessage reply =
-        bus_.call(QDBusMessage::createMethodCall(Login1, ManagerPath, ManagerInterface, QStringLiteral("ListSessions")));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        std::fprintf(stderr, "vespra-guard: cannot list logind's sessions: %s\n",
-                     reply.errorMessage().toUtf8().constData());
+void SessionWatcher::list() {
+    auto* watcher = new QDBusPendingCallWatcher(
+        bus_.asyncCall(QDBusMessage::createMethodCall(Login1, ManagerPath, ManagerInterface,
+                                                      QStringLiteral("ListSessions"))),
+        this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            std::fprintf(stderr, "vespra-guard: cannot list logind's sessions: %s\n",
+                         reply.errorMessage().toUtf8().constData());
+            return;
+        }
+        // a(susso): id, uid, user name, seat, object path
+        std::map<QString, QString> listed;
+        const QDBusArgument sessions = reply.arguments().constFirst().value<QDBusArgument>();
+        sessions.beginArray();
+        while (!sessions.atEnd()) {
+            QString id, user, seat;
+            uint uid = 0;
+            QDBusObjectPath path;
+            sessions.beginStructure();
+            sessions >> id >> uid >> user >> seat >> path;
+            sessions.endStructure();
+            listed[id] = path.path();
+        }
+        sessions.endArray();
+        // Sessions whose end was missed end now; the others are looked at again.
+        std::map<QString, QString> gone;
+        for (const auto& entry : known_)
+            if (!listed.count(entry.first)) gone.insert(entry);
+        for (const auto& entry : gone) removed(entry.first);
+        for (const auto& [id, path] : listed) {
+            known_[id] = path;
+            examine(id, path);
+        }
+        if (onListed) onListed();
+    });
+}
+
+void SessionWatcher::examine(const QString& id, const QString& path) {
+    QDBusMessage get = QDBusMessage::createMethodCall(Login1, path, PropertiesInterface, QStringLiteral("GetAll"));
+    get << SessionInterface;
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, id, path] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        // A session that ended meanwhile, or that logind could not describe: not counted.
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return judged(id, path, false);
+        QVariantMap properties;
+        reply.arguments().constFirst().value<QDBusArgument>() >> properties;
+        const bool counts = properties.value(QStringLiteral("Class")).toString() == QLatin1String("user") &&
+                            !properties.value(QStringLiteral("Remote")).toBool() &&
+                            countedTypes_.contains(properties.value(QStringLiteral("Type")).toString());
+        judged(id, path, counts);
+    });
+}
+
+void SessionWatcher::judged(const QString& id, const QString& path, bool counts) {
+    // An answer about a session that has ended since it was asked for.
+    const auto known = known_.find(id);
+    if (known == known_.end() || known->second != path) return;
+    if (!counts) {
+        if (counted_.erase(id) && counted_.empty() && onLastLogOut) onLastLogOut();
         return;
     }
-    // a(susso): id, uid, user name, seat, object path
-    const QDBusArgument sessions = reply.arguments().constFirst().value<QDBusArgument>();
-    sessions.beginArray();
-    while (!sessions.atEnd()) {
-        QString id, user, seat;
-        uint uid = 0;
-        QDBusObjectPath path;
-        sessions.beginStructure();
-        sessions >> id >> uid >> user >> seat >> path;
-        sessions.endStructure();
-        if (isGraphical(path)) graphical_.insert(id);
-    }
-    sessions.endArray();
-    if (!graphical_.empty() && onLogOn) onLogOn();
-}
-
-bool SessionWatcher::isGraphical(const QDBusObjectPath& path) const {
-    const auto property = [&](const char* name) {
-        QDBusMessage get = QDBusMessage::createMethodCall(Login1, path.path(), QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                          QStringLiteral("Get"));
-        get << SessionInterface << QString::fromLatin1(name);
-        const QDBusReply<QDBusVariant> reply = bus_.call(get);
-        return reply.isValid() ? reply.value().variant().toString() : QString();
-    };
-    const QString type = property("Type");
-    return property("Class") == QLatin1String("user") &&
-           (type == QLatin1String("x11") || type == QLatin1String("wayland") || type == QLatin1String("mir"));
-}
-
-void SessionWatcher::logindSignal(const QDBusMessage& message) {
-    const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() != 2) return;
-    const QString id = arguments[0].toString();
-    const QDBusObjectPath path = arguments[1].value<QDBusObjectPath>();
-    if (message.member() == QLatin1String("SessionNew"))
-        sessionNew(id, path);
-    else if (message.member() == QLatin1String("SessionRemoved"))
-        sessionRemoved(id, path);
-}
-
-void SessionWatcher::sessionNew(const QString& id, const QDBusObjectPath& path) {
-    if (graphical_.count(id) || !isGraphical(path)) return;
-    graphical_.insert(id);
+    if (!counted_.insert(id).second) return;
     if (onLogOn) onLogOn();
 }
 
-void SessionWatcher::sessionRemoved(const QString& id, const QDBusObjectPath&) {
-    if (graphical_.erase(id) && graphical_.empty() && onLastLogOut) onLastLogOut();
+void SessionWatcher::removed(const QString& id) {
+    known_.erase(id);
+    if (counted_.erase(id) && counted_.empty() && onLastLogOut) onLastLogOut();
+}
+
+void SessionWatcher::managerSignal(const QDBusMessage& message) {
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() != 2) return;
+    const QString id = arguments[0].toString();
+    const QString path = arguments[1].value<QDBusObjectPath>().path();
+    if (message.member() == QLatin1String("SessionNew")) {
+        known_[id] = path;
+        examine(id, path);
+    } else if (message.member() == QLatin1String("SessionRemoved")) {
+        removed(id);
+    }
+}
+
+void SessionWatcher::propertiesChanged(const QDBusMessage& message) {
+    if (!message.path().startsWith(SessionPathPrefix) || message.arguments().isEmpty() ||
+        message.arguments().constFirst().toString() != SessionInterface)
+        return;
+    for (const auto& [id, path] : known_)
+        if (path == message.path()) return examine(id, path);
 }
 
 }  // namespace vespra

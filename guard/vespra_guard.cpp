@@ -11,12 +11,14 @@
 #include <memory>
 #include <string>
 
+#include "bus_watchdog.h"
 #include "command_launcher.h"
 #include "guard_adaptor.h"
 #include "guard_service.h"
 #include "logind_power_off.h"
 #include "password.h"
 #include "platform_services.h"
+#include "program_options.h"
 #include "qt_clock.h"
 #include "quit_on_signals.h"
 #include "session_watcher.h"
@@ -26,6 +28,15 @@
 
 namespace {
 
+constexpr const char* Usage =
+    "usage: vespra-guard [--bus ADDRESS] [--store FILE] [--settings FILE] [--window PROGRAM]\n"
+    "       vespra-guard --help | --version\n"
+    "Counts the day's allowance on FILE (default " VESPRA_GUARD_STORE "), keyed with DbPassword\n"
+    "of the settings file (default " VESPRA_GUARD_SETTINGS "), while a counted session exists\n"
+    "(CountedSessionTypes of the settings file; default every local log-on: x11, wayland, mir, tty);\n"
+    "offers it as org.vespra.Guard on the system bus (or the bus at ADDRESS, for tests), and\n"
+    "keeps the autostart entry of the window PROGRAM (default " VESPRA_WINDOW_PROGRAM ").\n";
+
 struct GuardOptions {
     std::string busAddress;  // empty: the system bus
     std::filesystem::path store = VESPRA_GUARD_STORE;
@@ -33,40 +44,17 @@ struct GuardOptions {
     std::filesystem::path window = VESPRA_WINDOW_PROGRAM;
 };
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: vespra-guard [--bus ADDRESS] [--store FILE] [--settings FILE] [--window PROGRAM]\n"
-                 "Counts the day's allowance on FILE (default " VESPRA_GUARD_STORE "), keyed with DbPassword\n"
-                 "of the settings file (default " VESPRA_GUARD_SETTINGS "), while a graphical session exists;\n"
-                 "offers it as org.vespra.Guard on the system bus (or the bus at ADDRESS, for tests), and\n"
-                 "keeps the autostart entry of the window PROGRAM (default " VESPRA_WINDOW_PROGRAM ").\n");
-    return 2;
-}
-
-bool parse(int argc, char** argv, GuardOptions& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (i + 1 >= argc) return false;
-        const char* value = argv[++i];
-        if (option == "--bus")
-            options.busAddress = value;
-        else if (option == "--store")
-            options.store = value;
-        else if (option == "--settings")
-            options.settings = value;
-        else if (option == "--window")
-            options.window = value;
-        else
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     GuardOptions options;
-    if (!parse(argc, argv, options)) return usage();
+    vespra::ProgramOptions parser("vespra-guard", Usage);
+    parser.value("--bus", [&](const char* v) { options.busAddress = v; });
+    parser.value("--store", [&](const char* v) { options.store = v; });
+    parser.value("--settings", [&](const char* v) { options.settings = v; });
+    parser.value("--window", [&](const char* v) { options.window = v; });
+    if (const auto exit = parser.parse(argc, argv)) return *exit;
+
     QCoreApplication app(argc, argv);
     vespra::QuitOnSignals quitOnSignals;
 
@@ -91,21 +79,32 @@ int main(int argc, char** argv) {
     vespra::QtClock clock;
     const auto autostart = vespra::makeAutostart();
     std::unique_ptr<vespra::ShutdownLauncher> shutdown;
-    if (settings.shutdownCommandGiven)
+    vespra::LogindPowerOff* powerOff = nullptr;
+    if (settings.shutdownCommandGiven) {
         shutdown = std::make_unique<vespra::CommandLauncher>(settings.shutdownCommand);
-    else
-        shutdown = std::make_unique<vespra::LogindPowerOff>(bus);
+    } else {
+        auto logind = std::make_unique<vespra::LogindPowerOff>(bus);
+        powerOff = logind.get();
+        shutdown = std::move(logind);
+    }
 
     vespra::GuardView view;
     vespra::SodiumPasswords passwords;
     vespra::AllowanceEngine engine(store, passwords, clock, *autostart, *shutdown, view, options.window);
-    vespra::GuardService service(engine, view);
+    vespra::GuardService service(engine, view, bus, &store, [&clock] { return clock.todayText(); });
     new GuardAdaptor(&service);
 
-    vespra::SessionWatcher sessions(bus);
+    QStringList types;
+    for (const std::string& type : settings.countedSessionTypes) types << QString::fromStdString(type);
+    vespra::SessionWatcher sessions(bus, types);
     sessions.onLogOn = [&] { service.logOn(); };
     sessions.onLastLogOut = [&] { service.lastLogOut(); };
-    sessions.start();
+    sessions.onListed = [&] { service.checkDay(); };
+    if (powerOff) {
+        powerOff->stillNeeded = [&] { return service.stillUsedUp(); };
+        powerOff->countedSessions = [&] { return sessions.counted(); };
+        powerOff->onReport = [&](const std::string& text) { view.reportError(text); };
+    }
 
     if (!bus.registerObject(QStringLiteral("/org/vespra/Guard"), &service) ||
         !bus.registerService(QStringLiteral("org.vespra.Guard"))) {
@@ -113,5 +112,8 @@ int main(int argc, char** argv) {
                      bus.lastError().message().toUtf8().constData());
         return 1;
     }
+    sessions.start();
+    vespra::BusWatchdog watchdog(bus);
+    watchdog.ready();
     return QCoreApplication::exec();
 }

@@ -15,4 +15,9 @@ std::unique_ptr<Autostart> makeAutostart();
 // Starts the configured shutdown command (program, then arguments).
 std::unique_ptr<ShutdownLauncher> makeShutdownLauncher(std::vector<std::string> command);
 
+// Keeps other processes of the same account from tracing this one or
+// reading its memory (on Linux: not dumpable). Where the platform has no
+// such switch, nothing.
+void keepFromOtherProcesses();
+
 }  // namespace vespra

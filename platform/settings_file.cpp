@@ -1,5 +1,6 @@
 #include "settings_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -44,6 +45,21 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+// "x11, wayland tty": the words between commas and blanks.
+std::vector<std::string> sessionTypes(std::string_view value) {
+    std::vector<std::string> types;
+    std::string word;
+    for (char c : std::string(value) + ',') {
+        if (c == ',' || c == ' ' || c == '\t') {
+            if (!word.empty()) types.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return types;
+}
+
 }  // namespace
 
 ProgramSettings parseSettings(std::string_view text, const std::string& fileName) {
@@ -58,6 +74,7 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
     ProgramSettings settings;
     bool seenPassword = false;
     bool seenCommand = false;
+    bool seenTypes = false;
     std::size_t lineNumber = 0;
     while (!text.empty()) {
         const auto end = text.find('\n');
@@ -88,8 +105,18 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
             settings.shutdownCommand = std::move(*words);
             settings.shutdownCommandGiven = true;
             seenCommand = true;
+        } else if (key == "CountedSessionTypes") {
+            if (seenTypes) throw failAt(lineNumber, "CountedSessionTypes 设置了两次。");
+            settings.countedSessionTypes = sessionTypes(value);
+            if (settings.countedSessionTypes.empty())
+                throw failAt(lineNumber, "CountedSessionTypes（计时的会话类型）不能为空，例如 x11,wayland,mir,tty。");
+            for (const std::string& type : settings.countedSessionTypes)
+                if (!std::all_of(type.begin(), type.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }))
+                    throw failAt(lineNumber, "CountedSessionTypes 里的“" + type + "”不是会话类型（小写字母和数字，例如 tty）。");
+            seenTypes = true;
         } else {
-            throw failAt(lineNumber, "不认识的设置“" + key + "”（只有 DbPassword 和 ShutdownCommand）。");
+            throw failAt(lineNumber,
+                         "不认识的设置“" + key + "”（只有 DbPassword、ShutdownCommand 和 CountedSessionTypes）。");
         }
     }
     return settings;

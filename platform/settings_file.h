@@ -20,6 +20,9 @@ struct ProgramSettings {
 #endif
     // Whether the file sets ShutdownCommand (the guard powers off through logind unless it does).
     bool shutdownCommandGiven = false;
+    // The guard's: which logind session types count as a log-on (local
+    // sessions of class user only; a remote one never counts).
+    std::vector<std::string> countedSessionTypes{"x11", "wayland", "mir", "tty"};
 };
 
 // Parses the text of the settings file. A malformed line or value throws

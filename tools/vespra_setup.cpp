@@ -18,6 +18,7 @@
 #include "executable_path.h"
 #include "password.h"
 #include "platform_services.h"
+#include "program_options.h"
 #include "settings_file.h"
 #include "sqlite_db.h"
 #include "vespra_error.h"
@@ -38,18 +39,16 @@ void makeStore(const std::filesystem::path& file, const std::string& key) {
     insert.step();
 }
 
-int usage() {
-    std::fprintf(stderr, "usage: vespra-setup [--force] [--settings FILE] [FOLDER]\n"
+constexpr const char* Usage = "usage: vespra-setup [--force] [--settings FILE] [FOLDER]\n"
                          "       vespra-setup [--force] --guard\n"
                          "       vespra-setup --autostart [FOLDER]\n"
+                         "       vespra-setup --help | --version\n"
                          "Makes FOLDER/set.db (FOLDER: this tool's own folder) with the daily allowance 60:00\n"
                          "and the initial password 480759, keyed with DbPassword of FILE (FOLDER/vespra.ini);\n"
                          "the store is readable by its owner alone.\n"
                          "With --guard, makes the guard's store " VESPRA_GUARD_STORE " keyed from\n"
                          VESPRA_GUARD_SETTINGS " (made with the default key when missing).\n"
-                         "With --autostart, writes the entry that starts FOLDER/vespra at every log-on instead.\n");
-    return 2;
-}
+                         "With --autostart, writes the entry that starts FOLDER/vespra at every log-on instead.\n";
 
 // The guard's folders and settings file, root's alone.
 void prepareGuardFiles(const std::filesystem::path& store, const std::filesystem::path& settings) {
@@ -79,21 +78,21 @@ int main(int argc, char** argv) {
     bool guard = false;
     std::filesystem::path folder;
     std::filesystem::path settingsFile;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--force")
-            force = true;
-        else if (argument == "--autostart")
-            autostart = true;
-        else if (argument == "--guard")
-            guard = true;
-        else if (argument == "--settings" && i + 1 < argc)
-            settingsFile = argv[++i];
-        else if (argument == "--help" || argument == "-h" || (!argument.empty() && argument[0] == '-') || !folder.empty())
-            return usage();
-        else
-            folder = argument;
-    }
+    vespra::ProgramOptions options("vespra-setup", Usage);
+    options.flag("--force", [&] { force = true; });
+    options.flag("--autostart", [&] { autostart = true; });
+    options.flag("--guard", [&] { guard = true; });
+    options.value("--settings", [&](const char* v) { settingsFile = v; });
+    options.operands([&](const char* word) {
+        if (!folder.empty()) return false;
+        folder = word;
+        return true;
+    });
+    if (const auto exit = options.parse(argc, argv)) return *exit;
+    const auto usage = [] {
+        std::fputs(Usage, stderr);
+        return 2;
+    };
     // The store holds the day's count and the password's hash: its owner's alone.
     umask(077);
     try {

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "digit_filter.h"
+#include "checks_refused_box.h"
 #include "engine_control.h"
 #include "error_report.h"
 #include "look.h"
@@ -277,12 +278,20 @@ void TForm1::Timer2Timer() {
 }
 
 void TForm1::Button2Click() {
-    guarded([this] {
-        const bool paused = control_->pause(LabeledEdit1->text().toStdString());
-        LabeledEdit1->clear();
-        LabeledEdit1->setFocus();
-        if (!paused) showWarning(QStringLiteral("密码错了，再试试！"), QStringLiteral("错误"));
+    QString typed = LabeledEdit1->text();
+    // Cleared and focused whatever the answer: the password is kept no
+    // longer than the call needs it.
+    LabeledEdit1->clear();
+    LabeledEdit1->setFocus();
+    guarded([&] {
+        try {
+            const bool paused = control_->pause(typed.toStdString());
+            if (!paused) showWarning(QStringLiteral("密码错了，再试试！"), QStringLiteral("错误"));
+        } catch (const ChecksRefused& refused) {
+            showChecksRefused(*control_, QString::fromUtf8(refused.what()), [] {});
+        }
     });
+    typed.fill(u'0');
 }
 
 void TForm1::Timer1Timer() { StatusPanel1->setText(localDateTimeText()); }

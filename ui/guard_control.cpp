@@ -1,6 +1,11 @@
 #include "guard_control.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+
+#include <cstdio>
 
 #include "allowance_engine.h"
 #include "time_text.h"
@@ -10,17 +15,26 @@ namespace vespra {
 namespace {
 
 const QString AwayHint = QStringLiteral("钟卫：计时服务（vespra-guard）不在，正在等它回来");
+const QString GuardInterface = QStringLiteral("org.vespra.Guard");
+constexpr const char* NoAnswer = "计时服务（vespra-guard）没有回应，请稍后再试。";
 
-// The guard's answer, or its refusal as a text for the parent.
+// The guard's refusal as its own text; any other failure (no guard, no bus,
+// no answer in time) as one text for the parent, the bus's own words going
+// to standard error only.
+[[noreturn]] void fail(const QDBusError& error) {
+    if (error.name() == QLatin1String("org.vespra.Guard.Error.TooManyChecks"))
+        throw ChecksRefused(error.message().toStdString());
+    if (error.name().startsWith(QLatin1String("org.vespra.Guard.Error.")))
+        throw VespraError(error.message().toStdString());
+    std::fprintf(stderr, "vespra: vespra-guard: %s: %s\n", error.name().toUtf8().constData(),
+                 error.message().toUtf8().constData());
+    throw VespraError(NoAnswer);
+}
+
 template <class Reply>
 Reply answered(Reply reply) {
     reply.waitForFinished();
-    if (reply.isError()) {
-        const QDBusError error = reply.error();
-        if (error.name().startsWith(QLatin1String("org.vespra.Guard.Error.")))
-            throw VespraError(error.message().toStdString());
-        throw VespraError("计时服务（vespra-guard）没有回应：" + error.message().toStdString());
-    }
+    if (reply.isError()) fail(reply.error());
     return reply;
 }
 
@@ -30,13 +44,16 @@ GuardControl::GuardControl(QDBusConnection bus, MainView& view, std::function<vo
     : guard_(QString::fromLatin1(GuardServiceName), QString::fromLatin1(GuardObjectPath), bus),
       watcher_(QString::fromLatin1(GuardServiceName), bus, QDBusServiceWatcher::WatchForOwnerChange),
       view_(view), onCounting_(std::move(onCounting)) {
+    guard_.setTimeout(CallTimeoutMs);
     QObject::connect(&guard_, &OrgVespraGuardInterface::Changed, this,
                      [this](const QString& display, bool startEnabled, bool counting, const QString& trayHint) {
                          show(display, startEnabled, counting, trayHint);
                      });
     QObject::connect(&guard_, &OrgVespraGuardInterface::ShowWindow, this, [this] { view_.showNormal(); });
-    QObject::connect(&guard_, &OrgVespraGuardInterface::Report, this,
-                     [this](const QString& text) { view_.reportError(text.toStdString()); });
+    QObject::connect(&guard_, &OrgVespraGuardInterface::Report, this, [this](const QString& text) {
+        shownReports_.insert(text);
+        view_.reportError(text.toStdString());
+    });
     mirror_.setTimerType(Qt::PreciseTimer);
     mirror_.setInterval(1000);
     QObject::connect(&mirror_, &QTimer::timeout, this, [this] { countOn(); });
@@ -50,6 +67,8 @@ GuardControl::GuardControl(QDBusConnection bus, MainView& view, std::function<vo
 }
 
 void GuardControl::startUp() {
+    // What the load routine does to the window in every mode: no taskbar button, alpha 225.
+    view_.styleAsToolWindow();
     if (guard_.connection().interface()->isServiceRegistered(QString::fromLatin1(GuardServiceName)))
         follow();
     else
@@ -57,9 +76,30 @@ void GuardControl::startUp() {
 }
 
 void GuardControl::follow() {
+    QDBusMessage getAll = QDBusMessage::createMethodCall(QString::fromLatin1(GuardServiceName),
+                                                         QString::fromLatin1(GuardObjectPath),
+                                                         QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                         QStringLiteral("GetAll"));
+    getAll << GuardInterface;
+    const QDBusMessage reply = guard_.connection().call(getAll, QDBus::Block, CallTimeoutMs);
     // A guard just started may not have its object yet: what it shows then comes with its first Changed.
-    const QString display = guard_.display();
-    if (!guard_.lastError().isValid()) show(display, guard_.startEnabled(), guard_.counting(), guard_.trayHint());
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
+    QVariantMap properties;
+    reply.arguments().constFirst().value<QDBusArgument>() >> properties;
+    show(properties.value(QStringLiteral("Display")).toString(),
+         properties.value(QStringLiteral("StartEnabled")).toBool(),
+         properties.value(QStringLiteral("Counting")).toBool(), properties.value(QStringLiteral("TrayHint")).toString());
+    showStanding(properties.value(QStringLiteral("Reports")).toStringList());
+}
+
+void GuardControl::showStanding(const QStringList& standing) {
+    QSet<QString> stillShown;
+    for (const QString& text : standing) {
+        if (!shownReports_.contains(text)) view_.reportError(text.toStdString());
+        stillShown.insert(text);
+    }
+    // One that no longer holds may be shown again if it comes back.
+    shownReports_ = stillShown;
 }
 
 void GuardControl::show(const QString& display, bool startEnabled, bool counting, const QString& trayHint) {
@@ -99,10 +139,15 @@ bool GuardControl::unlocks(const std::string& password) {
 }
 
 std::string GuardControl::allowance() {
-    const QString allowance = guard_.allowance();
-    if (guard_.lastError().isValid())
-        throw VespraError("计时服务（vespra-guard）没有回应：" + guard_.lastError().message().toStdString());
-    return allowance.toStdString();
+    QDBusMessage get = QDBusMessage::createMethodCall(QString::fromLatin1(GuardServiceName),
+                                                      QString::fromLatin1(GuardObjectPath),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << GuardInterface << QStringLiteral("Allowance");
+    const QDBusMessage reply = guard_.connection().call(get, QDBus::Block, CallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        fail(QDBusError(reply));
+    return reply.arguments().constFirst().value<QDBusVariant>().variant().toString().toStdString();
 }
 
 std::string GuardControl::saveSettings(const std::string& currentPassword, const std::string& allowance,
@@ -111,6 +156,20 @@ std::string GuardControl::saveSettings(const std::string& currentPassword, const
                                         QString::fromStdString(newPassword), QString::fromStdString(confirmation)))
         .value()
         .toStdString();
+}
+
+void GuardControl::authorise(std::function<void(bool)> done) {
+    // polkit may wait minutes for the parent to type: nothing here waits.
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(GuardServiceName),
+                                                       QString::fromLatin1(GuardObjectPath), GuardInterface,
+                                                       QStringLiteral("Authorize"));
+    auto* watcher = new QDBusPendingCallWatcher(guard_.connection().asyncCall(call, 6 * 60 * 1000), this);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        done(reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+             reply.arguments().constFirst().toBool());
+    });
 }
 
 bool guardCounts(const QDBusConnection& bus, bool ownStoreExists) {

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <functional>
@@ -19,7 +20,8 @@ inline constexpr const char* GuardObjectPath = "/org/vespra/Guard";
 // The window as the guard's face: it shows what the guard counts, from one
 // signal per change, and asks the guard for what its controls do. When the
 // guard goes away (restarted by systemd) the tray hint says so, and the
-// window follows the new one as soon as it owns the name again.
+// window follows the new one as soon as it owns the name again. Each read
+// is judged by its own reply: one that failed says nothing of the next.
 class GuardControl final : public QObject, public AllowanceControl {
 public:
     // onCounting: told whether the guard counts, with every change.
@@ -33,11 +35,18 @@ public:
     std::string allowance() override;
     std::string saveSettings(const std::string& currentPassword, const std::string& allowance,
                              const std::string& newPassword, const std::string& confirmation) override;
+    bool canAuthorise() const override { return true; }
+    void authorise(std::function<void(bool)> done) override;
+
+    // How long a call may take before the window says the guard does not answer.
+    static constexpr int CallTimeoutMs = 10 * 1000;
 
 private:
     void follow();
     void show(const QString& display, bool startEnabled, bool counting, const QString& trayHint);
     void lost();
+    // Shows each failure the guard still has that this window has not shown.
+    void showStanding(const QStringList& standing);
 
     // While the guard counts, the window counts its display down by itself
     // between the guard's changes, one second at a time, as the guard does.
@@ -48,6 +57,8 @@ private:
     QDBusServiceWatcher watcher_;
     MainView& view_;
     std::function<void(bool)> onCounting_;
+    // What this window has shown of the failures that still hold.
+    QSet<QString> shownReports_;
 };
 
 // True when this window is to show the guard's count: the guard owns its

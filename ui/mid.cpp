@@ -1,5 +1,6 @@
 #include "mid.h"
 
+#include "checks_refused_box.h"
 #include "digit_filter.h"
 #include "error_report.h"
 #include "look.h"
@@ -70,6 +71,9 @@ TForm2::TForm2(AllowanceControl& control, QWidget* mainWindow)
     QWidget::setTabOrder(LabeledEdit3, Button1);
 
     QObject::connect(LabeledEdit1, &QLineEdit::textChanged, this, [this] { LabeledEdit1Change(); });
+    retryCheck_.setSingleShot(true);
+    retryCheck_.setInterval(RetryCheckMs);
+    QObject::connect(&retryCheck_, &QTimer::timeout, this, [this] { checkTyped(); });
     setUnlocked(false);
 }
 
@@ -110,7 +114,22 @@ void TForm2::FormShow() {
 
 void TForm2::LabeledEdit1Change() {
     setUnlocked(false);
-    guarded([this] { setUnlocked(control_.unlocks(LabeledEdit1->text().toStdString())); });
+    checkTyped();
+}
+
+void TForm2::checkTyped() {
+    retryCheck_.stop();
+    guarded([this] {
+        try {
+            setUnlocked(control_.unlocks(LabeledEdit1->text().toStdString()));
+            checksRefused_ = false;
+        } catch (const ChecksRefused& refused) {
+            if (!checksRefused_)
+                showChecksRefused(control_, QString::fromUtf8(refused.what()), [this] { checkTyped(); });
+            checksRefused_ = true;
+            if (isVisible()) retryCheck_.start();
+        }
+    });
 }
 
 void TForm2::Button1Click() {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "allowance_control.h"
 
@@ -15,6 +16,9 @@ namespace vespra {
 class TForm2 final : public QDialog {
 public:
     TForm2(AllowanceControl& control, QWidget* mainWindow);
+
+    // After a refused check, how soon the guard is asked again (its pace is one check every 2 s).
+    static constexpr int RetryCheckMs = 2000;
 
     // What "☆" does: FormShow, then the dialog shown modally until it closes.
     // A restore from minimised shows it again without FormShow.
@@ -33,8 +37,13 @@ public:
 private:
     QLineEdit* makePasswordBox(const QString& label, int labelWidth, int top, const QString& hint);
     void setUnlocked(bool unlocked);
+    // Checks the box's text; refused as too many, one box for the whole run
+    // of refusals, and the check is asked again until it is let through.
+    void checkTyped();
 
     AllowanceControl& control_;
+    QTimer retryCheck_;
+    bool checksRefused_ = false;
 };
 
 }  // namespace vespra

@@ -1,5 +1,7 @@
 #include "platform_services.h"
 
+#include <sys/prctl.h>
+
 #include <cstdlib>
 
 #include "autostart_location.h"
@@ -15,6 +17,12 @@ std::unique_ptr<Autostart> makeAutostart() {
 
 std::unique_ptr<ShutdownLauncher> makeShutdownLauncher(std::vector<std::string> command) {
     return std::make_unique<CommandLauncher>(std::move(command));
+}
+
+void keepFromOtherProcesses() {
+    // Not dumpable: ptrace and /proc/PID/mem are refused to every process of
+    // the same account that lacks CAP_SYS_PTRACE.
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
 }  // namespace vespra

@@ -34,4 +34,9 @@ std::unique_ptr<ShutdownLauncher> makeShutdownLauncher(std::vector<std::string> 
     return std::make_unique<ShellLauncher>(std::move(command));
 }
 
+// A process of the same account may open this one on Windows; what keeps a
+// child out there is a standard account for the child and the Program Files
+// folder the installer puts the program in.
+void keepFromOtherProcesses() {}
+
 }  // namespace vespra

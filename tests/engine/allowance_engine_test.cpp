@@ -280,6 +280,66 @@ TEST_F(EngineTest, TheWallClockIsReadOnlyAtStartUp) {
     EXPECT_EQ(stored().remaining, "09:57");
 }
 
+// The stored day against today (2026/12/15): only a later day, or one so far
+// ahead that the clock was wrong when it was written, gives the allowance back.
+TEST(EngineDailyReset, ADayIsComparedAsADateNotAsText) {
+    struct Case {
+        const char* stored;
+        bool reset;
+    };
+    const Case cases[] = {
+        {"2026/12/15", false},  // today
+        {"2026/12/14", true},   // yesterday
+        {"2025/12/15", true},   // a year ago
+        {"2026/12/16", false},  // the clock stepped back across midnight
+        {"2026/12/17", true},   // two days ahead: the clock was wrong then
+        {"2030/01/01", true},
+        {"2026/1/2", true},     // not today's format: an old text
+        {"", true},
+        {"garbage", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TempFolder folder;
+        makeStore(folder / "set.db", {c.stored, "45:00", "03:10", "1"});
+        SqlCipherStore store(folder / "set.db", TestKey);
+        FakeClock clock;
+        FakeAutostart autostart;
+        FakeShutdown shutdown;
+        FakeView view;
+        SodiumPasswords passwords;
+        AllowanceEngine engine(store, passwords, clock, autostart, shutdown, view, folder / "vespra");
+        engine.FormCreate();
+        EXPECT_EQ(view.display, c.reset ? "45:00" : "03:10");
+        EXPECT_EQ(readStore(folder / "set.db").at(0).date, c.reset ? "2026/12/15" : c.stored);
+    }
+}
+
+TEST_F(EngineTest, StartUpsWithTheClockSteppedBackGiveNoDayBack) {
+    start({"2026/12/15", "45:00", "10:00", "480759"});
+    engine.Timer2Timer();
+    clock.today = "2026/12/14";
+    for (int i = 0; i < 3; ++i) engine.FormCreate();  // log-ons, each a start-up
+    EXPECT_EQ(view.display, "09:59");
+    EXPECT_EQ(stored().date, "2026/12/15");
+    clock.today = "2026/12/15";
+    engine.FormCreate();
+    EXPECT_EQ(view.display, "09:59");
+}
+
+TEST_F(EngineTest, MidnightIsANewDayOnlyOnceAndOnlyForward) {
+    EXPECT_FALSE(engine.newDayBegun());  // nothing counted yet
+    start({"2026/12/15", "45:00", "10:00", "480759"});
+    EXPECT_FALSE(engine.newDayBegun());
+    clock.today = "2026/12/14";
+    EXPECT_FALSE(engine.newDayBegun());
+    clock.today = "2026/12/16";
+    EXPECT_TRUE(engine.newDayBegun());
+    engine.FormCreate();
+    EXPECT_FALSE(engine.newDayBegun());
+    EXPECT_EQ(view.display, "45:00");
+}
+
 TEST_F(EngineTest, HashedPasswordIsVerifiedNotCompared) {
     const std::string hash = hashPassword("2468");
     start({"2026/12/15", "45:00", "10:00", hash});

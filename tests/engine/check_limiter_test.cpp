@@ -2,43 +2,68 @@
 
 #include <gtest/gtest.h>
 
+#include "sqlcipher_store.h"
+#include "store_fixture.h"
+
 namespace vespra::test {
 namespace {
 
 using namespace std::chrono_literals;
 using Time = CheckLimiter::Clock::time_point;
+const std::string Day = "2026/12/15";
 
 int allowedWithin(CheckLimiter& limiter, std::uint32_t account, Time from, std::chrono::milliseconds span,
                   std::chrono::milliseconds step) {
     int allowed = 0;
-    for (auto t = 0ms; t < span; t += step) allowed += limiter.allow(account, from + t);
+    for (auto t = 0ms; t < span; t += step) allowed += limiter.allow(account, Day, from + t);
     return allowed;
 }
 
 TEST(CheckLimiter, AParentTypesAPasswordAtOnceAndAScriptIsHeldToThirtyAMinute) {
     CheckLimiter limiter;
     const Time start{};
-    // Six keystrokes and a mistake or two, as fast as anyone types.
-    EXPECT_EQ(allowedWithin(limiter, 1000, start, 800ms, 100ms), 8);
+    // Six keystrokes, a typo deleted and typed again, as fast as anyone types.
+    EXPECT_EQ(allowedWithin(limiter, 1000, start, 1300ms, 100ms), 13);
     // A script asking a hundred times a second for ten minutes.
-    const int scripted = allowedWithin(limiter, 1000, start + 1s, 600s, 10ms);
+    const int scripted = allowedWithin(limiter, 1000, start + 2s, 600s, 10ms);
     EXPECT_GE(scripted, 300 - 1);
     EXPECT_LE(scripted, 300 + CheckLimiter::Burst);
     // Another account is not held back by it.
-    EXPECT_TRUE(limiter.allow(1001, start + 601s));
-    // A pause of two seconds gives the script's account its next check.
-    EXPECT_FALSE(limiter.allow(1000, start + 601s));
-    EXPECT_TRUE(limiter.allow(1000, start + 603s));
+    EXPECT_TRUE(limiter.allow(1001, Day, start + 602s));
+    // Held back at once; a pause of two seconds gives the script's account its next check.
+    limiter.allow(1000, Day, start + 602s);
+    EXPECT_FALSE(limiter.allow(1000, Day, start + 602s));
+    EXPECT_TRUE(limiter.allow(1000, Day, start + 604s));
 }
 
 TEST(CheckLimiter, NoMoreThanAThousandChecksADay) {
     CheckLimiter limiter;
     const Time start{};
     int allowed = 0;
-    for (int i = 0; i < 2000; ++i) allowed += limiter.allow(7, start + i * 2s);  // the highest steady pace
+    for (int i = 0; i < 2000; ++i) allowed += limiter.allow(7, Day, start + i * 2s);  // the highest steady pace
     EXPECT_EQ(allowed, CheckLimiter::DailyChecks);
-    EXPECT_FALSE(limiter.allow(7, start + 23h + 59min));
-    EXPECT_TRUE(limiter.allow(7, start + 24h + 1s));  // the next day
+    EXPECT_FALSE(limiter.allow(7, Day, start + 4001s));
+    EXPECT_TRUE(limiter.allow(7, "2026/12/16", start + 4003s));  // the next day
+}
+
+// The day's count lives in the store: a new limiter (a restarted guard, a
+// reboot) goes on from it, and a failing store never lets more through.
+TEST(CheckLimiter, TheDaysCountSurvivesARestartInTheStore) {
+    TempFolder folder;
+    makeStore(folder / "set.db", {"2026/12/15", "45:00", "10:00", "1"});
+    const Time start{};
+    {
+        SqlCipherStore store(folder / "set.db", TestKey);
+        CheckLimiter limiter(&store);
+        for (int i = 0; i < CheckLimiter::DailyChecks - 5; ++i) ASSERT_TRUE(limiter.allow(42, Day, start + i * 2s));
+    }
+    SqlCipherStore store(folder / "set.db", TestKey);
+    CheckLimiter restarted(&store);
+    EXPECT_EQ(allowedWithin(restarted, 42, start, 10s, 100ms), 5);
+    EXPECT_TRUE(restarted.allow(43, Day, start));  // another account has its own count
+    EXPECT_TRUE(restarted.allow(42, "2026/12/16", start + 1h));
+    // The settings row is untouched by the ledger.
+    EXPECT_EQ(readStore(folder / "set.db").at(0).remaining, "10:00");
 }
 
 }  // namespace

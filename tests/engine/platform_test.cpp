@@ -41,12 +41,15 @@ TEST(SettingsFile, ReadsKeysAndRefusesWhatItDoesNotUnderstand) {
     const ProgramSettings defaults = parseSettings("", "vespra.ini");
     EXPECT_EQ(defaults.dbPassword, "kestr_vy");
     EXPECT_EQ(defaults.shutdownCommand, (Words{"systemctl", "poweroff"}));
+    EXPECT_EQ(defaults.countedSessionTypes, (Words{"x11", "wayland", "mir", "tty"}));
 
     const ProgramSettings read = parseSettings(
         "\xEF\xBB\xBF# comment\r\n; other\n\nDbPassword = s3cret:'x\nShutdownCommand='/tmp/rec order' -s -t 0\n",
         "vespra.ini");
     EXPECT_EQ(read.dbPassword, "s3cret:'x");
     EXPECT_EQ(read.shutdownCommand, (Words{"/tmp/rec order", "-s", "-t", "0"}));
+    EXPECT_EQ(parseSettings("CountedSessionTypes = x11, wayland  tty\n", "vespra.ini").countedSessionTypes,
+              (Words{"x11", "wayland", "tty"}));
 
     const std::pair<std::string, const char*> bad[] = {
         {"DbPassword", "第 1 行"},
@@ -61,6 +64,9 @@ TEST(SettingsFile, ReadsKeysAndRefusesWhatItDoesNotUnderstand) {
         {"DbPassword=\xc0\xaf", "UTF-8"},
         {"DbPassword=" + std::string(5000, 'k'), "太长"},
         {std::string(70000, '#'), "太大"},
+        {"CountedSessionTypes= , ", "不能为空"},
+        {"CountedSessionTypes=x11;rm", "不是会话类型"},
+        {"CountedSessionTypes=tty\nCountedSessionTypes=x11", "两次"},
     };
     for (const auto& [text, words] : bad) {
         try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,20 @@ class FakeClock final : public Clock {
 public:
     std::string today = "2026/12/15";
     std::string todayText() override { return today; }
+    // "yyyy/mm/dd", as todayText gives it.
+    std::optional<std::int64_t> dayNumber(const std::string& text) override {
+        int y = 0, m = 0, d = 0;
+        char a = 0, b = 0;
+        if (std::sscanf(text.c_str(), "%4d%c%2d%c%2d", &y, &a, &m, &b, &d) != 5 || a != '/' || b != '/' || m < 1 ||
+            m > 12 || d < 1 || d > 31)
+            return std::nullopt;
+        // Days from a fixed epoch (the civil-from-days algorithm's inverse).
+        y -= m <= 2;
+        const int era = (y >= 0 ? y : y - 399) / 400;
+        const int yoe = y - era * 400;
+        const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+        return std::int64_t(era) * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    }
 };
 
 class FakeAutostart final : public Autostart {

@@ -1,0 +1,26 @@
+#include "checks_refused_box.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "error_report.h"
+
+namespace vespra {
+
+void showChecksRefused(AllowanceControl& control, const QString& text, std::function<void()> authorised) {
+    if (!control.canAuthorise()) return showWarning(text, QStringLiteral("错误"));
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("错误"),
+                                text + QStringLiteral("\n\n家长可以用管理员密码解除这个限制。"), QMessageBox::Ok);
+    QPushButton* ask = box->addButton(QStringLiteral("管理员验证…"), QMessageBox::ActionRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [&control, ask, authorised](QAbstractButton* clicked) {
+        if (clicked != ask) return;
+        control.authorise([authorised](bool given) {
+            if (given) authorised();
+        });
+    });
+    box->show();
+}
+
+}  // namespace vespra
