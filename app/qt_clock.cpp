@@ -19,6 +19,11 @@ std::optional<std::int64_t> QtClock::dayNumber(const std::string& dateText) {
     return date.toJulianDay();
 }
 
+qint64 msecsUntilTomorrow() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0)));
+}
+
 QString localDateTimeText() {
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale = QLocale::system();

@@ -13,6 +13,9 @@ public:
     std::optional<std::int64_t> dayNumber(const std::string& dateText) override;
 };
 
+// Milliseconds from now to the next local midnight.
+qint64 msecsUntilTomorrow();
+
 // Short date, a space, long time: the status bar's clock.
 QString localDateTimeText();
 

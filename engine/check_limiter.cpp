@@ -19,15 +19,19 @@ int CheckLimiter::countedBefore(std::uint32_t account, const std::string& day) {
 bool CheckLimiter::allow(std::uint32_t account, const std::string& day, Clock::time_point now) {
     auto [entry, isNew] = accounts_.try_emplace(account);
     Account& a = entry->second;
-    if (isNew) a.refilled = now;
+    if (isNew) {
+        a.refilled = now;
+        a.tokens = budget_.burst;
+    }
     if (isNew || a.day != day) {
         a.day = day;
         a.today = countedBefore(account, day);
     }
-    const double earned = std::chrono::duration<double>(now - a.refilled) / std::chrono::duration<double>(Refill);
-    a.tokens = std::min<double>(Burst, a.tokens + earned);
+    const double earned =
+        std::chrono::duration<double>(now - a.refilled) / std::chrono::duration<double>(budget_.refill);
+    a.tokens = std::min<double>(budget_.burst, a.tokens + earned);
     a.refilled = now;
-    if (a.tokens < 1.0 || a.today >= DailyChecks) return false;
+    if (a.tokens < 1.0 || a.today >= budget_.daily) return false;
     a.tokens -= 1.0;
     ++a.today;
     if (ledger_) {

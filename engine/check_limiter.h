@@ -18,6 +18,13 @@ public:
     virtual void recordChecks(std::uint32_t account, const std::string& day, int count) = 0;
 };
 
+// At once, then one every refill, and at most daily in a day.
+struct CheckBudget {
+    int burst = 20;
+    std::chrono::milliseconds refill{2000};  // 30 a minute
+    int daily = 1000;
+};
+
 // How many password checks each account may ask for: a burst (a parent
 // typing a six-digit password with a typo or two is one check per change of
 // the box), then one every two seconds, and no more than DailyChecks in a
@@ -26,12 +33,13 @@ public:
 class CheckLimiter {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr int Burst = 20;
-    static constexpr std::chrono::milliseconds Refill{2000};  // 30 a minute
-    static constexpr int DailyChecks = 1000;
+    static constexpr int Burst = CheckBudget{}.burst;
+    static constexpr int DailyChecks = CheckBudget{}.daily;
+
+    using Budget = CheckBudget;
 
     // Without a ledger the day's counts live in memory only.
-    explicit CheckLimiter(CheckLedger* ledger = nullptr) : ledger_(ledger) {}
+    explicit CheckLimiter(CheckLedger* ledger = nullptr, Budget budget = {}) : ledger_(ledger), budget_(budget) {}
 
     // True, and the check counted, when the account may check now. day is
     // today's date text: the daily count starts again when it changes.
@@ -39,7 +47,7 @@ public:
 
 private:
     struct Account {
-        double tokens = Burst;
+        double tokens = 0;
         Clock::time_point refilled;
         std::string day;
         int today = 0;
@@ -47,6 +55,7 @@ private:
     int countedBefore(std::uint32_t account, const std::string& day);
 
     CheckLedger* ledger_;
+    Budget budget_;
     std::map<std::uint32_t, Account> accounts_;
 };
 

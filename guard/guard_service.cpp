@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "qt_clock.h"
 #include "settings_change.h"
 #include "time_text.h"
 #include "vespra_error.h"
@@ -32,16 +33,19 @@ bool isAllowanceText(const QString& text) {
 }  // namespace
 
 GuardService::GuardService(AllowanceEngine& engine, GuardView& view, QDBusConnection bus, CheckLedger* ledger,
-                           std::function<std::string()> today, QObject* parent)
-    : QObject(parent), engine_(engine), view_(view), bus_(bus), control_(engine), limiter_(ledger),
+                           CheckLimiter::Budget budget, std::function<std::string()> today, QObject* parent)
+    : QObject(parent), engine_(engine), view_(view), bus_(bus), control_(engine), limiter_(ledger, budget),
       today_(std::move(today)), accounts_(bus), polkit_(bus) {
     tick_.setTimerType(Qt::PreciseTimer);
     tick_.setInterval(1000);
-    QObject::connect(&tick_, &QTimer::timeout, this, [this] {
-        if (engine_.newDayBegun()) return startUp();
-        expectWindowsToCount();
-        run([this] { control_.tick(); });
+    QObject::connect(&tick_, &QTimer::timeout, this, [this] { onTick(); });
+    midnight_.setSingleShot(true);
+    midnight_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&midnight_, &QTimer::timeout, this, [this] {
+        checkDay();
+        armMidnight();
     });
+    armMidnight();
     view_.onTickEnabled = [this](bool) { updateTick(); };
     view_.onShowWindow = [this] {
         publish();  // the window shows "01:00" as it comes back
@@ -63,7 +67,7 @@ void GuardService::run(Step&& step) {
 
 void GuardService::startUp() {
     // The password may have changed in the store: what was known of it goes.
-    lastChecked_.clear();
+    checked_.clear();
     try {
         control_.startUp();
         startUpFailure_.clear();
@@ -87,15 +91,37 @@ void GuardService::lastLogOut() {
     publish();
 }
 
+void GuardService::armMidnight() {
+    // A little after it, so that the date read then is the new one; a clock
+    // set while it waits is met by the check every minute.
+    midnight_.start(static_cast<int>(std::min<qint64>(msecsUntilTomorrow() + 500, 3600 * 1000)));
+}
+
 void GuardService::checkDay() {
     if (sessions_ && engine_.newDayBegun()) startUp();
 }
 
 bool GuardService::stillUsedUp() const { return sessions_ && view_.shown().display == TimeUsedUp; }
 
+void GuardService::onTick() {
+    if (engine_.newDayBegun()) return startUp();
+    for (int ticks = 0; ticks < MostTicksAtOnce && tick_.isActive() && counted_.elapsed() + EarlyMs >= nextTickAt_;
+         ++ticks) {
+        nextTickAt_ += 1000;
+        expectWindowsToCount();
+        run([this] { control_.tick(); });
+    }
+    // Behind by more than it may catch up with: the rest is not counted.
+    if (counted_.elapsed() >= nextTickAt_) nextTickAt_ = counted_.elapsed() / 1000 * 1000 + 1000;
+}
+
 void GuardService::updateTick() {
     if (sessions_ && view_.tickEnabled()) {
-        if (!tick_.isActive()) tick_.start();
+        if (!tick_.isActive()) {
+            counted_.start();
+            nextTickAt_ = 1000;
+            tick_.start();
+        }
     } else {
         tick_.stop();
     }
@@ -143,7 +169,7 @@ bool GuardService::refuse(const char* name, const std::string& text) {
 }
 
 void GuardService::forgetCaller(const QString& uniqueName) {
-    lastChecked_.erase(uniqueName);
+    checked_.erase(uniqueName);
     authorised_.erase(uniqueName);
 }
 
@@ -164,12 +190,10 @@ QVariant GuardService::whenAllowed(const QString& typed, std::function<QVariant(
                                             QStringLiteral("无法确定是哪个账户在询问密码。")));
             return;
         }
-        // The same text again (a box that changed back) is answered from the
-        // last check: a person typing never spends the budget on it.
-        const auto last = lastChecked_.find(caller);
-        if (last != lastChecked_.end() && last->second.text == typed) {
-            return answer(check(last->second.matched));
-        }
+        // A text this caller has had checked lately is answered from that
+        // check: a person typing never spends the budget on it twice.
+        auto& known = checked_[caller];
+        if (const auto found = known.find(typed); found != known.end()) return answer(check(found->second));
         // root may change the store at will anyway; polkit's yes is the parent's.
         const bool free = *uid == 0 || authorised_.count(caller);
         if (!free && !limiter_.allow(*uid, today_(), CheckLimiter::Clock::now())) {
@@ -178,7 +202,9 @@ QVariant GuardService::whenAllowed(const QString& typed, std::function<QVariant(
             return;
         }
         const bool matched = verify(typed);
-        lastChecked_[caller] = LastCheck{typed, matched};
+        auto& remembered = checked_[caller];
+        if (remembered.size() >= RememberedChecks) remembered.clear();
+        remembered[typed] = matched;
         answer(check(matched));
     });
     return {};
@@ -229,7 +255,7 @@ QString GuardService::SaveSettings(const QString& currentPassword, const QString
                                                        QString::fromStdString(error.what())));
                    return QVariant();
                }
-               lastChecked_.clear();  // the password may be another now
+               checked_.clear();  // the password may be another now
                publish();
                return refusal;
            })

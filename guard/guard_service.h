@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -42,7 +43,7 @@ class GuardService final : public QObject, protected QDBusContext {
 
 public:
     GuardService(AllowanceEngine& engine, GuardView& view, QDBusConnection bus, CheckLedger* ledger,
-                 std::function<std::string()> today, QObject* parent = nullptr);
+                 CheckLimiter::Budget budget, std::function<std::string()> today, QObject* parent = nullptr);
 
     // A counted session began: a start-up of the load routine.
     void logOn();
@@ -89,6 +90,8 @@ private:
     // What every window shows after counting one second by itself.
     void expectWindowsToCount();
     void forgetCaller(const QString& uniqueName);
+    void armMidnight();
+    void onTick();
 
     AllowanceEngine& engine_;
     GuardView& view_;
@@ -99,20 +102,28 @@ private:
     CallerAccounts accounts_;
     PolkitCheck polkit_;
     QTimer tick_;
+    // The tick keeps the pace of the clock: a second the thread was kept
+    // from (a flood of big calls, a loaded machine) is counted at the next
+    // tick, so that no time is given back by keeping the guard busy.
+    QElapsedTimer counted_;
+    qint64 nextTickAt_ = 0;
+    static constexpr int MostTicksAtOnce = 30;
+    // A timer that fires a little early still ticks then.
+    static constexpr int EarlyMs = 50;
+    // Fires just after the next local midnight (the count may be paused then).
+    QTimer midnight_;
     bool sessions_ = false;
     // What the windows show now: the last Changed, counted on by them.
     GuardState expected_;
     int ticksSinceChanged_ = 0;
     // A start-up that failed, while it stays failed.
     std::string startUpFailure_;
-    // Per caller's connection: the last text checked and whether it matched,
-    // so that asking again (a box that changed back) is neither counted nor
-    // hashed again; and the connections polkit has authorised.
-    struct LastCheck {
-        QString text;
-        bool matched = false;
-    };
-    std::map<QString, LastCheck> lastChecked_;
+    // Per caller's connection: the texts it has had checked lately and
+    // whether each matched, so that asking again (a typo deleted, a box
+    // that changed back) is neither counted nor hashed again; and the
+    // connections polkit has authorised.
+    static constexpr int RememberedChecks = 32;
+    std::map<QString, std::map<QString, bool>> checked_;
     std::set<QString> authorised_;
 
 public:

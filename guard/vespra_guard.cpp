@@ -91,7 +91,9 @@ int main(int argc, char** argv) {
     vespra::GuardView view;
     vespra::SodiumPasswords passwords;
     vespra::AllowanceEngine engine(store, passwords, clock, *autostart, *shutdown, view, options.window);
-    vespra::GuardService service(engine, view, bus, &store, [&clock] { return clock.todayText(); });
+    const vespra::CheckLimiter::Budget budget{settings.checkBurst, std::chrono::seconds(settings.checkEverySeconds),
+                                              settings.checksPerDay};
+    vespra::GuardService service(engine, view, bus, &store, budget, [&clock] { return clock.todayText(); });
     new GuardAdaptor(&service);
 
     QStringList types;

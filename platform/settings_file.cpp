@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -45,6 +47,14 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+// Decimal digits only, not too many of them.
+std::optional<int> wholeNumber(std::string_view value) {
+    if (value.empty() || value.size() > 9 ||
+        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stoi(std::string(value));
+}
+
 // "x11, wayland tty": the words between commas and blanks.
 std::vector<std::string> sessionTypes(std::string_view value) {
     std::vector<std::string> types;
@@ -75,6 +85,7 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
     bool seenPassword = false;
     bool seenCommand = false;
     bool seenTypes = false;
+    std::set<std::string> seenNumbers;
     std::size_t lineNumber = 0;
     while (!text.empty()) {
         const auto end = text.find('\n');
@@ -105,6 +116,14 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
             settings.shutdownCommand = std::move(*words);
             settings.shutdownCommandGiven = true;
             seenCommand = true;
+        } else if (key == "CheckBurst" || key == "CheckEverySeconds" || key == "ChecksPerDay") {
+            if (!seenNumbers.insert(key).second) throw failAt(lineNumber, key + " 设置了两次。");
+            const auto number = wholeNumber(value);
+            if (!number || *number < 1 || *number > 100000)
+                throw failAt(lineNumber, key + " 应为 1 到 100000 之间的整数。");
+            (key == "CheckBurst" ? settings.checkBurst
+             : key == "CheckEverySeconds" ? settings.checkEverySeconds
+                                          : settings.checksPerDay) = *number;
         } else if (key == "CountedSessionTypes") {
             if (seenTypes) throw failAt(lineNumber, "CountedSessionTypes 设置了两次。");
             settings.countedSessionTypes = sessionTypes(value);
@@ -116,7 +135,9 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
             seenTypes = true;
         } else {
             throw failAt(lineNumber,
-                         "不认识的设置“" + key + "”（只有 DbPassword、ShutdownCommand 和 CountedSessionTypes）。");
+                         "不认识的设置“" + key +
+                             "”（只有 DbPassword、ShutdownCommand、CountedSessionTypes、CheckBurst、CheckEverySeconds 和 "
+                             "ChecksPerDay）。");
         }
     }
     return settings;

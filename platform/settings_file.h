@@ -23,6 +23,11 @@ struct ProgramSettings {
     // The guard's: which logind session types count as a log-on (local
     // sessions of class user only; a remote one never counts).
     std::vector<std::string> countedSessionTypes{"x11", "wayland", "mir", "tty"};
+    // The guard's: the password checks each account may ask for, at once,
+    // then one every so many seconds, and in a day.
+    int checkBurst = 20;
+    int checkEverySeconds = 2;
+    int checksPerDay = 1000;
 };
 
 // Parses the text of the settings file. A malformed line or value throws

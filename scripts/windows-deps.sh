@@ -73,21 +73,25 @@ staged tomcrypt
 # SQLCipher: static, the amalgamation with libtomcrypt.
 stage sqlcipher || ( cd sqlcipher-3.4.1 && cp /usr/share/misc/config.sub /usr/share/misc/config.guess . \
   && config_TARGET_EXEEXT=.exe ./configure --build=x86_64-pc-linux-gnu --host=$host --prefix="$prefix" --disable-shared \
-    --enable-static --disable-tcl --enable-tempstore=yes --disable-readline \
+    --enable-static --disable-tcl --enable-tempstore=yes --disable-readline --with-crypto-lib=libtomcrypt \
     CFLAGS="-O2 -DSQLITE_HAS_CODEC -DSQLCIPHER_CRYPTO_LIBTOMCRYPT -I$prefix/include" \
     LDFLAGS="-L$prefix/lib" LIBS="-ltomcrypt" \
-  && make -j"$jobs" BEXE= libsqlcipher.la && make BEXE= install-libLTLIBRARIES install-includeHEADERS \
-     install-pkgconfigDATA ) >&2
+  && make -j"$jobs" BEXE= libsqlcipher.la sqlcipher.pc && make BEXE= lib_install \
+  && mkdir -p "$prefix/include/sqlcipher" "$prefix/lib/pkgconfig" && cp sqlite3.h src/sqlite3ext.h "$prefix/include/sqlcipher/" \
+  && cp sqlcipher.pc "$prefix/lib/pkgconfig/" ) >&2
 staged sqlcipher
 
 # Qt 6 base: shared, only Core, Gui, Widgets and the windows platform plugin.
-qt_src=$(ls -d qtbase-everywhere-src-6.4.2* | head -1)
+qt_src=qt6-base-6.4.2+dfsg
+# Debian's tarball leaves out the tablet headers (their licence); wine's
+# LGPL ones declare the same interface.
 mkdir -p "$qt_src/src/3rdparty/wintab"
-cp /usr/include/wine/windows/wintab.h /usr/include/wine/windows/pktdef.h "$qt_src/src/3rdparty/wintab/" 2>/dev/null || true
+cp /usr/include/wine/wine/windows/wintab.h /usr/include/wine/wine/windows/pktdef.h "$qt_src/src/3rdparty/wintab/"
 mkdir -p qt-build
 stage qt || ( cd qt-build && cmake -G Ninja "../$qt_src" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_EXE_LINKER_FLAGS_INIT= \
-    -DCMAKE_INSTALL_PREFIX="$prefix/qt" -DQT_HOST_PATH=/usr -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix/qt" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_BUILD_TYPE=Release \
     -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
     -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF -DFEATURE_dbus=OFF -DFEATURE_sql=OFF \
     -DFEATURE_network=OFF -DFEATURE_printsupport=OFF -DFEATURE_testlib=OFF -DFEATURE_concurrent=OFF \

@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -50,6 +52,8 @@ TEST(SettingsFile, ReadsKeysAndRefusesWhatItDoesNotUnderstand) {
     EXPECT_EQ(read.shutdownCommand, (Words{"/tmp/rec order", "-s", "-t", "0"}));
     EXPECT_EQ(parseSettings("CountedSessionTypes = x11, wayland  tty\n", "vespra.ini").countedSessionTypes,
               (Words{"x11", "wayland", "tty"}));
+    const ProgramSettings budget = parseSettings("CheckBurst=5\nCheckEverySeconds=3600\nChecksPerDay=40\n", "v.ini");
+    EXPECT_EQ(std::tuple(budget.checkBurst, budget.checkEverySeconds, budget.checksPerDay), std::tuple(5, 3600, 40));
 
     const std::pair<std::string, const char*> bad[] = {
         {"DbPassword", "第 1 行"},
@@ -65,6 +69,9 @@ TEST(SettingsFile, ReadsKeysAndRefusesWhatItDoesNotUnderstand) {
         {"DbPassword=" + std::string(5000, 'k'), "太长"},
         {std::string(70000, '#'), "太大"},
         {"CountedSessionTypes= , ", "不能为空"},
+        {"CheckBurst=0", "1 到 100000"},
+        {"ChecksPerDay=12x", "1 到 100000"},
+        {"CheckEverySeconds=3\nCheckEverySeconds=4", "两次"},
         {"CountedSessionTypes=x11;rm", "不是会话类型"},
         {"CountedSessionTypes=tty\nCountedSessionTypes=x11", "两次"},
     };

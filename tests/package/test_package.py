@@ -31,6 +31,7 @@ EXPECTED_FILES = {
     "usr/sbin/vespra-setup": "-rwxr-xr-x",
     "usr/share/applications/vespra.desktop": "-rw-r--r--",
     "usr/share/dbus-1/system.d/org.vespra.Guard.conf": "-rw-r--r--",
+    "usr/share/polkit-1/actions/org.vespra.Guard.policy": "-rw-r--r--",
     "usr/share/doc/vespra/README.md.gz": "-rw-r--r--",
     "usr/share/doc/vespra/changelog.gz": "-rw-r--r--",
     "usr/share/doc/vespra/copyright": "-rw-r--r--",

@@ -6,6 +6,7 @@ and the window on Xvfb as an unprivileged account. Needs Debian's
 ever ended."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -13,34 +14,42 @@ from pathlib import Path
 
 import dbus
 
-from harness import KEY, ProgramTestCase, VirtualDisplay, stop, wait_for
+from harness import KEY, ProgramTestCase, VirtualDisplay, seconds, stop, wait_for
 
 GUARD = os.environ.get("VESPRA_GUARD", "")
 POLICY = Path(__file__).resolve().parents[2] / "guard" / "org.vespra.Guard.conf"
 NOBODY = 65534
 MANAGER = "org.freedesktop.login1.Manager"
 MOCK = "org.freedesktop.DBus.Mock"
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+SYSTEM_CONF = Path("/usr/share/dbus-1/system.conf")
+# What a private daemon run by a test cannot use of Debian's system bus
+# configuration: its account, its socket and pid file, forking, syslog, service
+# activation, and the machine's own policy folders (the guard's policy and the
+# stand-ins' below are included instead). Everything else, the default policy
+# above all, stays as Debian ships it.
+UNUSABLE = re.compile(r"<!--.*?-->|<user>.*?</user>|<fork/>|<pidfile>.*?</pidfile>|<syslog/>|<listen>.*?</listen>"
+                      r"|<standard_system_servicedirs/>|<servicehelper>.*?</servicehelper>|<includedir>.*?</includedir>"
+                      r"|<include [^>]*>.*?</include>", re.S)
+# The services python-dbusmock stands in for: their own packages' policies
+# let root own their names; root (the guard, the test) may call them.
+STAND_INS = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
-  <type>system</type>
-  <listen>unix:path={socket}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_type="method_call"/>
-    <allow send_type="signal"/>
-    <allow send_requested_reply="true" send_type="method_return"/>
-    <allow send_requested_reply="true" send_type="error"/>
-    <allow receive_type="method_call"/>
-    <allow receive_type="method_return"/>
-    <allow receive_type="error"/>
-    <allow receive_type="signal"/>
+  <policy user="root">
+    <allow own="org.freedesktop.login1"/>
+    <allow own="org.freedesktop.PolicyKit1"/>
+    <allow send_destination="org.freedesktop.login1"/>
+    <allow send_destination="org.freedesktop.PolicyKit1"/>
   </policy>
-  <include>{policy}</include>
 </busconfig>
 """
+
+
+def private_bus_config(socket, *policies):
+    """Debian's system bus configuration, listening on socket, with policies included."""
+    text = UNUSABLE.sub("", SYSTEM_CONF.read_text())
+    includes = "".join(f"  <include>{policy}</include>\n" for policy in policies)
+    return text.replace("</busconfig>", f"  <listen>unix:path={socket}</listen>\n{includes}</busconfig>")
 
 
 class StartedProcess:
@@ -61,7 +70,9 @@ class StartedProcess:
 class PrivateSystemBus:
     def __init__(self, folder):
         config = folder / "bus.conf"
-        config.write_text(BUS_CONFIG.format(socket=folder / "system_bus_socket", policy=POLICY))
+        stand_ins = folder / "stand-ins.conf"
+        stand_ins.write_text(STAND_INS)
+        config.write_text(private_bus_config(folder / "system_bus_socket", POLICY, stand_ins))
         self.daemon = subprocess.Popen(["dbus-daemon", "--config-file", str(config), "--nofork", "--print-address=1"],
                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.address = self.daemon.stdout.readline().strip()
@@ -94,13 +105,17 @@ class MockLogind:
         self.mock = dbus.Interface(manager, MOCK)
         self.paths = {}
 
-    def log_on(self, session, uid, kind="x11"):
-        """A graphical log-on, as logind announces it."""
+    def log_on(self, session, uid, kind="x11", remote=False, session_class="user"):
+        """A log-on (graphical unless kind says otherwise), as logind announces it."""
         path = self.mock.AddSession(session, "seat0", dbus.UInt32(uid), f"user{uid}", True)
-        obj = self.bus.connection.get_object("org.freedesktop.login1", path)
-        dbus.Interface(obj, MOCK).UpdateProperties("org.freedesktop.login1.Session", {"Type": kind})
-        self.mock.EmitSignal(MANAGER, "SessionNew", "so", [session, dbus.ObjectPath(path)])
         self.paths[session] = path
+        self.update(session, Type=kind, Remote=dbus.Boolean(remote), Class=session_class)
+        self.mock.EmitSignal(MANAGER, "SessionNew", "so", [session, dbus.ObjectPath(path)])
+
+    def update(self, session, **properties):
+        """Changes a session's properties; logind's PropertiesChanged goes with it."""
+        obj = self.bus.connection.get_object("org.freedesktop.login1", self.paths[session])
+        dbus.Interface(obj, MOCK).UpdateProperties("org.freedesktop.login1.Session", properties)
 
     def log_out(self, session):
         path = self.paths.pop(session)
@@ -108,14 +123,53 @@ class MockLogind:
         self.mock.RemoveObject(path)
 
     def power_offs(self):
-        return [call for call in self.mock.GetCalls() if str(call[1]) == "PowerOff"]
+        return self.calls("PowerOff")
+
+    def calls(self, method):
+        return [call for call in self.mock.GetCalls() if str(call[1]) == method]
+
+    def refuse_power_off(self, refusing):
+        """PowerOff answers with logind's refusal, or (again) as the template does."""
+        code = ("raise dbus.exceptions.DBusException('Operation not permitted', "
+                "name='org.freedesktop.DBus.Error.AccessDenied')") if refusing else ""
+        self.mock.AddMethod(MANAGER, "PowerOff", "b", "", code)
 
     def stop(self):
         stop(self.process)
 
 
+class MockPolkit:
+    """python-dbusmock's polkitd: says yes to the actions it is told to allow."""
+
+    def __init__(self, bus, folder):
+        with open(folder / "polkit.log", "w") as log:
+            self.process = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "polkitd"],
+                                            env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=bus.address),
+                                            stdout=subprocess.DEVNULL, stderr=log)
+        if not wait_for(lambda: bus.owner("org.freedesktop.PolicyKit1"), 20):
+            raise RuntimeError("the mock polkitd did not start")
+        authority = bus.connection.get_object("org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority")
+        self.mock = dbus.Interface(authority, MOCK)
+
+    def allow(self, *actions):
+        self.mock.SetAllowed(dbus.Array(actions, signature="s"))
+
+    def stop(self):
+        stop(self.process)
+
+
+# libfaketime: the guard's wall clock (only) starts at a given time and runs on from there.
+FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
+def faked_clock(start):
+    """The environment that starts the guard's wall clock at start ("2026-12-16 23:59:57")."""
+    return {"LD_PRELOAD": FAKETIME_LIBRARY, "FAKETIME": "@" + start, "DONT_FAKE_MONOTONIC": "1",
+            "FAKETIME_DONT_RESET": "1"}
+
+
 class Guard(StartedProcess):
-    def __init__(self, bus, install):
+    def __init__(self, bus, install, env=None):
         self.bus = bus
         self.install = install
         self.stderr_path = install.folder / "guard.log"
@@ -123,7 +177,7 @@ class Guard(StartedProcess):
             self.process = subprocess.Popen(
                 [GUARD, "--bus", bus.address, "--store", str(install.store),
                  "--settings", str(install.folder / "vespra.ini"), "--window", "/usr/bin/vespra"],
-                env=dict(os.environ, XDG_CONFIG_DIRS=str(install.xdg), LC_ALL="C.UTF-8"),
+                env=dict(os.environ, XDG_CONFIG_DIRS=str(install.xdg), LC_ALL="C.UTF-8", **(env or {})),
                 stdout=subprocess.DEVNULL, stderr=stderr)
         if not wait_for(lambda: self.process.poll() is not None or bus.owner("org.vespra.Guard"), 20):
             raise RuntimeError("the guard did not take its name")
@@ -135,6 +189,13 @@ class Guard(StartedProcess):
 
     def get(self, name):
         return self.properties.Get("org.vespra.Guard", name)
+
+    def memory_kib(self, field="VmRSS"):
+        """The guard's resident memory now (VmHWM: at its highest)."""
+        for line in Path(f"/proc/{self.process.pid}/status").read_text().splitlines():
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+        return 0
 
 
 class GuardWindow(StartedProcess):
@@ -206,8 +267,8 @@ class GuardTestCase(ProgramTestCase):
         shutil.rmtree(self.window_folder, ignore_errors=True)
         super().tearDown()
 
-    def start_guard(self):
-        guard = Guard(self.bus, self.install)
+    def start_guard(self, env=None):
+        guard = Guard(self.bus, self.install, env)
         self.guards.append(guard)
         return guard
 
@@ -221,4 +282,47 @@ class GuardTestCase(ProgramTestCase):
                               capture_output=True, text=True, env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=self.bus.address))
 
 
-__all__ = ["GuardTestCase", "KEY", "NOBODY", "wait_for"]
+CALL_SCRIPT = """
+import dbus, sys
+bus = dbus.bus.BusConnection(sys.argv[1])
+guard = dbus.Interface(bus.get_object("org.vespra.Guard", "/org/vespra/Guard"), "org.vespra.Guard")
+try:
+    print(repr(getattr(guard, sys.argv[2])(*sys.argv[3:])))
+except dbus.exceptions.DBusException as error:
+    print(error.get_dbus_name(), error.get_dbus_message())
+"""
+
+
+class GuardOnStoreTestCase(GuardTestCase):
+    """The guard on a fresh store made as vespra-setup --guard makes it,
+    powering off through (the mock) logind."""
+
+    def setUp(self):
+        super().setUp()
+        # No ShutdownCommand: the guard powers off through (the mock) logind.
+        (self.install.folder / "vespra.ini").write_text("# the guard's settings\n")
+        (self.install.folder / "vespra.ini").chmod(0o600)  # as vespra-setup --guard makes it
+        self.install.folder.chmod(0o755)  # only the files' own modes keep an ordinary account out
+        self.install.make_store()
+
+    def call_as_nobody(self, method, *args):
+        return self.as_nobody("/usr/bin/python3", "-c", CALL_SCRIPT, self.bus.address, method, *args).stdout.strip()
+
+    def guard_today(self):
+        """The date text the guard writes at a log-on."""
+        self.install.set_row(date="")
+        guard = self.start_guard()
+        self.logind.log_on("probe", 1000)
+        date = wait_for(lambda: self.install.row()[0], 10)
+        self.logind.log_out("probe")
+        guard.kill()
+        self.guards.remove(guard)
+        self.assertTrue(date)
+        return date
+
+    def counting(self, guard, below):
+        self.assertTrue(wait_for(lambda: guard.get("Counting") and seconds(str(guard.get("Display"))) < below, 10),
+                        guard.stderr())
+
+
+__all__ = ["CALL_SCRIPT", "GuardOnStoreTestCase", "GuardTestCase", "KEY", "MockPolkit", "NOBODY", "faked_clock", "wait_for"]

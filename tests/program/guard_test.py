@@ -6,7 +6,7 @@ import os
 import subprocess
 import time
 
-from guard_harness import NOBODY, GuardTestCase, wait_for
+from guard_harness import NOBODY, GuardOnStoreTestCase, wait_for
 from harness import seconds
 
 WRONG_CHECKS_SCRIPT = """
@@ -14,9 +14,9 @@ import dbus, sys
 bus = dbus.bus.BusConnection(sys.argv[1])
 guard = dbus.Interface(bus.get_object("org.vespra.Guard", "/org/vespra/Guard"), "org.vespra.Guard")
 answered = refused = 0
-for _ in range(40):
+for i in range(40):
     try:
-        guard.CheckPassword("000000")
+        guard.CheckPassword("%06d" % i)
         answered += 1
     except dbus.exceptions.DBusException as error:
         assert error.get_dbus_name() == "org.vespra.Guard.Error.TooManyChecks", error.get_dbus_name()
@@ -24,45 +24,9 @@ for _ in range(40):
 print(answered, refused)
 """
 
-CALL_SCRIPT = """
-import dbus, sys
-bus = dbus.bus.BusConnection(sys.argv[1])
-guard = dbus.Interface(bus.get_object("org.vespra.Guard", "/org/vespra/Guard"), "org.vespra.Guard")
-try:
-    print(repr(getattr(guard, sys.argv[2])(*sys.argv[3:])))
-except dbus.exceptions.DBusException as error:
-    print(error.get_dbus_name(), error.get_dbus_message())
-"""
 
 
-class GuardTest(GuardTestCase):
-    def setUp(self):
-        super().setUp()
-        # No ShutdownCommand: the guard powers off through (the mock) logind.
-        (self.install.folder / "vespra.ini").write_text("# the guard's settings\n")
-        (self.install.folder / "vespra.ini").chmod(0o600)  # as vespra-setup --guard makes it
-        self.install.folder.chmod(0o755)  # only the files' own modes keep an ordinary account out
-        self.install.make_store()
-
-    def call_as_nobody(self, method, *args):
-        return self.as_nobody("/usr/bin/python3", "-c", CALL_SCRIPT, self.bus.address, method, *args).stdout.strip()
-
-    def guard_today(self):
-        """The date text the guard writes at a log-on."""
-        self.install.set_row(date="")
-        guard = self.start_guard()
-        self.logind.log_on("probe", 1000)
-        date = wait_for(lambda: self.install.row()[0], 10)
-        self.logind.log_out("probe")
-        guard.kill()
-        self.guards.remove(guard)
-        self.assertTrue(date)
-        return date
-
-    def counting(self, guard, below):
-        self.assertTrue(wait_for(lambda: guard.get("Counting") and seconds(str(guard.get("Display"))) < below, 10),
-                        guard.stderr())
-
+class GuardTest(GuardOnStoreTestCase):
     def test_a_log_on_counts_from_the_allowance_and_the_window_follows(self):
         self.install.set_row(date="1 Jan 2000", set_time="45:00", remaining="03:00")
         guard = self.start_guard()
@@ -176,8 +140,8 @@ class GuardTest(GuardTestCase):
         out = self.as_nobody("/usr/bin/python3", "-c", WRONG_CHECKS_SCRIPT, self.bus.address)
         self.assertEqual(out.returncode, 0, out.stderr)
         answered, refused = map(int, out.stdout.split())
-        self.assertLessEqual(answered, 10 + 2)
-        self.assertGreaterEqual(refused, 40 - 12)
+        self.assertLessEqual(answered, 20 + 2)
+        self.assertGreaterEqual(refused, 40 - 22)
         # root is not held back, and the parent on the limited account gets in once the pace allows.
         self.assertTrue(guard.methods.CheckPassword("480759"))
         self.assertTrue(wait_for(lambda: self.call_as_nobody("CheckPassword", "480759") == "dbus.Boolean(True)", 15))
