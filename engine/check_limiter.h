@@ -23,6 +23,8 @@ struct CheckBudget {
     int burst = 20;
     std::chrono::milliseconds refill{2000};  // 30 a minute
     int daily = 1000;
+    // root may change the store at will anyway: its checks are not counted.
+    bool rootExempt = true;
 };
 
 // How many password checks each account may ask for: a burst (a parent

@@ -35,6 +35,7 @@ bool isAllowanceText(const QString& text) {
 GuardService::GuardService(AllowanceEngine& engine, GuardView& view, QDBusConnection bus, CheckLedger* ledger,
                            CheckLimiter::Budget budget, std::function<std::string()> today, QObject* parent)
     : QObject(parent), engine_(engine), view_(view), bus_(bus), control_(engine), limiter_(ledger, budget),
+      rootExempt_(budget.rootExempt),
       today_(std::move(today)), accounts_(bus), polkit_(bus) {
     tick_.setTimerType(Qt::PreciseTimer);
     tick_.setInterval(1000);
@@ -72,8 +73,10 @@ void GuardService::startUp() {
         control_.startUp();
         startUpFailure_.clear();
     } catch (const VespraError& error) {
+        // Reported at the start of each run of the same failure: a window
+        // that opens later reads it from Reports.
+        if (startUpFailure_ != error.what()) view_.reportError(error.what());
         startUpFailure_ = error.what();
-        view_.reportError(error.what());
     }
     updateTick();
     publish();
@@ -195,7 +198,7 @@ QVariant GuardService::whenAllowed(const QString& typed, std::function<QVariant(
         auto& known = checked_[caller];
         if (const auto found = known.find(typed); found != known.end()) return answer(check(found->second));
         // root may change the store at will anyway; polkit's yes is the parent's.
-        const bool free = *uid == 0 || authorised_.count(caller);
+        const bool free = (*uid == 0 && rootExempt_) || authorised_.count(caller);
         if (!free && !limiter_.allow(*uid, today_(), CheckLimiter::Clock::now())) {
             bus_.send(call.createErrorReply(QString::fromLatin1(TooManyChecksError),
                                             QStringLiteral("密码试得太频繁了，请过一会儿再试。")));

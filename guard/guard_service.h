@@ -98,6 +98,7 @@ private:
     QDBusConnection bus_;
     EngineControl control_;
     CheckLimiter limiter_;
+    bool rootExempt_;
     std::function<std::string()> today_;
     CallerAccounts accounts_;
     PolkitCheck polkit_;

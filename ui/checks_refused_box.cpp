@@ -12,6 +12,7 @@ void showChecksRefused(AllowanceControl& control, const QString& text, std::func
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("错误"),
                                 text + QStringLiteral("\n\n家长可以用管理员密码解除这个限制。"), QMessageBox::Ok);
     QPushButton* ask = box->addButton(QStringLiteral("管理员验证…"), QMessageBox::ActionRole);
+    box->setEscapeButton(QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     QObject::connect(box, &QMessageBox::buttonClicked, box, [&control, ask, authorised](QAbstractButton* clicked) {

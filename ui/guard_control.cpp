@@ -49,7 +49,16 @@ GuardControl::GuardControl(QDBusConnection bus, MainView& view, std::function<vo
                      [this](const QString& display, bool startEnabled, bool counting, const QString& trayHint) {
                          show(display, startEnabled, counting, trayHint);
                      });
-    QObject::connect(&guard_, &OrgVespraGuardInterface::ShowWindow, this, [this] { view_.showNormal(); });
+    QObject::connect(&guard_, &OrgVespraGuardInterface::ShowWindow, this, [this] {
+        // The guard's tick has just shown "01:00": the window shows it as it
+        // comes back, and counts on in step with that tick.
+        if (mirror_.isActive()) {
+            view_.setDisplayText(std::string(OneMinuteLeft));
+            view_.setTrayHint(std::string(CountingHintPrefix) + std::string(OneMinuteLeft));
+            mirror_.start();
+        }
+        view_.showNormal();
+    });
     QObject::connect(&guard_, &OrgVespraGuardInterface::Report, this, [this](const QString& text) {
         shownReports_.insert(text);
         view_.reportError(text.toStdString());

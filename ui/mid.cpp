@@ -118,11 +118,15 @@ void TForm2::LabeledEdit1Change() {
 }
 
 void TForm2::checkTyped() {
+    // A refusal is pending until a check of its own is let through, or the
+    // dialog unlocks; a text answered meanwhile (known to the guard) does not end it.
+    const bool refusalPending = retryCheck_.isActive();
     retryCheck_.stop();
-    guarded([this] {
+    guarded([this, refusalPending] {
         try {
-            setUnlocked(control_.unlocks(LabeledEdit1->text().toStdString()));
-            checksRefused_ = false;
+            const bool unlocked = control_.unlocks(LabeledEdit1->text().toStdString());
+            setUnlocked(unlocked);
+            if (unlocked || !refusalPending) checksRefused_ = false;
         } catch (const ChecksRefused& refused) {
             if (!checksRefused_)
                 showChecksRefused(control_, QString::fromUtf8(refused.what()), [this] { checkTyped(); });

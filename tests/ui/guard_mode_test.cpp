@@ -1,0 +1,303 @@
+// The two windows in guard mode: TForm1 and TForm2 fed by the guard's proxy,
+// against the guard's own service object, engine and store on a private bus.
+// The guard runs on a thread of its own, as it runs in a process of its own:
+// the window's calls wait for it as they wait for the real guard.
+#include <QProcess>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+#include "guard_adaptor.h"
+#include "guard_control.h"
+#include "guard_service.h"
+#include "guard_view.h"
+#include "look.h"
+#include "mid.h"
+#include "ui_fixture.h"
+
+namespace vespra::test {
+namespace {
+
+// A bus of the test's own, as the system bus would be.
+class PrivateBus {
+public:
+    PrivateBus() {
+        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                      QStringLiteral("--print-address=1")});
+        if (daemon_.waitForReadyRead(10000)) address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(5000)) daemon_.kill();
+        daemon_.waitForFinished(5000);
+    }
+    const QString& address() const { return address_; }
+
+private:
+    QProcess daemon_;
+    QString address_;
+};
+
+// Everything the guard holds, made and used on its own thread.
+struct GuardParts {
+    GuardParts(const std::filesystem::path& folder, const QString& address, CheckBudget budget)
+        : bus(QDBusConnection::connectToBus(address, QStringLiteral("guard ") + address)),
+          store(folder / "set.db", TestKey),
+          engine(store, passwords, clock, autostart, shutdown, view, folder / "vespra"),
+          service(engine, view, bus, &store, budget, [this] { return clock.todayText(); }) {
+        new GuardAdaptor(&service);
+        bus.registerObject(QString::fromLatin1(GuardObjectPath), &service);
+        bus.registerService(QString::fromLatin1(GuardServiceName));
+    }
+    ~GuardParts() {
+        bus.unregisterService(QString::fromLatin1(GuardServiceName));
+        bus.unregisterObject(QString::fromLatin1(GuardObjectPath));
+        QDBusConnection::disconnectFromBus(bus.name());
+    }
+    QDBusConnection bus;
+    SqlCipherStore store;
+    SodiumPasswords passwords;
+    FakeClock clock;
+    FakeAutostart autostart;
+    FakeShutdown shutdown;
+    GuardView view;
+    AllowanceEngine engine;
+    GuardService service;
+};
+
+class GuardThread {
+public:
+    GuardThread(const std::filesystem::path& folder, const QString& address, CheckBudget budget) {
+        thread_.start();
+        context_.moveToThread(&thread_);
+        onGuard([&] { parts_ = std::make_unique<GuardParts>(folder, address, budget); });
+    }
+    ~GuardThread() {
+        onGuard([&] { parts_.reset(); });
+        thread_.quit();
+        thread_.wait();
+    }
+    // Runs on the guard's thread, and waits for it.
+    template <class Step>
+    void onGuard(Step&& step) {
+        QMetaObject::invokeMethod(&context_, std::forward<Step>(step), Qt::BlockingQueuedConnection);
+    }
+    GuardService& service() { return parts_->service; }
+    GuardParts& parts() { return *parts_; }
+
+private:
+    QThread thread_;
+    QObject context_;
+    std::unique_ptr<GuardParts> parts_;
+};
+
+// A store, a bus, the guard on it and the two windows following it.
+struct GuardModeFixture {
+    explicit GuardModeFixture(const SettingsRow& row, CheckBudget budget = {}, bool withStore = true) {
+        if (withStore) makeStore(folder / "set.db", row);
+        budget.rootExempt = false;  // this test runs as root, as a child's window does not
+        budget_ = budget;
+        startGuard();
+    }
+    ~GuardModeFixture() {
+        MainWindowFixture::closeMessageBoxes();
+        dialog.reset();
+        window.reset();
+        guard.reset();
+        windowBus.reset();
+        for (const QString& name : windowBusNames) QDBusConnection::disconnectFromBus(name);
+    }
+    void startGuard() { guard = std::make_unique<GuardThread>(folder.path(), bus.address(), budget_); }
+    void logOn() {
+        guard->onGuard([this] { guard->service().logOn(); });
+    }
+    void openWindows() {
+        dialog.reset();  // a child of the window it belongs to
+        window.reset();
+        windowBus = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(bus.address(), QStringLiteral("window %1 ").arg(++windows) + bus.address()));
+        windowBusNames << windowBus->name();
+        window = std::make_unique<TForm1>([this](TForm1& w) {
+            return std::make_unique<GuardControl>(*windowBus, w, [&w](bool counting) { w.setCountingElsewhere(counting); });
+        });
+        dialog = std::make_unique<TForm2>(window->control(), window.get());
+        window->setSettingsDialog(dialog.get());
+        window->show();
+    }
+    bool guardCounting() {
+        bool counting = false;
+        guard->onGuard([&] { counting = guard->service().counting(); });
+        return counting;
+    }
+    QString guardHint() {
+        QString hint;
+        guard->onGuard([&] { hint = guard->service().trayHint(); });
+        return hint;
+    }
+    static QStringList boxTexts() {
+        QStringList texts;
+        for (QMessageBox* box : MainWindowFixture::messageBoxes()) texts << box->text();
+        return texts;
+    }
+
+    TempFolder folder;
+    PrivateBus bus;
+    CheckBudget budget_;
+    std::unique_ptr<GuardThread> guard;
+    std::unique_ptr<QDBusConnection> windowBus;
+    std::unique_ptr<TForm1> window;
+    std::unique_ptr<TForm2> dialog;
+    int windows = 0;
+    QStringList windowBusNames;
+};
+
+const SettingsRow Today{"2026/12/15", "45:00", "30:00", "480759"};
+
+}  // namespace
+
+class GuardModeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(!PrivateBus().address().isEmpty()); }
+
+    void theWindowIsStyledAsInItsOwnMode() {
+        GuardModeFixture f(Today);
+        f.logOn();
+        f.openWindows();
+        QCOMPARE(f.window->windowOpacity(), WindowOpacity);
+        QVERIFY(f.window->windowFlags() & Qt::Tool);
+        QTRY_COMPARE(f.window->MaskEdit1->text().left(3), QStringLiteral("29:"));
+    }
+
+    void pauseWithTheRightAndAWrongPassword() {
+        GuardModeFixture f(Today);
+        f.logOn();
+        f.openWindows();
+        QTest::keyClicks(f.window->LabeledEdit1, "1234");
+        QTest::keyClick(f.window->LabeledEdit1, Qt::Key_Return);
+        QTRY_COMPARE(GuardModeFixture::boxTexts(), QStringList{QStringLiteral("密码错了，再试试！")});
+        QVERIFY(f.window->LabeledEdit1->text().isEmpty());
+        QVERIFY(f.guardCounting());
+        MainWindowFixture::closeMessageBoxes();
+        QTest::keyClicks(f.window->LabeledEdit1, "480759");
+        QTest::keyClick(f.window->LabeledEdit1, Qt::Key_Return);
+        QVERIFY(!f.guardCounting());
+        QTRY_COMPARE(f.window->RzTrayIcon1->toolTip(), QStringLiteral("钟卫已暂停"));
+        QVERIFY(f.window->LabeledEdit1->text().isEmpty());
+        QVERIFY(GuardModeFixture::boxTexts().isEmpty());
+    }
+
+    void aFailedCallInThePauseClearsTheBoxAndSaysSoInChinese() {
+        GuardModeFixture f(Today);
+        f.logOn();
+        f.openWindows();
+        f.guard.reset();  // the guard is gone (restarting)
+        f.window->LabeledEdit1->setFocus();
+        QTest::keyClicks(f.window->LabeledEdit1, "480759");
+        QTest::keyClick(f.window->LabeledEdit1, Qt::Key_Return);
+        QVERIFY(f.window->LabeledEdit1->text().isEmpty());
+        QCOMPARE(f.window->focusWidget(), f.window->LabeledEdit1);
+        QTRY_COMPARE(GuardModeFixture::boxTexts(), QStringList{QStringLiteral("计时服务（vespra-guard）没有回应，请稍后再试。")});
+    }
+
+    void aReadThatFailedSaysNothingOfTheNext() {
+        GuardModeFixture f(Today);
+        f.logOn();
+        f.openWindows();
+        f.guard.reset();
+        f.dialog->FormShow();  // what "☆" does first, while the guard restarts
+        QTRY_COMPARE(GuardModeFixture::boxTexts().size(), 1);
+        MainWindowFixture::closeMessageBoxes();
+        f.startGuard();
+        f.logOn();
+        f.dialog->FormShow();
+        QCOMPARE(f.dialog->MaskEdit1->text(), QStringLiteral("45:00"));
+        QVERIFY(GuardModeFixture::boxTexts().isEmpty());
+    }
+
+    void aTypoGivesOneBoxAndTheDialogUnlocksOnceAllowed() {
+        // Four checks at once, then one a second: one typo is more than that.
+        GuardModeFixture f(Today, CheckBudget{4, std::chrono::milliseconds(1000), 1000});
+        f.logOn();
+        f.openWindows();
+        f.dialog->FormShow();
+        f.dialog->show();
+        typeText(f.dialog->LabeledEdit1, QStringLiteral("4807"));  // 4, 48, 480, 4807: the four
+        typeText(f.dialog->LabeledEdit1, QStringLiteral("9"));     // refused: one box
+        QTest::keyClick(f.dialog->LabeledEdit1, Qt::Key_Backspace);  // 4807 again: known, not counted
+        typeText(f.dialog->LabeledEdit1, QStringLiteral("59"));     // refused still: no second box
+        QCOMPARE(GuardModeFixture::boxTexts().size(), 1);
+        QVERIFY(GuardModeFixture::boxTexts().first().startsWith(QStringLiteral("密码试得太频繁了")));
+        QVERIFY(!f.dialog->Button1->isEnabled());
+        // The right password is in the box: it unlocks as soon as a check is allowed.
+        QTRY_VERIFY_WITH_TIMEOUT(f.dialog->Button1->isEnabled(), 10000);
+        QCOMPARE(GuardModeFixture::boxTexts().size(), 1);
+        f.dialog->reject();
+    }
+
+    void theDialogSavesThroughTheGuard() {
+        GuardModeFixture f(Today);
+        f.logOn();
+        f.openWindows();
+        f.dialog->FormShow();
+        f.dialog->show();
+        QTest::keyClicks(f.dialog->LabeledEdit1, "480759");
+        QVERIFY(f.dialog->Button1->isEnabled());
+        f.dialog->MaskEdit1->setText(QStringLiteral("25:00"));
+        QTest::mouseClick(f.dialog->Button1, Qt::LeftButton);
+        QTRY_VERIFY(!f.dialog->isVisible());
+        QCOMPARE(readStore(f.folder / "set.db").at(0).setTime, "25:00");
+        QTRY_VERIFY(f.window->MaskEdit1->text().startsWith(QStringLiteral("2")));
+        QVERIFY(f.window->MaskEdit1->text() <= QStringLiteral("25:00"));
+    }
+
+    void oneMinuteLeftBringsTheWindowBack() {
+        GuardModeFixture f({"2026/12/15", "45:00", "01:02", "480759"});
+        f.logOn();
+        f.openWindows();
+        f.window->btn_clsClick();
+        QVERIFY(!f.window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(f.window->isVisible(), 10000);
+        QCOMPARE(f.window->MaskEdit1->text(), QStringLiteral("01:00"));
+    }
+
+    void aFailureMetBeforeAnyWindowIsShownOnceByEachWindow() {
+        GuardModeFixture f(Today, {}, false);  // no store at all
+        f.logOn();
+        f.openWindows();
+        QTRY_VERIFY(!GuardModeFixture::boxTexts().isEmpty());
+        QCOMPARE(GuardModeFixture::boxTexts().join(u'|'), GuardModeFixture::boxTexts().first());
+        QVERIFY(GuardModeFixture::boxTexts().first().contains(QStringLiteral("找不到设置文件")));
+        // A new log-on meets the same failure: the window that has shown it shows it no more.
+        f.logOn();
+        (void)f.window->control().allowance();  // a round trip: what the guard sent before has arrived
+        QCoreApplication::processEvents();
+        QCOMPARE(GuardModeFixture::boxTexts().size(), 1);
+        MainWindowFixture::closeMessageBoxes();
+        // A second window (another log-on's) shows it once as well.
+        f.openWindows();
+        QTRY_COMPARE(GuardModeFixture::boxTexts().size(), 1);
+    }
+
+    void aRestartedWindowStaysPausedAndANewLogOnEndsThePause() {
+        GuardModeFixture f(Today);
+        f.logOn();
+        f.openWindows();
+        QTest::keyClicks(f.window->LabeledEdit1, "480759");
+        QTest::keyClick(f.window->LabeledEdit1, Qt::Key_Return);
+        QVERIFY(!f.guardCounting());
+        f.openWindows();  // the window killed and started again: not a start-up
+        QTRY_COMPARE(f.window->RzTrayIcon1->toolTip(), QStringLiteral("钟卫已暂停"));
+        QVERIFY(!f.guardCounting());
+        f.logOn();  // someone logs on: that is a start-up, and the pause ends
+        QVERIFY(f.guardCounting());
+        QTRY_VERIFY(f.window->RzTrayIcon1->toolTip().startsWith(QStringLiteral("距离关机还有：")));
+    }
+};
+
+}  // namespace vespra::test
+
+QTEST_MAIN(vespra::test::GuardModeTest)
+#include "guard_mode_test.moc"
