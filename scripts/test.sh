@@ -7,7 +7,7 @@
 # UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh" clang libclang-rt-14-dev
+"$root/scripts/deps.sh" clang libclang-rt-14-dev systemd-container
 jobs=$(nproc)
 
 cmake -S "$root" -B "$root/build" >/dev/null
@@ -16,6 +16,8 @@ ctest --test-dir "$root/build" --output-on-failure "$@"
 
 deb=$("$root/scripts/package.sh" | tail -1)
 VESPRA_DEB="$deb" /usr/bin/python3 -m unittest -v "$root/tests/package/test_package.py"
+# The package on a container booted with its own systemd and logind.
+VESPRA_DEB="$deb" /usr/bin/python3 -m unittest -v "$root/tests/package/test_systemd.py"
 
 # The rules and the Windows platform layer, cross-built for Windows, under wine.
 "$root/scripts/windows.sh"

@@ -86,7 +86,14 @@ qt_src=qt6-base-6.4.2+dfsg
 # Debian's tarball leaves out the tablet headers (their licence); wine's
 # LGPL ones declare the same interface.
 mkdir -p "$qt_src/src/3rdparty/wintab"
-cp /usr/include/wine/wine/windows/wintab.h /usr/include/wine/wine/windows/pktdef.h "$qt_src/src/3rdparty/wintab/"
+cp /usr/include/wine/wine/windows/pktdef.h "$qt_src/src/3rdparty/wintab/"
+# wine's header names its A/W types through wine's own macros: defined here as wine does.
+{ sed -n '1,/#define __WINE_WINTAB_H/p' /usr/include/wine/wine/windows/wintab.h
+  printf '%s\n' '#ifndef WINELIB_NAME_AW' '# ifdef UNICODE' '#  define WINELIB_NAME_AW(x) x##W' '# else' \
+    '#  define WINELIB_NAME_AW(x) x##A' '# endif' '# define DECL_WINELIB_TYPE_AW(type) typedef WINELIB_NAME_AW(type) type;' \
+    '#endif' '#ifndef API' '# define API WINAPI' '#endif'
+  sed '1,/#define __WINE_WINTAB_H/d' /usr/include/wine/wine/windows/wintab.h
+} >"$qt_src/src/3rdparty/wintab/wintab.h"
 mkdir -p qt-build
 stage qt || ( cd qt-build && cmake -G Ninja "../$qt_src" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_EXE_LINKER_FLAGS_INIT= \

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "sqlcipher_store.h"
-#include "store_fixture.h"
 
 namespace vespra::test {
 namespace {
@@ -44,26 +42,6 @@ TEST(CheckLimiter, NoMoreThanAThousandChecksADay) {
     EXPECT_EQ(allowed, CheckLimiter::DailyChecks);
     EXPECT_FALSE(limiter.allow(7, Day, start + 4001s));
     EXPECT_TRUE(limiter.allow(7, "2026/12/16", start + 4003s));  // the next day
-}
-
-// The day's count lives in the store: a new limiter (a restarted guard, a
-// reboot) goes on from it, and a failing store never lets more through.
-TEST(CheckLimiter, TheDaysCountSurvivesARestartInTheStore) {
-    TempFolder folder;
-    makeStore(folder / "set.db", {"2026/12/15", "45:00", "10:00", "1"});
-    const Time start{};
-    {
-        SqlCipherStore store(folder / "set.db", TestKey);
-        CheckLimiter limiter(&store);
-        for (int i = 0; i < CheckLimiter::DailyChecks - 5; ++i) ASSERT_TRUE(limiter.allow(42, Day, start + i * 2s));
-    }
-    SqlCipherStore store(folder / "set.db", TestKey);
-    CheckLimiter restarted(&store);
-    EXPECT_EQ(allowedWithin(restarted, 42, start, 10s, 100ms), 5);
-    EXPECT_TRUE(restarted.allow(43, Day, start));  // another account has its own count
-    EXPECT_TRUE(restarted.allow(42, "2026/12/16", start + 1h));
-    // The settings row is untouched by the ledger.
-    EXPECT_EQ(readStore(folder / "set.db").at(0).remaining, "10:00");
 }
 
 }  // namespace

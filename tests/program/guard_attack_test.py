@@ -4,6 +4,7 @@ attack is bounded in time and size, runs as the unprivileged account
 `nobody`, and the limit still holds after it."""
 
 import datetime
+import os
 import subprocess
 import time
 from pathlib import Path
@@ -134,7 +135,8 @@ class GuardAttackTest(GuardOnStoreTestCase):
         elapsed, counted = time.monotonic() - started, first - seconds(str(guard.get("Display")))
         self.assertLessEqual(abs(counted - elapsed), 1.5, (counted, elapsed))
         print(f"guard memory after the attack: {guard.memory_kib()} KiB, at most {guard.memory_kib('VmHWM')} KiB")
-        self.assertTrue(wait_for(lambda: guard.memory_kib() < 100 * 1024, 30), guard.memory_kib())
+        if os.environ.get("VESPRA_SANITIZED") != "1":  # a sanitizer keeps freed memory back on purpose
+            self.assertTrue(wait_for(lambda: guard.memory_kib() < 100 * 1024, 30), guard.memory_kib())
         self.logind.log_out("c1")
         left = seconds(str(guard.get("Display")))
         self.assertTrue(wait_for(lambda: seconds(str(guard.get("Display"))) <= left - 2, 10), guard.stderr())

@@ -1,0 +1,186 @@
+"""The package on a machine of its own: a container booted with its own
+systemd as PID 1 (systemd-nspawn on an overlay of this machine's root over a
+tmpfs, in a private mount namespace), with its own system bus and logind. The
+package is installed with apt inside it, real logind sessions are opened with
+systemd-run and PAM, and at the end of the allowance the guard powers the
+container off: only the container, whose PID 1 is its own systemd. Needs root
+and Debian's /usr/bin/python3.
+
+    VESPRA_DEB=build/package/vespra_<version>_amd64.deb /usr/bin/python3 -m unittest tests/package/test_systemd.py
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "program"))
+from harness import KEY, MountNamespace, wait_for  # noqa: E402
+
+DEB = os.environ.get("VESPRA_DEB", "")
+GUARD = ["org.vespra.Guard", "/org/vespra/Guard", "org.vespra.Guard"]
+
+
+class BootedContainer:
+    def __init__(self):
+        self.namespace = MountNamespace()
+        self.outside = Path(tempfile.mkdtemp(prefix="vespra-machine-"))
+        self.layer, self.root = self.outside / "layer", self.outside / "root"
+        self.layer.mkdir()
+        self.root.mkdir()
+        run = self.namespace.run
+        run("mount", "-t", "tmpfs", "tmpfs", str(self.layer))
+        run("mkdir", str(self.layer / "upper"), str(self.layer / "work"))
+        run("mount", "-t", "overlay", "overlay", "-o",
+            f"lowerdir=/,upperdir={self.layer / 'upper'},workdir={self.layer / 'work'}", str(self.root))
+        # This machine's docker-style policy-rc.d stops every package's units from starting.
+        run("rm", "-f", str(self.root / "usr/sbin/policy-rc.d"), str(self.root / "etc/machine-id"))
+        run("systemd-machine-id-setup", f"--root={self.root}")
+        self.log = open(self.outside / "boot.log", "w")
+        self.nspawn = subprocess.Popen([*self.namespace.prefix, "systemd-nspawn", "-q", "-D", str(self.root), "--boot",
+                                        "--register=no", "--keep-unit", "--private-network", "-M", "vespra-test"],
+                                       stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
+        self.leader = wait_for(self.find_leader, 30)
+        if not self.leader:
+            raise RuntimeError("the container's systemd did not start")
+        if not wait_for(lambda: self.run("systemctl", "is-system-running", check=False).stdout.strip()
+                        in ("running", "degraded"), 60):
+            raise RuntimeError(self.run("systemctl", "--failed", check=False).stdout)
+
+    def find_leader(self):
+        """The container's PID 1 as this machine sees it: the systemd below nspawn."""
+        pending = [self.nspawn.pid]
+        while pending:
+            pid = pending.pop()
+            try:
+                children = Path(f"/proc/{pid}/task/{pid}/children").read_text().split()
+            except OSError:
+                continue
+            for child in children:
+                if Path(f"/proc/{child}/comm").read_text().strip() == "systemd":
+                    return child
+                pending.append(child)
+        return None
+
+    def run(self, *command, check=True, user=None, input=None):
+        prefix = ["nsenter", "-t", self.leader, "-m", "-u", "-i", "-n", "-p", "-C"]
+        if user:
+            prefix += ["setpriv", f"--reuid={user}", f"--regid={user}", "--init-groups"]
+        result = subprocess.run([*prefix, "env", "DEBIAN_FRONTEND=noninteractive", "LC_ALL=C.UTF-8", *command],
+                                capture_output=True, text=True, check=False, input=input, timeout=120)
+        if check and result.returncode != 0:
+            raise AssertionError(f"{command} failed:\n{result.stdout}\n{result.stderr}")
+        return result
+
+    def guard(self, name):
+        out = self.run("busctl", "get-property", *GUARD, name, check=False).stdout.split(maxsplit=1)
+        return out[1].strip().strip('"') if len(out) == 2 else None
+
+    def sql(self, statements):
+        return self.run("sqlcipher", "-batch", "/var/lib/vespra/set.db", input=f"PRAGMA key='{KEY}';\n{statements}\n"
+                        ).stdout.replace("ok\n", "", 1).splitlines()
+
+    def main_pid(self):
+        return self.run("systemctl", "show", "-p", "MainPID", "--value", "vespra-guard").stdout.strip()
+
+    def log_on(self, unit, user, kind):
+        """A real logind session: PAM's login stack run by systemd for the user."""
+        self.run("systemd-run", "--unit", unit, "-p", "PAMName=login", "-p", f"User={user}",
+                 "-E", f"XDG_SESSION_TYPE={kind}", "-E", "XDG_SESSION_CLASS=user", "sleep", "infinity")
+
+    def sessions(self):
+        return self.run("loginctl", "list-sessions", "--no-legend", check=False).stdout.splitlines()
+
+    def running(self):
+        return self.nspawn.poll() is None
+
+    def stop(self):
+        if self.nspawn.poll() is None:
+            self.nspawn.terminate()
+            try:
+                self.nspawn.wait(30)
+            except subprocess.TimeoutExpired:
+                self.nspawn.kill()
+                self.nspawn.wait()
+        self.log.close()
+        self.namespace.stop()
+        shutil.rmtree(self.outside, ignore_errors=True)
+
+
+@unittest.skipUnless(DEB and os.geteuid() == 0 and shutil.which("systemd-nspawn"),
+                     "VESPRA_DEB names the package; booting a container needs root and systemd-nspawn")
+class RealSystemdTest(unittest.TestCase):
+    def setUp(self):
+        self.machine = BootedContainer()
+        self.addCleanup(self.machine.stop)
+
+    def seconds(self):
+        minutes, secs = self.machine.guard("Display").split(":")
+        return int(minutes) * 60 + int(secs)
+
+    def test_the_guard_under_its_own_systemd(self):
+        m = self.machine
+        m.namespace.run("cp", DEB, str(m.root / "root" / Path(DEB).name))
+        m.run("apt-get", "install", "-y", "--no-download", f"/root/{Path(DEB).name}")
+        # Started hardened at install, and answering on the container's system bus.
+        self.assertTrue(wait_for(lambda: m.run("systemctl", "is-active", "vespra-guard", check=False).stdout.strip()
+                                 == "active", 30), m.run("journalctl", "-u", "vespra-guard", check=False).stdout)
+        self.assertEqual(m.run("systemctl", "show", "-p", "Type", "--value", "vespra-guard").stdout.strip(), "notify")
+        self.assertEqual(m.guard("Counting"), "false")  # no one is logged on
+        m.run("useradd", "-m", "child")
+
+        # A graphical log-on: counted; its end stops the count.
+        m.log_on("session-x11", "child", "x11")
+        self.assertTrue(wait_for(lambda: m.guard("Counting") == "true", 20), m.sessions())
+        first = self.seconds()
+        self.assertTrue(wait_for(lambda: self.seconds() < first - 1, 10))
+        m.run("systemctl", "stop", "session-x11")
+        self.assertTrue(wait_for(lambda: m.guard("Counting") == "false", 20))
+        # A text console log-on (startx stays one) counts too.
+        m.log_on("session-tty", "child", "tty")
+        self.assertTrue(wait_for(lambda: m.guard("Counting") == "true", 20), m.sessions())
+
+        # Killed: systemd starts it again, and it gives no time back.
+        before, pid = self.seconds(), m.main_pid()
+        m.run("systemctl", "kill", "-s", "KILL", "vespra-guard")
+        self.assertTrue(wait_for(lambda: m.main_pid() not in ("0", pid) and m.guard("Counting") == "true", 30))
+        self.assertLessEqual(self.seconds(), before)
+
+        # The child's account: cannot stop it, kill it, read its store or take its name.
+        guard_pid = m.main_pid()
+        refused = {
+            "stop": ["systemctl", "stop", "vespra-guard"],
+            "kill": ["kill", "-9", guard_pid],
+            "read the store": ["cat", "/var/lib/vespra/set.db"],
+            "own the name": ["/usr/bin/python3", "-c", "import dbus; dbus.SystemBus().request_name('org.vespra.Guard')"],
+        }
+        for what, command in refused.items():
+            with self.subTest(refused=what):
+                self.assertNotEqual(m.run(*command, user="child", check=False).returncode, 0)
+        self.assertEqual(m.main_pid(), guard_pid)
+
+        # The autostart entry, removed, is put back by the next log-on (the unit lets it write there).
+        m.run("rm", "/etc/xdg/autostart/vespra.desktop")
+        m.log_on("session-wayland", "child", "wayland")
+        self.assertTrue(wait_for(lambda: m.run("test", "-f", "/etc/xdg/autostart/vespra.desktop", check=False)
+                                 .returncode == 0, 20), m.run("journalctl", "-u", "vespra-guard", check=False).stdout)
+
+        # At 00:00: one PowerOff through logind, and the container is off.
+        m.run("systemctl", "stop", "vespra-guard")
+        today = m.sql("select 日期 from 设置;")[0]
+        m.sql(f"update 设置 set 日期='{today}', 剩余时间='00:03';")
+        m.run("systemd-run", "--unit", "poweroff-calls", "sh", "-c",
+              "exec dbus-monitor --system \"type='method_call',member='PowerOff'\" > /root/poweroff-calls.log")
+        self.assertTrue(wait_for(lambda: m.run("systemctl", "is-active", "poweroff-calls", check=False)
+                                 .stdout.strip() == "active", 10))
+        m.run("systemctl", "start", "vespra-guard")
+        self.assertTrue(wait_for(lambda: not m.running(), 60), "the container did not power off")
+        calls = m.namespace.run("cat", str(m.layer / "upper" / "root" / "poweroff-calls.log"), check=False).stdout
+        self.assertEqual(calls.count("member=PowerOff"), 1, calls)
+
+
+if __name__ == "__main__":
+    unittest.main()
