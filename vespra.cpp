@@ -7,7 +7,7 @@
 
 #include "cls.h"
 #include "executable_path.h"
-#include "guard_control.h"
+#include "guard_link.h"
 #include "look.h"
 #include "mid.h"
 #include "password.h"
@@ -86,14 +86,9 @@ int main(int argc, char** argv) {
 
     // With the guard installed it counts, out of this account's reach; this
     // window only shows its count. Without it, the window counts by itself.
-    const QDBusConnection systemBus = QDBusConnection::systemBus();
     std::unique_ptr<vespra::TForm1> form1;
-    if (vespra::guardCounts(systemBus, ownStoreExists))
-        form1 = std::make_unique<vespra::TForm1>(
-            [&](vespra::TForm1& window) {
-                return std::make_unique<vespra::GuardControl>(
-                    systemBus, window, [&window](bool counting) { window.setCountingElsewhere(counting); });
-            });
+    if (const auto guard = vespra::guardControl(ownStoreExists))
+        form1 = std::make_unique<vespra::TForm1>(*guard);
     else
         form1 = std::make_unique<vespra::TForm1>(vespra::EngineServices{*store, passwords, clock, *autostart, *shutdown, executable});
     vespra::TForm2 form2(form1->control(), form1.get());

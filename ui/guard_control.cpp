@@ -8,6 +8,8 @@
 #include <cstdio>
 
 #include "allowance_engine.h"
+#include "cls.h"
+#include "guard_link.h"
 #include "time_text.h"
 #include "vespra_error.h"
 
@@ -184,6 +186,15 @@ void GuardControl::authorise(std::function<void(bool)> done) {
 bool guardCounts(const QDBusConnection& bus, bool ownStoreExists) {
     if (!bus.isConnected()) return false;
     return !ownStoreExists || bus.interface()->isServiceRegistered(QString::fromLatin1(GuardServiceName));
+}
+
+std::optional<ControlFactory> guardControl(bool ownStoreExists) {
+    const QDBusConnection systemBus = QDBusConnection::systemBus();
+    if (!guardCounts(systemBus, ownStoreExists)) return std::nullopt;
+    return ControlFactory([systemBus](TForm1& window) {
+        return std::make_unique<GuardControl>(systemBus, window,
+                                              [&window](bool counting) { window.setCountingElsewhere(counting); });
+    });
 }
 
 }  // namespace vespra

@@ -123,8 +123,8 @@ class RealSystemdTest(unittest.TestCase):
 
     def test_the_guard_under_its_own_systemd(self):
         m = self.machine
-        m.namespace.run("cp", DEB, str(m.root / "root" / Path(DEB).name))
-        m.run("apt-get", "install", "-y", "--no-download", f"/root/{Path(DEB).name}")
+        m.namespace.run("cp", str(Path(DEB).resolve()), str(m.root / "root" / Path(DEB).name))
+        m.run("apt-get", "install", "-y", f"/root/{Path(DEB).name}")
         # Started hardened at install, and answering on the container's system bus.
         self.assertTrue(wait_for(lambda: m.run("systemctl", "is-active", "vespra-guard", check=False).stdout.strip()
                                  == "active", 30), m.run("journalctl", "-u", "vespra-guard", check=False).stdout)

@@ -1,0 +1,8 @@
+// Windows has no guard: the window always counts by itself.
+#include "guard_link.h"
+
+namespace vespra {
+
+std::optional<ControlFactory> guardControl(bool) { return std::nullopt; }
+
+}  // namespace vespra
