@@ -13,3 +13,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 # No mingw runtime DLLs to carry along: everything linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# The third-party parts built by scripts/windows-deps.sh (Qt, SQLCipher, libsodium).
+if(DEFINED ENV{VESPRA_WINDOWS_PREFIX})
+  list(APPEND CMAKE_FIND_ROOT_PATH $ENV{VESPRA_WINDOWS_PREFIX})
+endif()

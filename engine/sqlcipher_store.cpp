@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "path_text.h"
 #include "store_messages.h"
 #include "vespra_error.h"
 
@@ -109,7 +110,7 @@ SqlCipherStore::Connection& SqlCipherStore::connection() {
     if (connection_) return *connection_;
     std::error_code error;
     if (!std::filesystem::is_regular_file(file_, error))
-        throw VespraError(storeMissingMessage(file_.string()));
+        throw VespraError(storeMissingMessage(pathText(file_)));
     try {
         connection_ = std::make_unique<Connection>(file_, key_);
     } catch (const SqliteFailure& failure) {
@@ -119,7 +120,7 @@ SqlCipherStore::Connection& SqlCipherStore::connection() {
 }
 
 void SqlCipherStore::fail(const char* action, const SqliteFailure& failure) const {
-    throw VespraError(storeFailureMessage(action, file_.string(), failure.code, failure.message));
+    throw VespraError(storeFailureMessage(action, pathText(file_), failure.code, failure.message));
 }
 
 SettingsRow SqlCipherStore::readRow() {
@@ -128,7 +129,7 @@ SettingsRow SqlCipherStore::readRow() {
         if (!c.selectRow) c.selectRow = c.db.prepare(SelectRow);
         SqliteStatement& select = *c.selectRow;
         ResetOnExit resetAfterRead(select);
-        if (!select.step()) throw VespraError(storeNoRowMessage(file_.string()));
+        if (!select.step()) throw VespraError(storeNoRowMessage(pathText(file_)));
         SettingsRow row;
         const std::array<std::pair<std::string_view, std::string*>, 4> columns{{
             {"日期", &row.date}, {"设置时间", &row.setTime}, {"剩余时间", &row.remaining}, {"密码", &row.password}}};
@@ -136,10 +137,10 @@ SettingsRow SqlCipherStore::readRow() {
             int found = -1;
             for (int i = 0; i < select.columnCount() && found < 0; ++i)
                 if (select.columnName(i) == name) found = i;
-            if (found < 0) throw VespraError(storeMissingColumnMessage(file_.string(), std::string(name)));
+            if (found < 0) throw VespraError(storeMissingColumnMessage(pathText(file_), std::string(name)));
             *target = select.columnText(found);
         }
-        lastReadWarning_ = select.step() ? storeExtraRowsMessage(file_.string()) : std::string();
+        lastReadWarning_ = select.step() ? storeExtraRowsMessage(pathText(file_)) : std::string();
         return row;
     } catch (const SqliteFailure& failure) {
         fail("读取", failure);

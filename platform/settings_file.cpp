@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "command_line.h"
+#include "path_text.h"
 #include "vespra_error.h"
 
 namespace vespra {
@@ -154,8 +155,8 @@ ProgramSettings loadSettings(const std::filesystem::path& file) {
         in.read(text.data(), static_cast<std::streamsize>(text.size()));
         text.resize(static_cast<std::size_t>(in.gcount()));
     }
-    if (!in && !in.eof()) throw VespraError("无法读取设置文件“" + file.string() + "”。");
-    return parseSettings(text, file.string());
+    if (!in && !in.eof()) throw VespraError("无法读取设置文件“" + pathText(file) + "”。");
+    return parseSettings(text, pathText(file));
 }
 
 }  // namespace vespra

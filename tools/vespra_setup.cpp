@@ -4,8 +4,12 @@
 // for FOLDER/vespra, as the program itself does at each start.
 // vespra-setup --guard: makes the guard's store (and its settings file, when
 // missing), both readable by root alone.
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 
@@ -17,6 +21,7 @@
 
 #include "executable_path.h"
 #include "password.h"
+#include "path_text.h"
 #include "platform_services.h"
 #include "program_options.h"
 #include "settings_file.h"
@@ -50,6 +55,7 @@ constexpr const char* Usage = "usage: vespra-setup [--force] [--settings FILE] [
                          VESPRA_GUARD_SETTINGS " (made with the default key when missing).\n"
                          "With --autostart, writes the entry that starts FOLDER/vespra at every log-on instead.\n";
 
+#ifndef _WIN32
 // The guard's folders and settings file, root's alone.
 void prepareGuardFiles(const std::filesystem::path& store, const std::filesystem::path& settings) {
     std::error_code error;
@@ -68,6 +74,15 @@ void prepareGuardFiles(const std::filesystem::path& store, const std::filesystem
     }
     std::filesystem::permissions(settings, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                  error);
+}
+#endif
+
+int processId() {
+#ifdef _WIN32
+    return _getpid();
+#else
+    return getpid();
+#endif
 }
 
 }  // namespace
@@ -93,14 +108,20 @@ int main(int argc, char** argv) {
         std::fputs(Usage, stderr);
         return 2;
     };
+#ifndef _WIN32
     // The store holds the day's count and the password's hash: its owner's alone.
     umask(077);
+#endif
     try {
         if (guard) {
             if (!folder.empty() || !settingsFile.empty() || autostart) return usage();
+#ifdef _WIN32
+            throw vespra::VespraError("Windows 上没有计时服务（vespra-guard）：请不加 --guard 建立设置文件。");
+#else
             folder = std::filesystem::path(VESPRA_GUARD_STORE).parent_path();
             settingsFile = VESPRA_GUARD_SETTINGS;
             prepareGuardFiles(VESPRA_GUARD_STORE, settingsFile);
+#endif
         }
         if (folder.empty()) folder = vespra::executablePath().parent_path();
         if (settingsFile.empty()) settingsFile = folder / "vespra.ini";
@@ -108,27 +129,27 @@ int main(int argc, char** argv) {
             // Resolved as the program resolves its own path, so that the entry it finds is equal.
             const std::filesystem::path program = std::filesystem::weakly_canonical(folder / "vespra");
             vespra::makeAutostart()->writeEntry(program);
-            std::printf("已写入开机自动启动项：%s\n", program.c_str());
+            std::printf("已写入开机自动启动项：%s\n", vespra::pathText(program).c_str());
             return 0;
         }
         const std::filesystem::path file = folder / "set.db";
         std::error_code error;
         if (!std::filesystem::is_directory(folder, error))
-            throw vespra::VespraError("文件夹“" + folder.string() + "”不存在。");
+            throw vespra::VespraError("文件夹“" + vespra::pathText(folder) + "”不存在。");
         if (std::filesystem::exists(file, error) && !force)
-            throw vespra::VespraError("设置文件“" + file.string() +
+            throw vespra::VespraError("设置文件“" + vespra::pathText(file) +
                                       "”已经存在，不会覆盖它（里面有今天的剩余时间和密码）。确实要重建，请加 --force。");
         const vespra::ProgramSettings settings = vespra::loadSettings(settingsFile);
 
         // Build the new store beside the old one and rename it over, so that
         // the old store stays whole until the new one is complete.
-        const std::filesystem::path building = folder / ("set.db.new-" + std::to_string(getpid()));
+        const std::filesystem::path building = folder / ("set.db.new-" + std::to_string(processId()));
         std::filesystem::remove(building, error);
         try {
             makeStore(building, settings.dbPassword);
         } catch (const vespra::SqliteFailure& failure) {
             std::filesystem::remove(building, error);
-            throw vespra::VespraError("无法建立设置文件“" + file.string() + "”：" + failure.message);
+            throw vespra::VespraError("无法建立设置文件“" + vespra::pathText(file) + "”：" + failure.message);
         }
         // The journal of an old store must not be applied to the new one.
         std::filesystem::remove(folder / "set.db-wal", error);
@@ -136,9 +157,9 @@ int main(int argc, char** argv) {
         std::filesystem::rename(building, file, error);
         if (error) {
             std::filesystem::remove(building);
-            throw vespra::VespraError("无法建立设置文件“" + file.string() + "”：" + error.message());
+            throw vespra::VespraError("无法建立设置文件“" + vespra::pathText(file) + "”：" + error.message());
         }
-        std::printf("已建立设置文件“%s”：每天 60:00，初始密码 480759。\n", file.c_str());
+        std::printf("已建立设置文件“%s”：每天 60:00，初始密码 480759。\n", vespra::pathText(file).c_str());
         return 0;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "vespra-setup: %s\n", failure.what());
