@@ -7,7 +7,28 @@
 
 namespace vespra {
 
+namespace {
+
+// The value as it stands, or empty when it cannot be read.
+std::wstring currentValue(HKEY root, const wchar_t* keyName, const wchar_t* valueName) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, keyName, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return {};
+    std::wstring value(1024, L'\0');
+    DWORD type = 0, bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    const LSTATUS status = RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &bytes);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_SZ) return {};
+    value.resize(bytes / sizeof(wchar_t));
+    while (!value.empty() && value.back() == L'\0') value.pop_back();
+    return value;
+}
+
+}  // namespace
+
 void RegistryAutostart::writeEntry(const std::filesystem::path& executable) {
+    // Written only when it differs: an account that may not write the
+    // machine's key (a child's) finds the installer's entry and is content.
+    if (currentValue(root_, RunKey, RunValue) == executable.wstring()) return;
     HKEY key = nullptr;
     LSTATUS status = RegCreateKeyExW(root_, RunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
     if (status == ERROR_SUCCESS) {
