@@ -17,6 +17,19 @@
 namespace vespra::test {
 namespace {
 
+// An engine on a store of its own holding one row, for a table of cases.
+struct EngineOnStore {
+    explicit EngineOnStore(const SettingsRow& row) { makeStore(folder / "set.db", row); }
+    TempFolder folder;
+    SqlCipherStore store{folder / "set.db", TestKey};
+    FakeClock clock;
+    FakeAutostart autostart;
+    FakeShutdown shutdown;
+    FakeView view;
+    SodiumPasswords passwords;
+    AllowanceEngine engine{store, passwords, clock, autostart, shutdown, view, folder / "vespra"};
+};
+
 class EngineTest : public ::testing::Test {
 protected:
     void start(const SettingsRow& row) {
@@ -243,15 +256,8 @@ TEST(EngineGarbage, TextThatIsNotATimeIsRefusedWithoutCountingOrShuttingDown) {
                                    std::string("00-00"), longText}) {
         for (bool inSetTime : {true, false}) {
             SCOPED_TRACE(bad.substr(0, 10) + (inSetTime ? " in 设置时间" : " in 剩余时间"));
-            TempFolder folder;
-            makeStore(folder / "set.db", {"2026/12/15", inSetTime ? bad : "45:00", inSetTime ? "10:00" : bad, "1"});
-            SqlCipherStore store(folder / "set.db", TestKey);
-            FakeClock clock;
-            FakeAutostart autostart;
-            FakeShutdown shutdown;
-            FakeView view;
-            SodiumPasswords passwords;
-            AllowanceEngine engine(store, passwords, clock, autostart, shutdown, view, folder / "vespra");
+            EngineOnStore e({"2026/12/15", inSetTime ? bad : "45:00", inSetTime ? "10:00" : bad, "1"});
+            auto& [folder, store, clock, autostart, shutdown, view, passwords, engine] = e;
             try {
                 engine.FormCreate();
                 ADD_FAILURE() << "accepted";
@@ -300,18 +306,10 @@ TEST(EngineDailyReset, ADayIsComparedAsADateNotAsText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        TempFolder folder;
-        makeStore(folder / "set.db", {c.stored, "45:00", "03:10", "1"});
-        SqlCipherStore store(folder / "set.db", TestKey);
-        FakeClock clock;
-        FakeAutostart autostart;
-        FakeShutdown shutdown;
-        FakeView view;
-        SodiumPasswords passwords;
-        AllowanceEngine engine(store, passwords, clock, autostart, shutdown, view, folder / "vespra");
-        engine.FormCreate();
-        EXPECT_EQ(view.display, c.reset ? "45:00" : "03:10");
-        EXPECT_EQ(readStore(folder / "set.db").at(0).date, c.reset ? "2026/12/15" : c.stored);
+        EngineOnStore e({c.stored, "45:00", "03:10", "1"});
+        e.engine.FormCreate();
+        EXPECT_EQ(e.view.display, c.reset ? "45:00" : "03:10");
+        EXPECT_EQ(readStore(e.folder / "set.db").at(0).date, c.reset ? "2026/12/15" : c.stored);
     }
 }
 

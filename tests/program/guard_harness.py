@@ -92,17 +92,21 @@ class PrivateSystemBus:
         stop(self.daemon)
 
 
+def start_mock(bus, folder, template, name, path):
+    """python-dbusmock's template on the bus, once it owns its name: (process, its mock interface at path)."""
+    with open(folder / f"{template}.log", "w") as log:
+        process = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", template],
+                                   env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=bus.address),
+                                   stdout=subprocess.DEVNULL, stderr=log)
+    if not wait_for(lambda: bus.owner(name), 20):
+        raise RuntimeError(f"the mock {template} did not start")
+    return process, dbus.Interface(bus.connection.get_object(name, path), MOCK)
+
+
 class MockLogind:
     def __init__(self, bus, folder):
         self.bus = bus
-        with open(folder / "logind.log", "w") as log:
-            self.process = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"],
-                                            env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=bus.address),
-                                            stdout=subprocess.DEVNULL, stderr=log)
-        if not wait_for(lambda: bus.owner("org.freedesktop.login1"), 20):
-            raise RuntimeError("the mock logind did not start")
-        manager = bus.connection.get_object("org.freedesktop.login1", "/org/freedesktop/login1")
-        self.mock = dbus.Interface(manager, MOCK)
+        self.process, self.mock = start_mock(bus, folder, "logind", "org.freedesktop.login1", "/org/freedesktop/login1")
         self.paths = {}
 
     def log_on(self, session, uid, kind="x11", remote=False, session_class="user"):
@@ -142,14 +146,8 @@ class MockPolkit:
     """python-dbusmock's polkitd: says yes to the actions it is told to allow."""
 
     def __init__(self, bus, folder):
-        with open(folder / "polkit.log", "w") as log:
-            self.process = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "polkitd"],
-                                            env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=bus.address),
-                                            stdout=subprocess.DEVNULL, stderr=log)
-        if not wait_for(lambda: bus.owner("org.freedesktop.PolicyKit1"), 20):
-            raise RuntimeError("the mock polkitd did not start")
-        authority = bus.connection.get_object("org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority")
-        self.mock = dbus.Interface(authority, MOCK)
+        self.process, self.mock = start_mock(bus, folder, "polkitd", "org.freedesktop.PolicyKit1",
+                                             "/org/freedesktop/PolicyKit1/Authority")
 
     def allow(self, *actions):
         self.mock.SetAllowed(dbus.Array(actions, signature="s"))
