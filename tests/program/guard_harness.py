@@ -162,8 +162,10 @@ FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 
 def faked_clock(start):
     """The environment that starts the guard's wall clock at start ("2026-12-16 23:59:57")."""
+    # A sanitizer build wants its runtime first; libfaketime only wraps the clock calls.
+    sanitizer = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "verify_asan_link_order=0"]))
     return {"LD_PRELOAD": FAKETIME_LIBRARY, "FAKETIME": "@" + start, "DONT_FAKE_MONOTONIC": "1",
-            "FAKETIME_DONT_RESET": "1"}
+            "FAKETIME_DONT_RESET": "1", "ASAN_OPTIONS": sanitizer}
 
 
 class Guard(StartedProcess):
