@@ -31,7 +31,10 @@ class WindowsProgramTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.display = VirtualDisplay()
+        # Run even when the rest of this set-up fails: no display is left behind.
+        cls.addClassCleanup(cls.display.stop)
         cls.prefix = Path(tempfile.mkdtemp(prefix="vespra-wine-"))
+        cls.addClassCleanup(shutil.rmtree, cls.prefix, ignore_errors=True)
         cls.env = dict(cls.display.env, WINEPREFIX=str(cls.prefix), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
                        LC_ALL="C.UTF-8")
         subprocess.run(["wineboot", "--init"], env=cls.env, capture_output=True, timeout=300)
@@ -41,11 +44,6 @@ class WindowsProgramTest(unittest.TestCase):
         cls.folder = cls.prefix / "drive_c" / "钟卫" / "程序"
         cls.store = cls.folder / "set.db"
         shutil.copy2(STAND_IN, cls.folder / "shutdown.exe")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.stop()
-        shutil.rmtree(cls.prefix, ignore_errors=True)
 
     def setUp(self):
         self.processes = []
