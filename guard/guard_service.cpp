@@ -107,7 +107,6 @@ void GuardService::checkDay() {
 bool GuardService::stillUsedUp() const { return sessions_ && view_.shown().display == TimeUsedUp; }
 
 void GuardService::onTick() {
-    if (engine_.newDayBegun()) return startUp();
     for (int ticks = 0; ticks < MostTicksAtOnce && tick_.isActive() && counted_.elapsed() + EarlyMs >= nextTickAt_;
          ++ticks) {
         nextTickAt_ += 1000;

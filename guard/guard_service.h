@@ -111,7 +111,8 @@ private:
     static constexpr int MostTicksAtOnce = 30;
     // A timer that fires a little early still ticks then.
     static constexpr int EarlyMs = 50;
-    // Fires just after the next local midnight (the count may be paused then).
+    // Fires just after the next local midnight (the count may be paused
+    // then); a clock set across midnight is met by the check every minute.
     QTimer midnight_;
     bool sessions_ = false;
     // What the windows show now: the last Changed, counted on by them.

@@ -125,6 +125,11 @@ struct GuardModeFixture {
         window->setSettingsDialog(dialog.get());
         window->show();
     }
+    // Types into the window's password box and presses Enter: "取消关机".
+    void typeAndPause(const char* typed) {
+        QTest::keyClicks(window->LabeledEdit1, typed);
+        QTest::keyClick(window->LabeledEdit1, Qt::Key_Return);
+    }
     bool guardCounting() {
         bool counting = false;
         guard->onGuard([&] { counting = guard->service().counting(); });
@@ -175,14 +180,12 @@ private slots:
         GuardModeFixture f(Today);
         f.logOn();
         f.openWindows();
-        QTest::keyClicks(f.window->LabeledEdit1, "1234");
-        QTest::keyClick(f.window->LabeledEdit1, Qt::Key_Return);
+        f.typeAndPause("1234");
         QTRY_COMPARE(GuardModeFixture::boxTexts(), QStringList{QStringLiteral("密码错了，再试试！")});
         QVERIFY(f.window->LabeledEdit1->text().isEmpty());
         QVERIFY(f.guardCounting());
         MainWindowFixture::closeMessageBoxes();
-        QTest::keyClicks(f.window->LabeledEdit1, "480759");
-        QTest::keyClick(f.window->LabeledEdit1, Qt::Key_Return);
+        f.typeAndPause("480759");
         QVERIFY(!f.guardCounting());
         QTRY_COMPARE(f.window->RzTrayIcon1->toolTip(), QStringLiteral("钟卫已暂停"));
         QVERIFY(f.window->LabeledEdit1->text().isEmpty());
@@ -195,8 +198,7 @@ private slots:
         f.openWindows();
         f.guard.reset();  // the guard is gone (restarting)
         f.window->LabeledEdit1->setFocus();
-        QTest::keyClicks(f.window->LabeledEdit1, "480759");
-        QTest::keyClick(f.window->LabeledEdit1, Qt::Key_Return);
+        f.typeAndPause("480759");
         QVERIFY(f.window->LabeledEdit1->text().isEmpty());
         QCOMPARE(f.window->focusWidget(), f.window->LabeledEdit1);
         QTRY_COMPARE(GuardModeFixture::boxTexts(), QStringList{QStringLiteral("计时服务（vespra-guard）没有回应，请稍后再试。")});
@@ -285,8 +287,7 @@ private slots:
         GuardModeFixture f(Today);
         f.logOn();
         f.openWindows();
-        QTest::keyClicks(f.window->LabeledEdit1, "480759");
-        QTest::keyClick(f.window->LabeledEdit1, Qt::Key_Return);
+        f.typeAndPause("480759");
         QVERIFY(!f.guardCounting());
         f.openWindows();  // the window killed and started again: not a start-up
         QTRY_COMPARE(f.window->RzTrayIcon1->toolTip(), QStringLiteral("钟卫已暂停"));
