@@ -121,26 +121,34 @@ TEST(ShellLauncher, StartsShutdownHiddenWithItsParametersAndDoesNotWait) {
     // Under wine, the file that is there (the stand-in) runs, never wine's built-in tool.
     const wchar_t* overrides = L"Software\\Wine\\DllOverrides";
     const wchar_t native[] = L"native";
-    if (underWine())
+    if (underWine()) {
         ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, overrides, L"shutdown.exe", REG_SZ, native, sizeof native),
                   ERROR_SUCCESS);
+    }
 
     makeShutdownLauncher({"shutdown.exe", "-s", "-t", "0"})->launch();
     // Back while the stand-in still waits: the launcher did not wait for it (had it, the test
     // would never get here, and time out).
     std::ofstream(release).put('x');
-    const bool recorded = waitFor([&] { return fs::exists(record); }, std::chrono::seconds(30));
-    const std::wstring text = recorded ? readWide(record) : std::wstring();
+    // The record is whole once its second line has ended; until then (not there yet, or not
+    // yet readable while the stand-in still holds it) it is read again.
+    std::wstring text;
+    const bool recorded = waitFor(
+        [&] {
+            text = fs::exists(record) ? readWide(record) : std::wstring();
+            return text.size() >= 2 && text.back() == L'\n' && text.find(L'\n') + 1 < text.size();
+        },
+        std::chrono::seconds(30));
     // The stand-in ends once released; then the folder is as it was.
     waitFor([&] { std::error_code e; return fs::remove(standIn, e); }, std::chrono::seconds(30));
     if (fs::exists(kept)) fs::rename(kept, standIn);
     for (const fs::path& file : {record, release}) fs::remove(file);
     if (underWine()) RegDeleteKeyValueW(HKEY_CURRENT_USER, overrides, L"shutdown.exe");
 
-    ASSERT_TRUE(recorded) << "the stand-in was not started";
+    ASSERT_TRUE(recorded) << "the stand-in was not started, or its record stayed incomplete: " << utf8(text);
     const std::wstring commandLine = text.substr(0, text.find(L'\n'));
     const std::wstring suffix = L" -s -t 0";
-    ASSERT_GE(commandLine.size(), suffix.size());
+    ASSERT_GE(commandLine.size(), suffix.size()) << utf8(text);
     EXPECT_EQ(commandLine.substr(commandLine.size() - suffix.size()), suffix) << utf8(commandLine);
     EXPECT_NE(commandLine.find(L"shutdown.exe"), std::wstring::npos) << utf8(commandLine);
     EXPECT_NE(text.find(L"\nhidden\n"), std::wstring::npos) << utf8(text);
