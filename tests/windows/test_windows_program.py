@@ -2,7 +2,7 @@
 tray: installed silently by its installer into a fresh wine prefix (a
 folder with a Chinese name), started as its Run value names it, counting on
 its store, refusing a wrong password and paused through its own window,
-killed and started again, shutting down through a stand-in for
+given a new allowance through its settings dialog, killed and started again, shutting down through a stand-in for
 shutdown.exe, and uninstalled.
 
     VESPRA_INSTALLER=... VESPRA_SHUTDOWN_STAND_IN=... python3 -m unittest tests/windows/test_windows_program.py
@@ -38,6 +38,12 @@ class WindowsProgramTest(unittest.TestCase):
         cls.env = dict(cls.display.env, WINEPREFIX=str(cls.prefix), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
                        LC_ALL="C.UTF-8")
         subprocess.run(["wineboot", "--init"], env=cls.env, capture_output=True, timeout=300)
+        # Wine's own Tahoma gives a bounding box of 73 px for 17-px digits, and a Qt line edit
+        # centres its text by that box: digits alone land above the box and are not seen.
+        # Windows' Tahoma does not; this prefix takes the CJK font for it.
+        subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Wine\\Fonts\\Replacements", "/v", "Tahoma", "/t",
+                        "REG_SZ", "/d", "WenQuanYi Micro Hei", "/f"], env=cls.env, check=True, capture_output=True,
+                       timeout=120)
         # Installed silently, as an administrator would, into a folder with a Chinese name.
         subprocess.run(["wine", INSTALLER, "/S", f"/D={FOLDER}"], env=cls.env, check=True, capture_output=True,
                        timeout=300)
@@ -95,6 +101,14 @@ class WindowsProgramTest(unittest.TestCase):
         _, x, y = at
         self.display.xdotool("mousemove", str(x + dx), str(y + dy), "click", "1")
 
+    def ink(self, image, at, left, top, width, height):
+        """The share of dark pixels in a rectangle of the window (window coordinates)."""
+        _, x, y = at
+        out = subprocess.run(["convert", str(image), "-crop", f"{width}x{height}+{x + left}+{y + top}", "+repage",
+                              "-colorspace", "gray", "-threshold", "75%", "-format", "%[fx:1-mean]", "info:"],
+                             capture_output=True, text=True, check=True).stdout
+        return float(out)
+
     def test_installed_counting_paused_set_restarted_and_shut_down(self):
         # The installer wrote the Run value and made the store (60:00).
         self.assertIn("vespra.exe", self.run_value())
@@ -104,7 +118,10 @@ class WindowsProgramTest(unittest.TestCase):
         process, at = self.start()
         self.assertTrue(wait_for(lambda: seconds(self.row()[2]) < seconds("60:00") - 1, 30), self.row())
         ARTEFACTS.mkdir(parents=True, exist_ok=True)
-        self.display.screenshot(ARTEFACTS / "vespra-exe-under-wine.png")
+        shot = ARTEFACTS / "vespra-exe-under-wine.png"
+        self.display.screenshot(shot)
+        # The display's digits are drawn: inside its frame, some of it is ink (a blank box is none).
+        self.assertGreater(self.ink(shot, at, 43, 75, 198, 48), 0.05)
         # The tray icon docked in the tray host (a window of the program's inside trayer).
         self.assertTrue(self.display.xdotool("search", "--class", "vespra.exe"), "no tray icon")
 
@@ -123,12 +140,18 @@ class WindowsProgramTest(unittest.TestCase):
         self.click(at, 206, 321)  # "取消关机"
         self.assertTrue(stays(lambda: self.row()[2], 3, 20))
 
-        # "☆" opens the settings dialog. (Saving through it is not driven here: under wine the
-        # dialog's boxes take no typed text from xdotool; the dialog's rules are tested offscreen.)
+        # "☆" opens the settings dialog, its password box focused: the password unlocks it, Tab
+        # goes on to the allowance, and Tab three times more to "保存", which Space clicks.
         self.click(at, 16, 16)
         dialog = wait_for(lambda: self.window("^设置$"), 20)
         self.assertIsNotNone(dialog)
-        self.display.xdotool("key", "Escape")
+        self.click(dialog, 140, 8)  # its title: the dialog is the active window
+        self.display.xdotool("type", "--delay", "50", "480759")
+        self.display.xdotool("key", "--delay", "50", "Tab", "Home")
+        self.display.xdotool("type", "--delay", "50", "4500")
+        self.display.xdotool("key", "--delay", "50", "Tab", "Tab", "Tab", "space")
+        self.assertTrue(wait_for(lambda: self.row()[1] == "45:00", 20), self.row())
+        self.assertTrue(wait_for(lambda: not self.window("^设置$"), 20))
 
         # Killed and started again: no time back.
         # (paused: a start-up ends the pause, and counts on from what was stored)
