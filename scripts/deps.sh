@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when
-# any is missing. Quick when they are all there.
+# any is missing. Quick when they are all there. With --windows first, also
+# what the Windows build and its tests under wine need (scripts/windows*.sh).
 set -euo pipefail
+windows=(g++-mingw-w64-x86-64-posix wine wine64 googletest nsis qt6-base-dev-tools libwine-dev dpkg-dev autoconf
+         automake libtool autotools-dev tcl)
+if [ "${1:-}" = --windows ]; then shift; set -- "${windows[@]}" "$@"; fi
 packages=(cmake g++ make pkg-config python3 qt6-base-dev libsqlcipher-dev sqlcipher libsodium-dev libgtest-dev
           xvfb trayer xdotool x11-utils x11-apps imagemagick fonts-wqy-microhei util-linux gdb strace
           dbus-daemon python3-dbus python3-dbusmock systemd libsystemd-dev faketime "$@")

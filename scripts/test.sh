@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: engine and store (GoogleTest), the
 # windows offscreen (QtTest), the whole program under Xvfb and the guard on a
-# private bus; then the Windows half under wine; the Debian package (built, checked by lintian, installed,
-# upgraded, removed and purged in a throwaway root); the fuzzers for a
-# bounded time; and every test again built with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# private bus; the Debian package (built, checked by lintian, installed,
+# upgraded, removed and purged in a throwaway root, then on a container booted
+# with its own systemd); the rules and the Windows platform layer under wine;
+# the fuzzers for a bounded time; every test again built with AddressSanitizer
+# and UndefinedBehaviorSanitizer; and the whole Windows program, installed by
+# its installer, under wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh" clang libclang-rt-14-dev systemd-container
+"$root/scripts/deps.sh" --windows clang libclang-rt-14-dev systemd-container
 jobs=$(nproc)
+
+# The Windows parts take longest on a new machine (Qt: about 45 minutes on 2
+# cores; cached afterwards, then a second): they build at a low priority, in a
+# process group of their own, while the Linux tests run.
+mkdir -p "$root/build"
+windows_log="$root/build/windows-deps.log"
+setsid -w nice -n 15 "$root/scripts/windows-deps.sh" >"$windows_log" 2>&1 &
+windows_deps=$!
+trap 'kill -- -"$windows_deps" 2>/dev/null || true' EXIT
 
 cmake -S "$root" -B "$root/build" >/dev/null
 cmake --build "$root/build" -j"$jobs"
@@ -27,3 +38,12 @@ VESPRA_DEB="$deb" /usr/bin/python3 -m unittest -v "$root/tests/package/test_syst
 cmake -S "$root" -B "$root/build-asan" -DVESPRA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$root/build-asan" -j"$jobs"
 ctest --test-dir "$root/build-asan" --output-on-failure "$@"
+
+# The whole Windows program: its installer built, installed into a fresh wine prefix, tested there.
+if ! wait "$windows_deps"; then
+  tail -n 60 "$windows_log" >&2
+  echo "Building the Windows parts failed; all of it is in $windows_log" >&2
+  exit 1
+fi
+trap - EXIT
+"$root/scripts/windows-program-test.sh"

@@ -5,7 +5,7 @@
 # Prints the installer's path.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh" g++-mingw-w64-x86-64-posix nsis >&2
+"$root/scripts/deps.sh" --windows >&2
 prefix=$("$root/scripts/windows-deps.sh" | tail -1)
 build="$root/build-windows-app"
 version=$(sed -n 's/^project(vespra VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")

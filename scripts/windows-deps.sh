@@ -6,11 +6,11 @@
 # same key does nothing. Prints the prefix they are installed in.
 #
 # Sources come through a deb-src entry of this script's own (its own sources
-# file and list folder), so the machine's apt set-up is left as it is; apt
+# file, list and cache folders), so the machine's apt set-up is left as it is; apt
 # checks the source packages' signatures and checksums as it always does.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh" g++-mingw-w64-x86-64-posix qt6-base-dev-tools libwine-dev dpkg-dev autoconf automake libtool autotools-dev tcl >&2
+"$root/scripts/deps.sh" --windows >&2
 
 qt_version=6.4.2+dfsg-10
 sqlcipher_version=3.4.1-2
@@ -31,7 +31,7 @@ mkdir -p "$work" "$prefix"
 stage() { [ -f "$work/$1.done" ]; }
 staged() { touch "$work/$1.done"; }
 apt_dir="$cache/apt"
-mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial"
+mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
 cat >"$apt_dir/sources.list.d/debian-src.sources" <<SOURCES
 Types: deb-src
 URIs: http://deb.debian.org/debian
@@ -40,7 +40,7 @@ Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
 apt_options=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
-             -o Dir::State::Lists="$apt_dir/lists")
+             -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache")
 cd "$work"
 if ! stage sources; then
   apt-get "${apt_options[@]}" update -qq >&2

@@ -4,7 +4,7 @@
 # whole Windows program's tests under wine, headless on Xvfb with a tray.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh" wine wine64 >&2
+"$root/scripts/deps.sh" --windows >&2
 installer=$("$root/scripts/windows-app.sh" | tail -1)
 VESPRA_INSTALLER="$installer" VESPRA_SHUTDOWN_STAND_IN="$root/build-windows-app/shutdown_stand_in.exe" \
   VESPRA_ARTEFACTS="$root/build-windows-app/artefacts" \

@@ -3,7 +3,7 @@
 # threads) and runs their tests under wine, headless. Installs what it needs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh" g++-mingw-w64-x86-64-posix wine wine64 googletest
+"$root/scripts/deps.sh" --windows
 build="$root/build-windows"
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
