@@ -15,6 +15,7 @@
 #include "program_options.h"
 #include "qt_clock.h"
 #include "quit_on_signals.h"
+#include "session_link.h"
 #include "settings_file.h"
 #include "sqlcipher_store.h"
 #include "vespra_error.h"
@@ -78,6 +79,10 @@ int main(int argc, char** argv) {
     vespra::QuitOnSignals quitOnSignals;
     QApplication::setApplicationName(QStringLiteral("vespra"));
     QApplication::setWindowIcon(vespra::appIcon());
+    // A second start in the session (the menu entry, a second autostart)
+    // shows the running window instead of counting again.
+    const auto session = vespra::claimSession();
+    if (!session) return 0;
 
     vespra::QtClock clock;
     vespra::SodiumPasswords passwords;
@@ -93,6 +98,7 @@ int main(int argc, char** argv) {
         form1 = std::make_unique<vespra::TForm1>(vespra::EngineServices{*store, passwords, clock, *autostart, *shutdown, executable});
     vespra::TForm2 form2(form1->control(), form1.get());
     form1->setSettingsDialog(&form2);
+    session->onShowAsked([&form1] { form1->showFromTray(); });
     form1->show();
     return QApplication::exec();
 }

@@ -76,6 +76,7 @@ void TForm1::setUp() {
     setWindowIcon(appIcon());
     buildLayout();
     buildTrayIcon();
+    notifier_ = makeDesktopNotifier(RzTrayIcon1);
 
     Timer1.setTimerType(Qt::PreciseTimer);
     Timer1.setInterval(TickIntervalMs);
@@ -213,7 +214,11 @@ void TForm1::buildTrayIcon() {
 
 std::string TForm1::displayText() const { return MaskEdit1->text().toStdString(); }
 
-void TForm1::setDisplayText(const std::string& text) { MaskEdit1->setText(QString::fromStdString(text)); }
+void TForm1::setDisplayText(const std::string& text) {
+    MaskEdit1->setText(QString::fromStdString(text));
+    if (const auto step = warningSteps_.reached(text))
+        notifier_->notify(QString::fromStdString(std::string(CountingHintPrefix) + text), *step == WarningSeconds.back());
+}
 
 void TForm1::setStartEnabled(bool enabled) { Button1->setEnabled(enabled); }
 
@@ -257,7 +262,12 @@ void TForm1::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
-void TForm1::setTrayHint(const std::string& hint) { RzTrayIcon1->setToolTip(QString::fromStdString(hint)); }
+void TForm1::setTrayHint(const std::string& hint) {
+    RzTrayIcon1->setToolTip(QString::fromStdString(hint));
+    // A pause is told when it happens: not a count found paused when the window opens.
+    if (hint == PausedHint && !trayHint_.empty() && trayHint_ != hint) notifier_->notify(QString::fromStdString(hint), false);
+    trayHint_ = hint;
+}
 
 void TForm1::styleAsToolWindow() { setWindowOpacity(WindowOpacity); }
 
@@ -297,12 +307,22 @@ void TForm1::Button2Click() {
 void TForm1::Timer1Timer() { StatusPanel1->setText(localDateTimeText()); }
 
 void TForm1::btn_setClick() {
-    if (settingsDialog_) settingsDialog_->ShowModal();
+    if (settingsDialog_ && settingsDialog_->ShowModal() == QDialog::Accepted)
+        notifier_->notify(QStringLiteral("设置已保存：每天 %1").arg(settingsDialog_->MaskEdit1->text()), false);
 }
 
 void TForm1::btn_hlpClick() { showWarning(HelpText, QStringLiteral("帮助")); }
 
-void TForm1::btn_clsClick() { hide(); }
+bool TForm1::trayShown() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void TForm1::btn_clsClick() { putAway(); }
+
+void TForm1::putAway() {
+    hide();
+    // With no tray to come back from, the desktop is told how to come back
+    // (a click on the notice, or starting 钟卫 again from the menu).
+    if (!trayShown()) notifier_->notify(QString::fromUtf8(BackgroundNotice), false, [this] { showFromTray(); });
+}
 
 void TForm1::showFromTray() {
     QWidget::showNormal();
@@ -312,14 +332,14 @@ void TForm1::showFromTray() {
 
 void TForm1::changeEvent(QEvent* event) {
     // Minimising hides the window to the tray.
-    if (event->type() == QEvent::WindowStateChange && isMinimized()) QTimer::singleShot(0, this, [this] { hide(); });
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) QTimer::singleShot(0, this, [this] { putAway(); });
     QWidget::changeEvent(event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     // Nothing ends the program from its window: closing only hides it.
     event->ignore();
-    hide();
+    putAway();
 }
 
 }  // namespace vespra

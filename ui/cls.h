@@ -15,13 +15,17 @@
 
 #include "allowance_control.h"
 #include "allowance_engine.h"
+#include "desktop_notifier.h"
 #include "form_shape.h"
 #include "ports.h"
 #include "speed_button.h"
+#include "warning_steps.h"
 
 namespace vespra {
 
 class TForm2;
+
+inline constexpr const char* BackgroundNotice = "钟卫仍在计时。点这里，或从菜单再次打开钟卫，即可显示窗口。";
 
 // The services the main window's engine runs on; they outlive the window.
 struct EngineServices {
@@ -111,6 +115,15 @@ private:
     // (here or in the guard) refreshes the clock: one wake-up a second at most.
     void updateClockTimer();
     bool countingElsewhere_ = false;
+    // Hides the window (×, closing, minimising); where no tray shows the
+    // icon, the notice that says so is the way back.
+    void putAway();
+    static bool trayShown();
+
+    // The desktop is told of the warning steps, of a pause and of a save.
+    std::unique_ptr<DesktopNotifier> notifier_;
+    WarningSteps warningSteps_;
+    std::string trayHint_;
 
     std::unique_ptr<AllowanceEngine> ownEngine_;
     std::unique_ptr<AllowanceControl> control_;

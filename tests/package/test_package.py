@@ -16,7 +16,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "program"))
-from guard_harness import PrivateSystemBus  # noqa: E402
+from guard_harness import PrivateBus  # noqa: E402
 from harness import KEY, MountNamespace, wait_for  # noqa: E402
 
 DEB = os.environ.get("VESPRA_DEB", "")
@@ -163,7 +163,7 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(root.sql("select * from 设置;"), row)
 
         # The installed guard starts from its installed path and answers on a bus.
-        bus = PrivateSystemBus(root.shared)
+        bus = PrivateBus(root.shared)
         try:
             socket = "/run/shared/system_bus_socket"
             guard = subprocess.Popen([*root.namespace.prefix, "chroot", str(root.root), "/usr/sbin/vespra-guard",

@@ -67,13 +67,20 @@ class StartedProcess:
         self.process.wait(10)
 
 
-class PrivateSystemBus:
-    def __init__(self, folder):
-        config = folder / "bus.conf"
-        stand_ins = folder / "stand-ins.conf"
-        stand_ins.write_text(STAND_INS)
-        config.write_text(private_bus_config(folder / "system_bus_socket", POLICY, stand_ins))
-        self.daemon = subprocess.Popen(["dbus-daemon", "--config-file", str(config), "--nofork", "--print-address=1"],
+class PrivateBus:
+    """A dbus-daemon with Debian's system bus policy (and the guard's); with session, one as a desktop
+    session's bus instead (Debian's session configuration, listening where the daemon chooses)."""
+
+    def __init__(self, folder, session=False):
+        if session:
+            command = ["dbus-daemon", "--session", "--address", f"unix:dir={folder}"]
+        else:
+            config = folder / "bus.conf"
+            stand_ins = folder / "stand-ins.conf"
+            stand_ins.write_text(STAND_INS)
+            config.write_text(private_bus_config(folder / "system_bus_socket", POLICY, stand_ins))
+            command = ["dbus-daemon", "--config-file", str(config)]
+        self.daemon = subprocess.Popen([*command, "--nofork", "--print-address=1"],
                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.address = self.daemon.stdout.readline().strip()
         self.daemon.stdout.close()
@@ -92,11 +99,13 @@ class PrivateSystemBus:
         stop(self.daemon)
 
 
-def start_mock(bus, folder, template, name, path):
-    """python-dbusmock's template on the bus, once it owns its name: (process, its mock interface at path)."""
+def start_mock(bus, folder, template, name, path, system=True):
+    """python-dbusmock's template on the bus (a system bus unless told otherwise), once it owns its name:
+    (process, its mock interface at path)."""
+    kind, variable = ("--system", "DBUS_SYSTEM_BUS_ADDRESS") if system else ("--session", "DBUS_SESSION_BUS_ADDRESS")
     with open(folder / f"{template}.log", "w") as log:
-        process = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", template],
-                                   env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=bus.address),
+        process = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", kind, "--template", template],
+                                   env=dict(os.environ, **{variable: bus.address}),
                                    stdout=subprocess.DEVNULL, stderr=log)
     if not wait_for(lambda: bus.owner(name), 20):
         raise RuntimeError(f"the mock {template} did not start")
@@ -241,7 +250,7 @@ class GuardTestCase(ProgramTestCase):
         super().setUpClass()
         cls.bus_folder = Path(tempfile.mkdtemp(prefix="vespra-bus-"))
         cls.bus_folder.chmod(0o755)
-        cls.bus = PrivateSystemBus(cls.bus_folder)
+        cls.bus = PrivateBus(cls.bus_folder)
         cls.logind = MockLogind(cls.bus, cls.bus_folder)
 
     @classmethod

@@ -62,7 +62,9 @@ def stop(process):
 
 
 class VirtualDisplay:
-    def __init__(self):
+    """Xvfb, with an XEmbed tray host unless told there is none."""
+
+    def __init__(self, tray=True):
         number = 120 + os.getpid() % 200
         while Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
             number += 1
@@ -72,6 +74,9 @@ class VirtualDisplay:
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not wait_for(lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0, 10):
             raise RuntimeError("Xvfb did not start")
+        self.tray = None
+        if not tray:
+            return
         self.tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
                                       "--width", "120", "--height", "24", "--expand", "false"],
                                      env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -105,7 +110,8 @@ class VirtualDisplay:
 
     def stop(self):
         for process in (self.tray, self.xvfb):
-            stop(process)
+            if process:
+                stop(process)
 
 
 class MountNamespace:
@@ -180,13 +186,15 @@ class Install:
 
 
 class Program:
-    def __init__(self, install, display, prefix=None):
+    def __init__(self, install, display, prefix=None, session_bus=None):
         self.install = install
         self.display = display
         self.stderr_path = install.folder / f"stderr-{time.monotonic_ns()}.log"
-        # No system bus with a guard on it: the program counts by itself.
+        # No system bus with a guard on it: the program counts by itself. A
+        # session bus only when the test gives one: never the desktop's own.
         env = dict(display.env, XDG_CONFIG_DIRS=str(install.xdg), LC_ALL="C.UTF-8",
-                   DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent/vespra-test-bus")
+                   DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent/vespra-test-bus",
+                   DBUS_SESSION_BUS_ADDRESS=session_bus or "unix:path=/nonexistent/vespra-test-session-bus")
         self.started = time.monotonic()
         with open(self.stderr_path, "w") as stderr:
             # nsenter execs the program itself, so the process is the program.
@@ -245,8 +253,8 @@ class ProgramTestCase(unittest.TestCase):
             program.kill()
         self.install.remove()
 
-    def start(self, install=None, prefix=None):
-        program = Program(install or self.install, self.display, prefix)
+    def start(self, install=None, prefix=None, session_bus=None):
+        program = Program(install or self.install, self.display, prefix, session_bus)
         self.programs.append(program)
         return program
 
