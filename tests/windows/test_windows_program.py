@@ -161,6 +161,15 @@ class WindowsProgramTest(unittest.TestCase):
         self.start()
         self.assertTrue(wait_for(lambda: seconds(self.row()[2]) < stored, 30))
 
+    def test_a_second_start_shows_the_hidden_window_and_ends(self):
+        first, at = self.start()
+        self.click(at, 1 + 255 + 11, 1 + 5 + 11)  # "×" hides it
+        self.assertTrue(wait_for(lambda: not self.window("^钟卫$"), 20))
+        second = subprocess.run(["wine", f"{FOLDER}\\vespra.exe"], env=self.env, capture_output=True, timeout=120)
+        self.assertEqual(second.returncode, 0)
+        self.assertIsNotNone(wait_for(lambda: self.window("^钟卫$"), 20))
+        self.assertIsNone(first.poll())
+
     def test_used_up_starts_shutdown_exe_once_and_uninstall_removes_the_run_value(self):
         today = self.row()[0] or self.today()
         self.sql(f"update 设置 set 日期='{today}', 剩余时间='00:05';")
