@@ -4,7 +4,9 @@ daemon), one window per session, and a display with no tray. Needs Debian's
 /usr/bin/python3 (for dbus and dbusmock). Only processes started here are
 ever ended."""
 
+import os
 import shutil
+import subprocess
 import tempfile
 from pathlib import Path
 
@@ -129,3 +131,60 @@ class NoTrayTest(DesktopTestCase):
         second = self.start(session_bus=self.bus.address)
         self.assertEqual(second.process.wait(30), 0)
         self.assertIsNotNone(program.window(timeout=10))
+
+
+class StatusNotifierTrayTest(DesktopTestCase):
+    """KDE Plasma's tray: a StatusNotifierWatcher on the session bus (python-dbusmock with a host
+    registered) in place of an XEmbed tray; the program's icon registers there as an item."""
+
+    tray = False
+    WATCHER = "org.kde.StatusNotifierWatcher"
+    ITEM = "org.kde.StatusNotifierItem"
+
+    def setUp(self):
+        super().setUp()
+        with open(self.folder / "watcher.log", "w") as log:
+            self.watcher = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--session", self.WATCHER,
+                                             "/StatusNotifierWatcher", self.WATCHER],
+                                            env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus.address),
+                                            stdout=subprocess.DEVNULL, stderr=log)
+        self.assertTrue(wait_for(lambda: self.bus.owner(self.WATCHER), 20))
+        mock = dbus.Interface(self.bus.connection.get_object(self.WATCHER, "/StatusNotifierWatcher"),
+                              "org.freedesktop.DBus.Mock")
+        mock.AddProperties(self.WATCHER, {"IsStatusNotifierHostRegistered": True,
+                                          "ProtocolVersion": dbus.Int32(0),
+                                          "RegisteredStatusNotifierItems": dbus.Array([], signature="s")})
+        mock.AddMethod(self.WATCHER, "RegisterStatusNotifierItem", "s", "", "")
+        mock.AddMethod(self.WATCHER, "RegisterStatusNotifierHost", "s", "", "")
+        self.watcher_mock = mock
+
+    def tearDown(self):
+        super().tearDown()
+        self.watcher.kill()
+        self.watcher.wait(10)
+
+    def item(self):
+        """The item the program registered, once it has."""
+        for _, method, args in self.watcher_mock.GetCalls():
+            if method == "RegisterStatusNotifierItem":
+                name = str(args[0])
+                service, path = (name.split("/", 1)[0], "/" + name.split("/", 1)[1]) if "/" in name else \
+                    (name, "/StatusNotifierItem")
+                return self.bus.connection.get_object(service, path)
+        return None
+
+    def tooltip(self, item):
+        return str(item.Get(self.ITEM, "ToolTip", dbus_interface="org.freedesktop.DBus.Properties")[2])
+
+    def test_the_icon_is_an_item_whose_tooltip_counts_and_activate_shows_the_window(self):
+        program, window = self.counting("30:00")
+        item = wait_for(self.item, 20)
+        self.assertIsNotNone(item, program.stderr())
+        first = wait_for(lambda: self.tooltip(item).startswith("距离关机还有：") and self.tooltip(item), 10)
+        self.assertTrue(first)
+        self.assertTrue(wait_for(lambda: self.tooltip(item) != first, 10))
+        # A tray exists: "×" hides the window without a notice, and the item's Activate brings it back.
+        self.click_cross(program, window)
+        item.Activate(dbus.Int32(0), dbus.Int32(0), dbus_interface=self.ITEM)
+        self.assertIsNotNone(program.window(timeout=10))
+        self.assertFalse([n for n in self.notices() if n[1] == BACKGROUND_NOTICE])
