@@ -4,6 +4,8 @@
 // for FOLDER/vespra, as the program itself does at each start.
 // vespra-setup --guard: makes the guard's store (and its settings file, when
 // missing), both readable by root alone.
+// --allowance MM:SS and --password-stdin give the new store another allowance
+// and password (the package's questions at install), under the dialog's rules.
 #ifdef _WIN32
 #include <process.h>
 #else
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <system_error>
 
@@ -24,13 +27,34 @@
 #include "path_text.h"
 #include "platform_services.h"
 #include "program_options.h"
+#include "settings_change.h"
 #include "settings_file.h"
 #include "sqlite_db.h"
 #include "vespra_error.h"
 
 namespace {
 
-void makeStore(const std::filesystem::path& file, const std::string& key) {
+// What the new store holds.
+struct FirstSettings {
+    std::string allowance = "60:00";
+    std::string password = std::string(vespra::InitialPassword);
+    bool ownPassword = false;
+};
+
+// Refuses what the settings dialog would refuse, and a password that is not digits
+// (or longer than the guard takes), with the dialog's words.
+void checkFirstSettings(const FirstSettings& settings) {
+    const vespra::SettingsRefusal refusal =
+        vespra::checkSettingsChange(settings.allowance, settings.password, settings.password);
+    if (refusal != vespra::SettingsRefusal::None)
+        throw vespra::VespraError(std::string("每天的时间“") + settings.allowance + "”不能用：" +
+                                  vespra::refusalMessage(refusal));
+    if (settings.password.empty() || settings.password.size() > 64 ||
+        settings.password.find_first_not_of("0123456789") != std::string::npos)
+        throw vespra::VespraError("密码只能是数字（1 到 64 位）。");
+}
+
+void makeStore(const std::filesystem::path& file, const std::string& key, const FirstSettings& settings) {
     vespra::SqliteDb db(file, true);
     db.key(key);
     // Made in the journal mode the program keeps it in, so that its first start need not switch.
@@ -38,14 +62,14 @@ void makeStore(const std::filesystem::path& file, const std::string& key) {
     db.exec("CREATE TABLE 设置 (日期 TEXT, 设置时间 TEXT, 剩余时间 TEXT, 密码 TEXT)");
     auto insert = db.prepare("INSERT INTO 设置 (日期, 设置时间, 剩余时间, 密码) VALUES (?, ?, ?, ?)");
     insert.bind(1, "");
-    insert.bind(2, "60:00");
-    insert.bind(3, "60:00");
-    insert.bind(4, vespra::hashPassword(vespra::InitialPassword));
+    insert.bind(2, settings.allowance);
+    insert.bind(3, settings.allowance);
+    insert.bind(4, vespra::hashPassword(settings.password));
     insert.step();
 }
 
-constexpr const char* Usage = "usage: vespra-setup [--force] [--settings FILE] [FOLDER]\n"
-                         "       vespra-setup [--force] --guard\n"
+constexpr const char* Usage = "usage: vespra-setup [--force] [--allowance MM:SS] [--password-stdin] [--settings FILE] [FOLDER]\n"
+                         "       vespra-setup [--force] [--allowance MM:SS] [--password-stdin] --guard\n"
                          "       vespra-setup --autostart [FOLDER]\n"
                          "       vespra-setup --help | --version\n"
                          "Makes FOLDER/set.db (FOLDER: this tool's own folder) with the daily allowance 60:00\n"
@@ -53,6 +77,8 @@ constexpr const char* Usage = "usage: vespra-setup [--force] [--settings FILE] [
                          "the store is readable by its owner alone.\n"
                          "With --guard, makes the guard's store " VESPRA_GUARD_STORE " keyed from\n"
                          VESPRA_GUARD_SETTINGS " (made with the default key when missing).\n"
+                         "--allowance gives another daily allowance (at least 20:00); --password-stdin reads\n"
+                         "another password (digits) from the first line of standard input.\n"
                          "With --autostart, writes the entry that starts FOLDER/vespra at every log-on instead.\n";
 
 #ifndef _WIN32
@@ -91,6 +117,8 @@ int main(int argc, char** argv) {
     bool force = false;
     bool autostart = false;
     bool guard = false;
+    bool passwordOnStdin = false;
+    FirstSettings first;
     std::filesystem::path folder;
     std::filesystem::path settingsFile;
     vespra::ProgramOptions options("vespra-setup", Usage);
@@ -98,6 +126,8 @@ int main(int argc, char** argv) {
     options.flag("--autostart", [&] { autostart = true; });
     options.flag("--guard", [&] { guard = true; });
     options.value("--settings", [&](const char* v) { settingsFile = v; });
+    options.value("--allowance", [&](const char* v) { first.allowance = v; });
+    options.flag("--password-stdin", [&] { passwordOnStdin = true; });
     options.operands([&](const char* word) {
         if (!folder.empty()) return false;
         folder = word;
@@ -113,6 +143,13 @@ int main(int argc, char** argv) {
     umask(077);
 #endif
     try {
+        if (passwordOnStdin) {
+            // Never on the command line, where every account could read it.
+            if (!std::getline(std::cin, first.password)) first.password.clear();
+            if (!first.password.empty() && first.password.back() == '\r') first.password.pop_back();
+            first.ownPassword = true;
+        }
+        if (!autostart) checkFirstSettings(first);
         if (guard) {
             if (!folder.empty() || !settingsFile.empty() || autostart) return usage();
 #ifdef _WIN32
@@ -146,7 +183,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path building = folder / ("set.db.new-" + std::to_string(processId()));
         std::filesystem::remove(building, error);
         try {
-            makeStore(building, settings.dbPassword);
+            makeStore(building, settings.dbPassword, first);
         } catch (const vespra::SqliteFailure& failure) {
             std::filesystem::remove(building, error);
             throw vespra::VespraError("无法建立设置文件“" + vespra::pathText(file) + "”：" + failure.message);
@@ -159,7 +196,8 @@ int main(int argc, char** argv) {
             std::filesystem::remove(building);
             throw vespra::VespraError("无法建立设置文件“" + vespra::pathText(file) + "”：" + error.message());
         }
-        std::printf("已建立设置文件“%s”：每天 60:00，初始密码 480759。\n", vespra::pathText(file).c_str());
+        std::printf("已建立设置文件“%s”：每天 %s，%s。\n", vespra::pathText(file).c_str(), first.allowance.c_str(),
+                    first.ownPassword ? "密码为刚设的" : "初始密码 480759");
         return 0;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "vespra-setup: %s\n", failure.what());

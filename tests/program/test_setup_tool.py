@@ -1,0 +1,50 @@
+"""vespra-setup's own allowance and password (what the package asks at
+install): refused under the settings dialog's rules with nothing made, and a
+store made with them that the real window counts from and pauses with."""
+
+import subprocess
+
+from harness import ProgramTestCase, stays, wait_for
+
+
+class SetupToolTest(ProgramTestCase):
+    def setup(self, *args, password=None):
+        command = [str(self.install.folder / "vespra-setup"), *args, str(self.install.folder)]
+        if password is not None:
+            command.insert(1, "--password-stdin")
+        return subprocess.run(command, input=password, capture_output=True, text=True, timeout=60)
+
+    def test_refuses_what_the_dialog_refuses_and_makes_nothing(self):
+        cases = [(("--allowance", "19:59"), None, "关机时间设置最小值为20:00"),
+                 (("--allowance", "4500"), None, "完整的分和秒"),
+                 (("--allowance", "ab:cd"), None, "完整的分和秒"),
+                 ((), "12ab\n", "只能是数字"),
+                 ((), "\n", "只能是数字"),
+                 ((), "1" * 65 + "\n", "只能是数字")]
+        for args, password, words in cases:
+            with self.subTest(args=args, password=password):
+                result = self.setup(*args, password=password)
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn(words, result.stderr)
+                self.assertFalse(self.install.store.exists())
+
+    def test_the_store_made_holds_them_and_the_window_pauses_with_the_new_password(self):
+        result = self.setup("--allowance", "45:00", password="123456\n")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("123456", result.stdout + result.stderr)
+        self.assertEqual(self.install.row()[1:3], ["45:00", "45:00"])
+        self.install.set_row(date=self.today_text())
+        program = self.start()
+        window = program.window()
+        x, y, _, _ = program.geometry(window)
+        for typed, pauses in (("480759", False), ("123456", True)):
+            program.click(x + 1 + 40 + 60, y + 1 + 309 + 12)
+            self.display.xdotool("type", "--delay", "30", typed)
+            self.display.xdotool("key", "Return")
+            if pauses:
+                self.assertTrue(stays(self.install.remaining, 3.5, timeout=30))
+            else:
+                refusal = program.window("^错误$", timeout=10)
+                self.assertIsNotNone(refusal)
+                self.display.xdotool("key", "--window", refusal, "Return")
+                self.assertTrue(wait_for(lambda: not program.window("^错误$", timeout=0.2), 10))
