@@ -7,6 +7,7 @@ and disabled as files, never started. Needs Debian's /usr/bin/python3 (dbus).
     VESPRA_DEB=build/package/vespra_<version>_amd64.deb /usr/bin/python3 -m unittest tests/package/test_package.py
 """
 
+import contextlib
 import os
 import shutil
 import subprocess
@@ -16,7 +17,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "program"))
-from guard_harness import PrivateBus  # noqa: E402
+from guard_harness import MockLogind, PrivateBus  # noqa: E402
 from harness import KEY, MountNamespace, wait_for  # noqa: E402
 
 DEB = os.environ.get("VESPRA_DEB", "")
@@ -107,6 +108,41 @@ class ThrowawayRoot:
         shutil.copy2(deb, self.shared / Path(deb).name)
         return self.chroot("apt-get", "install", "-y", f"/run/shared/{Path(deb).name}")
 
+    def preseed(self, *answers):
+        """Answers to the package's questions, given ahead (as "question type value")."""
+        text = "".join(f"vespra {answer}\n" for answer in answers)
+        self.namespace.run("sh", "-c", f"printf '%s' \"$0\" | chroot {self.root} debconf-set-selections", text)
+
+    @contextlib.contextmanager
+    def guard(self, logged_on=False):
+        """The installed guard, started from its installed path on a private bus: its object. Logged on:
+        with a session (logind's stand-in) for which it has read its store."""
+        bus = PrivateBus(self.shared)
+        logind = MockLogind(bus, self.outside) if logged_on else None
+        try:
+            socket = "/run/shared/system_bus_socket"
+            guard = subprocess.Popen([*self.namespace.prefix, "chroot", str(self.root), "/usr/sbin/vespra-guard",
+                                      "--bus", f"unix:path={socket}"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            try:
+                if not wait_for(lambda: bus.owner("org.vespra.Guard"), 20):
+                    raise AssertionError("the installed guard did not answer")
+                obj = bus.connection.get_object("org.vespra.Guard", "/org/vespra/Guard")
+                if logind:
+                    logind.log_on("c1", 1000)
+                    if not wait_for(lambda: obj.Get("org.vespra.Guard", "Counting",
+                                                    dbus_interface="org.freedesktop.DBus.Properties"), 20):
+                        raise AssertionError("the installed guard did not count for the session")
+                yield obj
+            finally:
+                guard.kill()
+                guard.wait(10)
+                guard.stderr.close()
+        finally:
+            if logind:
+                logind.stop()
+            bus.stop()
+
     def stop(self):
         self.namespace.stop()
         shutil.rmtree(self.outside, ignore_errors=True)
@@ -163,23 +199,9 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(root.sql("select * from 设置;"), row)
 
         # The installed guard starts from its installed path and answers on a bus.
-        bus = PrivateBus(root.shared)
-        try:
-            socket = "/run/shared/system_bus_socket"
-            guard = subprocess.Popen([*root.namespace.prefix, "chroot", str(root.root), "/usr/sbin/vespra-guard",
-                                      "--bus", f"unix:path={socket}"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-            try:
-                self.assertTrue(wait_for(lambda: bus.owner("org.vespra.Guard"), 20))
-                obj = bus.connection.get_object("org.vespra.Guard", "/org/vespra/Guard")
-                self.assertEqual(str(obj.Get("org.vespra.Guard", "Display",
-                                             dbus_interface="org.freedesktop.DBus.Properties")), "00:00")
-            finally:
-                guard.kill()
-                guard.wait(10)
-                guard.stderr.close()
-        finally:
-            bus.stop()
+        with root.guard() as guard:
+            self.assertEqual(str(guard.Get("org.vespra.Guard", "Display",
+                                           dbus_interface="org.freedesktop.DBus.Properties")), "00:00")
 
         # Removed: the program goes, the guard is disabled, the store and settings stay.
         root.chroot("apt-get", "remove", "-y", "vespra")
@@ -195,6 +217,55 @@ class PackageTest(unittest.TestCase):
         root.chroot("apt-get", "purge", "-y", "vespra")
         for inside in ("/var/lib/vespra", "/etc/vespra", "/" + UNIT_LINK, "/etc/systemd/system/vespra-guard.service"):
             self.assertFalse(root.exists(inside), inside)
+
+
+@unittest.skipUnless(DEB and os.geteuid() == 0, "VESPRA_DEB names the package; installing it needs root")
+class QuestionsTest(unittest.TestCase):
+    """The package's questions (debconf), answered ahead as an installer's preseeding does."""
+
+    def matches(self, root, password):
+        with root.guard(logged_on=True) as guard:
+            return bool(guard.CheckPassword(password, dbus_interface="org.vespra.Guard"))
+
+    def test_the_answers_make_the_store_and_a_reconfigure_asks_again(self):
+        root = ThrowawayRoot()
+        self.addCleanup(root.stop)
+        root.preseed("vespra/allowance string 45:00", "vespra/password password 123456",
+                     "vespra/password-again password 123456")
+        root.install(DEB)
+        self.assertEqual(root.sql("select 设置时间, 剩余时间 from 设置;"), ["45:00|45:00"])
+        self.assertTrue(self.matches(root, "123456"))
+        self.assertFalse(self.matches(root, "480759"))
+        # Used, then forgotten: debconf keeps no password.
+        passwords = root.namespace.run("cat", str(root.path("/var/cache/debconf/passwords.dat"))).stdout
+        self.assertNotIn("123456", passwords)
+        # dpkg-reconfigure gives the store the new answers; a plain reinstall keeps them.
+        root.preseed("vespra/allowance string 30:00", "vespra/password password 777",
+                     "vespra/password-again password 777")
+        root.chroot("dpkg-reconfigure", "-fnoninteractive", "vespra")
+        self.assertEqual(root.sql("select 设置时间, 剩余时间 from 设置;"), ["30:00|30:00"])
+        self.assertTrue(self.matches(root, "777"))
+        root.preseed("vespra/allowance string 50:00")
+        root.chroot("apt-get", "install", "-y", "--reinstall", f"/run/shared/{Path(DEB).name}")
+        self.assertEqual(root.sql("select 设置时间 from 设置;"), ["30:00"])
+
+    def test_answers_that_break_the_rules_are_refused_and_say_so(self):
+        cases = [("an allowance below 20:00", ["vespra/allowance string 19:59"], "20:00"),
+                 ("a password of letters", ["vespra/password password 12ab", "vespra/password-again password 12ab"],
+                  "只能是数字"),
+                 ("two passwords that differ", ["vespra/password password 123", "vespra/password-again password 124"],
+                  "differ")]
+        for name, answers, words in cases:
+            with self.subTest(name):
+                root = ThrowawayRoot()
+                try:
+                    root.preseed(*answers)
+                    installed = root.install(DEB)
+                    self.assertIn(words, installed.stderr + installed.stdout)
+                    self.assertEqual(root.sql("select 设置时间 from 设置;"), ["60:00"])
+                    self.assertTrue(self.matches(root, "480759"))
+                finally:
+                    root.stop()
 
 
 if __name__ == "__main__":
