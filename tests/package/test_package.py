@@ -249,6 +249,20 @@ class QuestionsTest(unittest.TestCase):
         root.chroot("apt-get", "install", "-y", "--reinstall", f"/run/shared/{Path(DEB).name}")
         self.assertEqual(root.sql("select 设置时间 from 设置;"), ["30:00"])
 
+    def test_typed_answers_that_break_the_rules_are_asked_again(self):
+        root = ThrowawayRoot()
+        self.addCleanup(root.stop)
+        shutil.copy2(DEB, root.shared / Path(DEB).name)
+        # debconf's plain-text frontend, answered line by line: 19:59, then 45:00; 12ab (and an empty
+        # second time), then 123456 twice.
+        typed = "19:59\n45:00\n12ab\n\n123456\n123456\n"
+        shown = root.namespace.run("sh", "-c", f"printf '%s' \"$0\" | env DEBIAN_FRONTEND=teletype chroot {root.root} "
+                                   f"dpkg -i /run/shared/{Path(DEB).name}", typed)
+        self.assertEqual(shown.stdout.count("This daily time cannot be used"), 1, shown.stdout)
+        self.assertEqual(shown.stdout.count("This password cannot be used"), 1, shown.stdout)
+        self.assertEqual(root.sql("select 设置时间 from 设置;"), ["45:00"])
+        self.assertTrue(self.matches(root, "123456"))
+
     def test_answers_that_break_the_rules_are_refused_and_say_so(self):
         cases = [("an allowance below 20:00", ["vespra/allowance string 19:59"], "20:00"),
                  ("a password of letters", ["vespra/password password 12ab", "vespra/password-again password 12ab"],
