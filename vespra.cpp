@@ -72,6 +72,13 @@ int main(int argc, char** argv) {
     // A window this small gains nothing from shared-memory images, whose
     // completion events would wake the program twice more every second.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+    // In a Wayland session the window runs on the desktop's XWayland: a
+    // Wayland client may not place itself, raise itself when one minute is
+    // left, or stay on top, and the window does all three. QT_QPA_PLATFORM,
+    // when set, decides instead.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qgetenv("XDG_SESSION_TYPE") == "wayland" &&
+        qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // On SIGTERM or SIGHUP the loop ends and everything below closes in
