@@ -14,6 +14,12 @@ public:
     virtual void onShowAsked(std::function<void()> show) = 0;
 };
 
+// Where no other start can be found or asked: this one runs on its own.
+class UnlinkedSession final : public SessionLink {
+public:
+    void onShowAsked(std::function<void()>) override {}
+};
+
 // Claims the session for this start. Empty when another start holds it: that
 // one has been asked to show its window, and this one ends. Where the session
 // cannot be asked (no session bus), a link that is never asked: this start runs.

@@ -32,12 +32,6 @@ private:
     std::function<void()> show_;
 };
 
-// Without a session bus, no other start can be found: this one runs.
-class UnlinkedSession final : public SessionLink {
-public:
-    void onShowAsked(std::function<void()>) override {}
-};
-
 }  // namespace
 
 std::unique_ptr<SessionLink> claimSession() {

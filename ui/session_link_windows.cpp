@@ -41,11 +41,6 @@ private:
     std::function<void()> show_;
 };
 
-class UnlinkedSession final : public SessionLink {
-public:
-    void onShowAsked(std::function<void()>) override {}
-};
-
 }  // namespace
 
 std::unique_ptr<SessionLink> claimSession() {
