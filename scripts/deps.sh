@@ -8,7 +8,8 @@ windows=(g++-mingw-w64-x86-64-posix wine wine64 googletest nsis qt6-base-dev-too
 if [ "${1:-}" = --windows ]; then shift; set -- "${windows[@]}" "$@"; fi
 packages=(cmake g++ make pkg-config python3 qt6-base-dev libsqlcipher-dev sqlcipher libsodium-dev libgtest-dev
           xvfb trayer xdotool x11-utils x11-apps imagemagick fonts-wqy-microhei util-linux gdb strace
-          dbus-daemon python3-dbus python3-dbusmock systemd libsystemd-dev faketime weston xwayland qt6-wayland "$@")
+          dbus-daemon python3-dbus python3-dbusmock systemd libsystemd-dev faketime weston xwayland qt6-wayland
+          gnome-shell "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -1,6 +1,8 @@
 """The program in a Wayland session: Debian's weston, headless (its pixman
 renderer, so that a screenshot shows what the compositor shows), with
-XWayland. In a Wayland session the program runs on the desktop's XWayland,
+XWayland; and GNOME Shell itself, headless with a virtual monitor, on a
+private session bus, with python-dbusmock's logind on a private bus in place
+of the system's. In a Wayland session the program runs on the desktop's XWayland,
 even with Qt's Wayland plugin installed: a Wayland client may not place
 itself, raise itself at one minute or stay on top. Only processes started
 here are ever ended."""
@@ -13,6 +15,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
+from guard_harness import PrivateBus, start_mock
 from harness import ARTEFACTS, Install, SETUP, VESPRA, stop, wait_for
 
 WINDOW_COLOUR = (169, 203, 241)  # the window's background
@@ -48,6 +51,42 @@ class Weston:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
+class GnomeShell:
+    """gnome-shell --headless: mutter as a Wayland display server with its XWayland (whose clients
+    need the Xauthority file mutter writes)."""
+
+    def __init__(self):
+        self.runtime = Path(tempfile.mkdtemp(prefix="vespra-gnome-"))
+        self.runtime.chmod(0o700)
+        self.session = PrivateBus(self.runtime, session=True)
+        system_folder = self.runtime / "system"
+        system_folder.mkdir()
+        self.system = PrivateBus(system_folder, session=True)
+        self.logind, _ = start_mock(self.system, self.runtime, "logind", "org.freedesktop.login1",
+                                    "/org/freedesktop/login1")
+        self.log = self.runtime / "gnome-shell.log"
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=str(self.runtime), DBUS_SESSION_BUS_ADDRESS=self.session.address,
+                        DBUS_SYSTEM_BUS_ADDRESS=self.system.address)
+        self.env.pop("DISPLAY", None)
+        with open(self.log, "w") as log:
+            self.process = subprocess.Popen(["gnome-shell", "--headless", "--wayland", "--virtual-monitor", "1024x768",
+                                             "--wayland-display", "vespra-gnome"], env=self.env,
+                                            stdout=log, stderr=subprocess.STDOUT)
+        listening = wait_for(lambda: re.search(r"Using public X11 display (:\d+)", self.log.read_text()), 60)
+        authority = wait_for(lambda: next(self.runtime.glob(".mutter-Xwaylandauth.*"), None), 30)
+        if not listening or not authority:
+            self.stop()
+            raise RuntimeError("gnome-shell did not start:\n" + self.log.read_text()[-3000:])
+        self.env.update(WAYLAND_DISPLAY="vespra-gnome", DISPLAY=listening.group(1), XAUTHORITY=str(authority))
+
+    def stop(self):
+        stop(self.process)
+        stop(self.logind)
+        self.system.stop()
+        self.session.stop()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
 def colour_count(image, colour):
     out = subprocess.run(["convert", str(image), "-fill", "black", "+opaque", "rgb(%d,%d,%d)" % colour, "-fill",
                           "white", "-opaque", "rgb(%d,%d,%d)" % colour, "-format", "%[fx:mean*w*h]", "info:"],
@@ -55,37 +94,57 @@ def colour_count(image, colour):
     return round(float(out))
 
 
+def start_program(test, install, env):
+    """The program in the session env describes, as its autostart starts it; ended with the test."""
+    env = dict(env, XDG_SESSION_TYPE="wayland", LC_ALL="C.UTF-8", XDG_CONFIG_DIRS=str(install.xdg),
+               DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent/vespra")
+    env.setdefault("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vespra")
+    env.pop("QT_QPA_PLATFORM", None)
+    with open(install.folder / "stderr.log", "w") as stderr:
+        program = subprocess.Popen([str(install.folder / "vespra")], env=env, stdout=subprocess.DEVNULL,
+                                   stderr=stderr)
+    test.addCleanup(stop, program)
+
+    def window():
+        """The window's X window on XWayland, as (id, x, y), once it is shown."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^钟卫$"], env=env,
+                               capture_output=True, text=True).stdout.split()
+        if not found:
+            return None
+        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", found[0]], env=env, capture_output=True,
+                             text=True).stdout
+        values = dict(line.split("=") for line in out.splitlines() if "=" in line)
+        return found[0], int(values["X"]), int(values["Y"])
+
+    # An X window of XWayland's: the program chose xcb.
+    shown = wait_for(window, 30)
+    test.assertIsNotNone(shown, (install.folder / "stderr.log").read_text())
+    before = install.remaining()
+    test.assertTrue(wait_for(lambda: install.remaining() != before, 10))
+    return shown
+
+
 @unittest.skipUnless(VESPRA and SETUP, "VESPRA_BIN and VESPRA_SETUP name the built program and store tool")
 class WaylandSessionTest(unittest.TestCase):
     def setUp(self):
-        self.weston = Weston()
-        self.addCleanup(self.weston.stop)
         self.install = Install()
         self.addCleanup(self.install.remove)
         self.install.make_store()
 
-    def test_the_window_runs_on_xwayland_counts_and_is_shown(self):
-        env = dict(self.weston.env, XDG_SESSION_TYPE="wayland", DISPLAY=self.weston.display, LC_ALL="C.UTF-8",
-                   XDG_CONFIG_DIRS=str(self.install.xdg), DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent/vespra",
-                   DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/vespra")
-        env.pop("QT_QPA_PLATFORM", None)
-        with open(self.install.folder / "stderr.log", "w") as stderr:
-            program = subprocess.Popen([str(self.install.folder / "vespra")], env=env, stdout=subprocess.DEVNULL,
-                                       stderr=stderr)
-        self.addCleanup(stop, program)
-        xdotool = dict(env)
-
-        def window():
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^钟卫$"], env=xdotool,
-                                   capture_output=True, text=True).stdout.split()
-            return found[0] if found else None
-
-        # An X window of XWayland's: the program chose xcb.
-        self.assertIsNotNone(wait_for(window, 30), (self.install.folder / "stderr.log").read_text())
-        before = self.install.remaining()
-        self.assertTrue(wait_for(lambda: self.install.remaining() != before, 10))
+    def test_under_weston_the_window_runs_on_xwayland_counts_and_is_shown(self):
+        weston = Weston()
+        self.addCleanup(weston.stop)
+        start_program(self, self.install, dict(weston.env, DISPLAY=weston.display))
         # The compositor shows it: the window's own colour on the screen it composes.
         ARTEFACTS.mkdir(parents=True, exist_ok=True)
         shot = ARTEFACTS / "wayland-weston.png"
-        self.assertTrue(wait_for(lambda: self.weston.screenshot(shot) or colour_count(shot, WINDOW_COLOUR) > 20000,
-                                 30))
+        self.assertTrue(wait_for(lambda: weston.screenshot(shot) or colour_count(shot, WINDOW_COLOUR) > 20000, 30))
+
+    def test_under_gnome_shell_the_window_counts_in_the_middle_of_the_work_area(self):
+        shell = GnomeShell()
+        self.addCleanup(shell.stop)
+        _, x, y = start_program(self, self.install, shell.env)
+        # Centred by the program, below GNOME's top bar: the work area's middle, not the screen's.
+        self.assertLessEqual(abs(x + 285 / 2 - 512), 1)
+        self.assertGreater(y + 370 / 2, 384)
+        self.assertLess(y + 370 / 2, 384 + 40)
