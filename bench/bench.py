@@ -226,12 +226,12 @@ class VespraGuarded(Vespra):
 
     def prepare(self):
         super().prepare()
-        from guard_harness import MockLogind, PrivateSystemBus  # needs Debian's python3 (dbus)
+        from guard_harness import MockLogind, PrivateBus  # needs Debian's python3 (dbus)
         shutil.copy2(ROOT / "build-release" / "vespra-guard", self.folder / "vespra-guard")
         self.window_folder = self.home / "window"
         self.window_folder.mkdir()
         shutil.copy2(ROOT / "build-release" / "vespra", self.window_folder / "vespra")
-        self.bus = PrivateSystemBus(self.home)
+        self.bus = PrivateBus(self.home)
         self.logind = MockLogind(self.bus, self.home)
         self.logind.log_on("bench", 1000)
         self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self.bus.address
