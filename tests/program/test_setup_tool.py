@@ -4,7 +4,7 @@ store made with them that the real window counts from and pauses with."""
 
 import subprocess
 
-from harness import ProgramTestCase, stays, wait_for
+from harness import ProgramTestCase, stays
 
 
 class SetupToolTest(ProgramTestCase):
@@ -37,14 +37,12 @@ class SetupToolTest(ProgramTestCase):
         program = self.start()
         window = program.window()
         x, y, _, _ = program.geometry(window)
-        for typed, pauses in (("480759", False), ("123456", True)):
+        # The new password pauses; then the initial one is refused (its box is left open: nothing
+        # is typed after it).
+        for typed in ("123456", "480759"):
             program.click(x + 1 + 40 + 60, y + 1 + 309 + 12)
             self.display.xdotool("type", "--delay", "30", typed)
             self.display.xdotool("key", "Return")
-            if pauses:
+            if typed == "123456":
                 self.assertTrue(stays(self.install.remaining, 3.5, timeout=30))
-            else:
-                refusal = program.window("^错误$", timeout=10)
-                self.assertIsNotNone(refusal)
-                self.display.xdotool("key", "--window", refusal, "Return")
-                self.assertTrue(wait_for(lambda: not program.window("^错误$", timeout=0.2), 10))
+        self.assertIsNotNone(program.window("^错误$", timeout=10))
