@@ -17,6 +17,10 @@ SettingsRefusal checkSettingsChange(const std::string& allowance, const std::str
     return SettingsRefusal::None;
 }
 
+bool isPasswordText(std::string_view text) {
+    return text.size() <= LongestPassword && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 const char* refusalMessage(SettingsRefusal refusal) {
     switch (refusal) {
         case SettingsRefusal::AllowanceIncomplete: return AllowanceIncompleteMessage;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vespra {
 
@@ -15,6 +16,14 @@ inline constexpr const char* AllowanceTooSmallMessage = "关机时间设置最�
 inline constexpr const char* AllowanceIncompleteMessage = "关机时间请填写完整的分和秒，例如 45:00！";
 inline constexpr const char* PasswordsDifferMessage = "新密码两次输入不相同，再试试！";
 inline constexpr const char* WrongPasswordMessage = "密码错了，再试试！";
+inline constexpr const char* PasswordNotDigitsMessage = "密码只能是数字（最多 64 位）。";
+
+// The longest password the guard and the store tool take: the dialog's boxes type
+// digits only, and a bound keeps what a caller sends small.
+inline constexpr std::size_t LongestPassword = 64;
+
+// Digits only, at most LongestPassword of them (empty passes).
+bool isPasswordText(std::string_view text);
 
 // The text a refusal is shown with; empty for None.
 const char* refusalMessage(SettingsRefusal refusal);

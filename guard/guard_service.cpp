@@ -13,13 +13,11 @@ namespace {
 constexpr const char* InvalidArgumentError = "org.vespra.Guard.Error.InvalidArgument";
 constexpr const char* TooManyChecksError = "org.vespra.Guard.Error.TooManyChecks";
 constexpr const char* FailedError = "org.vespra.Guard.Error.Failed";
-constexpr qsizetype LongestPassword = 64;
-constexpr const char* NotDigitsMessage = "密码只能是数字（最多 64 位）。";
 
-// Looked at before anything else is done with the text, its size first.
+// Looked at before anything else is done with the text, its size first: a long
+// text is refused without being converted.
 bool isPasswordText(const QString& text) {
-    return text.size() <= LongestPassword &&
-           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return text.size() <= qsizetype(LongestPassword) && vespra::isPasswordText(text.toStdString());
 }
 
 // What the dialog's masked box sends: "mm:ss", a position left blank as a space.
@@ -217,7 +215,7 @@ void GuardService::Start() {
 }
 
 bool GuardService::Pause(const QString& password) {
-    if (!isPasswordText(password)) return refuse(InvalidArgumentError, NotDigitsMessage);
+    if (!isPasswordText(password)) return refuse(InvalidArgumentError, PasswordNotDigitsMessage);
     return whenAllowed(password, [this, password](bool matches) {
                bool paused = false;
                if (matches) run([&] { paused = control_.pause(password.toStdString()); });
@@ -226,14 +224,14 @@ bool GuardService::Pause(const QString& password) {
 }
 
 bool GuardService::CheckPassword(const QString& password) {
-    if (!isPasswordText(password)) return refuse(InvalidArgumentError, NotDigitsMessage);
+    if (!isPasswordText(password)) return refuse(InvalidArgumentError, PasswordNotDigitsMessage);
     return whenAllowed(password, [](bool matches) { return QVariant(matches); }).toBool();
 }
 
 QString GuardService::SaveSettings(const QString& currentPassword, const QString& allowance,
                                    const QString& newPassword, const QString& confirmation) {
     if (!isPasswordText(currentPassword) || !isPasswordText(newPassword) || !isPasswordText(confirmation)) {
-        refuse(InvalidArgumentError, NotDigitsMessage);
+        refuse(InvalidArgumentError, PasswordNotDigitsMessage);
         return {};
     }
     if (!isAllowanceText(allowance)) {

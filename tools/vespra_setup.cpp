@@ -38,7 +38,6 @@ namespace {
 struct FirstSettings {
     std::string allowance = "60:00";
     std::string password = std::string(vespra::InitialPassword);
-    bool ownPassword = false;
 };
 
 // Refuses what the settings dialog would refuse, and a password that is not digits
@@ -49,8 +48,8 @@ void checkFirstSettings(const FirstSettings& settings) {
     if (refusal != vespra::SettingsRefusal::None)
         throw vespra::VespraError(std::string("每天的时间“") + settings.allowance + "”不能用：" +
                                   vespra::refusalMessage(refusal));
-    if (settings.password.empty() || settings.password.size() > 64 ||
-        settings.password.find_first_not_of("0123456789") != std::string::npos)
+    // An empty line read as the password would leave the store with no password at all.
+    if (settings.password.empty() || !vespra::isPasswordText(settings.password))
         throw vespra::VespraError("密码只能是数字（1 到 64 位）。");
 }
 
@@ -147,7 +146,6 @@ int main(int argc, char** argv) {
             // Never on the command line, where every account could read it.
             if (!std::getline(std::cin, first.password)) first.password.clear();
             if (!first.password.empty() && first.password.back() == '\r') first.password.pop_back();
-            first.ownPassword = true;
         }
         if (!autostart) checkFirstSettings(first);
         if (guard) {
@@ -197,7 +195,7 @@ int main(int argc, char** argv) {
             throw vespra::VespraError("无法建立设置文件“" + vespra::pathText(file) + "”：" + error.message());
         }
         std::printf("已建立设置文件“%s”：每天 %s，%s。\n", vespra::pathText(file).c_str(), first.allowance.c_str(),
-                    first.ownPassword ? "密码为刚设的" : "初始密码 480759");
+                    passwordOnStdin ? "密码为刚设的" : "初始密码 480759");
         return 0;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "vespra-setup: %s\n", failure.what());

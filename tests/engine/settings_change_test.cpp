@@ -37,5 +37,24 @@ TEST(SettingsChange, RulesBeforeAnythingIsWritten) {
             << "'" << c.allowance << "' '" << c.newPassword << "' '" << c.confirmation << "'";
 }
 
+TEST(SettingsChange, PasswordTextIsDigitsOnlyAndBounded) {
+    const std::string longest(LongestPassword, '7');
+    const struct {
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {"", true},
+        {"480759", true},
+        {longest, true},
+        {longest + "7", false},
+        {"12a4", false},
+        {"12 4", false},
+        {"-1", false},
+        {"１２", false},  // full-width digits are not the dialog's digits
+        {std::string("12\0" "4", 4), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isPasswordText(c.text), c.accepted) << "'" << c.text << "'";
+}
+
 }  // namespace
 }  // namespace vespra

@@ -16,7 +16,7 @@ import unittest
 from pathlib import Path
 
 from guard_harness import PrivateBus, start_mock
-from harness import ARTEFACTS, Install, SETUP, VESPRA, stop, wait_for
+from harness import ARTEFACTS, Install, Program, SETUP, VESPRA, XDisplay, stop, wait_for
 
 WINDOW_COLOUR = (169, 203, 241)  # the window's background
 
@@ -38,7 +38,7 @@ class Weston:
         if not listening:
             self.stop()
             raise RuntimeError("weston did not start with XWayland")
-        self.display = listening.group(1)
+        self.display = XDisplay(dict(self.env, DISPLAY=listening.group(1)))
 
     def screenshot(self, path):
         """What the compositor shows, through weston's own screenshooter."""
@@ -78,6 +78,7 @@ class GnomeShell:
             self.stop()
             raise RuntimeError("gnome-shell did not start:\n" + self.log.read_text()[-3000:])
         self.env.update(WAYLAND_DISPLAY="vespra-gnome", DISPLAY=listening.group(1), XAUTHORITY=str(authority))
+        self.display = XDisplay(self.env)
 
     def stop(self):
         stop(self.process)
@@ -94,31 +95,14 @@ def colour_count(image, colour):
     return round(float(out))
 
 
-def start_program(test, install, env):
-    """The program in the session env describes, as its autostart starts it; ended with the test."""
-    env = dict(env, XDG_SESSION_TYPE="wayland", LC_ALL="C.UTF-8", XDG_CONFIG_DIRS=str(install.xdg),
-               DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent/vespra")
-    env.setdefault("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vespra")
-    env.pop("QT_QPA_PLATFORM", None)
-    with open(install.folder / "stderr.log", "w") as stderr:
-        program = subprocess.Popen([str(install.folder / "vespra")], env=env, stdout=subprocess.DEVNULL,
-                                   stderr=stderr)
-    test.addCleanup(stop, program)
-
-    def window():
-        """The window's X window on XWayland, as (id, x, y), once it is shown."""
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^钟卫$"], env=env,
-                               capture_output=True, text=True).stdout.split()
-        if not found:
-            return None
-        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", found[0]], env=env, capture_output=True,
-                             text=True).stdout
-        values = dict(line.split("=") for line in out.splitlines() if "=" in line)
-        return found[0], int(values["X"]), int(values["Y"])
-
+def start_program(test, install, display, session_bus=None):
+    """The program in the Wayland session whose XWayland display is, as its autostart starts it;
+    its window as (id, x, y) once it is shown and the count has moved."""
+    program = Program(install, display, session_bus=session_bus)
+    test.addCleanup(program.kill)
     # An X window of XWayland's: the program chose xcb.
-    shown = wait_for(window, 30)
-    test.assertIsNotNone(shown, (install.folder / "stderr.log").read_text())
+    shown = wait_for(lambda: display.program_window(program.process.pid, "^钟卫$"), 30)
+    test.assertIsNotNone(shown, program.stderr())
     before = install.remaining()
     test.assertTrue(wait_for(lambda: install.remaining() != before, 10))
     return shown
@@ -134,7 +118,7 @@ class WaylandSessionTest(unittest.TestCase):
     def test_under_weston_the_window_runs_on_xwayland_counts_and_is_shown(self):
         weston = Weston()
         self.addCleanup(weston.stop)
-        start_program(self, self.install, dict(weston.env, DISPLAY=weston.display))
+        start_program(self, self.install, weston.display)
         # The compositor shows it: the window's own colour on the screen it composes.
         ARTEFACTS.mkdir(parents=True, exist_ok=True)
         shot = ARTEFACTS / "wayland-weston.png"
@@ -143,7 +127,7 @@ class WaylandSessionTest(unittest.TestCase):
     def test_under_gnome_shell_the_window_counts_in_the_middle_of_the_work_area(self):
         shell = GnomeShell()
         self.addCleanup(shell.stop)
-        _, x, y = start_program(self, self.install, shell.env)
+        _, x, y = start_program(self, self.install, shell.display, shell.session.address)
         # Centred by the program, below GNOME's top bar: the work area's middle, not the screen's.
         self.assertLessEqual(abs(x + 285 / 2 - 512), 1)
         self.assertGreater(y + 370 / 2, 384)

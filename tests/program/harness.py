@@ -61,26 +61,11 @@ def stop(process):
             process.wait()
 
 
-class VirtualDisplay:
-    """Xvfb, with an XEmbed tray host unless told there is none."""
+class XDisplay:
+    """An X server that clients reach with env: Xvfb, or a Wayland compositor's XWayland."""
 
-    def __init__(self, tray=True):
-        number = 120 + os.getpid() % 200
-        while Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
-            number += 1
-        self.name = f":{number}"
-        self.env = dict(os.environ, DISPLAY=self.name)
-        self.xvfb = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not wait_for(lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0, 10):
-            raise RuntimeError("Xvfb did not start")
-        self.tray = None
-        if not tray:
-            return
-        self.tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-                                      "--width", "120", "--height", "24", "--expand", "false"],
-                                     env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: self.xdotool("search", "--class", "trayer"), 5)
+    def __init__(self, env):
+        self.env = env
 
     def xdotool(self, *args):
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
@@ -107,6 +92,28 @@ class VirtualDisplay:
 
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", str(path)], env=self.env, check=True)
+
+
+class VirtualDisplay(XDisplay):
+    """Xvfb, with an XEmbed tray host unless told there is none."""
+
+    def __init__(self, tray=True):
+        number = 120 + os.getpid() % 200
+        while Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
+            number += 1
+        self.name = f":{number}"
+        super().__init__(dict(os.environ, DISPLAY=self.name))
+        self.xvfb = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not wait_for(lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0, 10):
+            raise RuntimeError("Xvfb did not start")
+        self.tray = None
+        if not tray:
+            return
+        self.tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                                      "--width", "120", "--height", "24", "--expand", "false"],
+                                     env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: self.xdotool("search", "--class", "trayer"), 5)
 
     def stop(self):
         for process in (self.tray, self.xvfb):
@@ -195,6 +202,10 @@ class Program:
         env = dict(display.env, XDG_CONFIG_DIRS=str(install.xdg), LC_ALL="C.UTF-8",
                    DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent/vespra-test-bus",
                    DBUS_SESSION_BUS_ADDRESS=session_bus or "unix:path=/nonexistent/vespra-test-session-bus")
+        if "WAYLAND_DISPLAY" in env:
+            # A Wayland session, as its display manager describes it; the program picks its platform.
+            env["XDG_SESSION_TYPE"] = "wayland"
+            env.pop("QT_QPA_PLATFORM", None)
         self.started = time.monotonic()
         with open(self.stderr_path, "w") as stderr:
             # nsenter execs the program itself, so the process is the program.
