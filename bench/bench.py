@@ -383,6 +383,13 @@ def have(program):
     return shutil.which(program) is not None
 
 
+def build_release():
+    subprocess.run(["cmake", "-S", str(ROOT), "-B", str(ROOT / "build-release"), "-DCMAKE_BUILD_TYPE=Release",
+                    "-DBUILD_TESTING=OFF"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", str(ROOT / "build-release"), "-j", str(os.cpu_count() or 2)], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quick", action="store_true", help="a short smoke run")
@@ -392,10 +399,7 @@ def main():
 
     subprocess.run([str(ROOT / "scripts" / "deps.sh"), "workrave", "kteatime", "dbus-x11", "strace"], check=True)
     sys.path.insert(0, "/usr/lib/python3/dist-packages")
-    subprocess.run(["cmake", "-S", str(ROOT), "-B", str(ROOT / "build-release"), "-DCMAKE_BUILD_TYPE=Release",
-                    "-DBUILD_TESTING=OFF"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(ROOT / "build-release"), "-j", str(os.cpu_count() or 2)], check=True,
-                   stdout=subprocess.DEVNULL)
+    build_release()
 
     results = {}
     for kind in (Vespra, VespraGuarded, KTeaTime, Workrave):
@@ -460,9 +464,11 @@ def main():
     table = "\n".join(lines)
     print(table)
     if not args.quick:
-        (ROOT / "bench" / "results.md").write_text(
-            f"# Benchmark results\n\n{date.today().isoformat()}, {machine}{' (quick run)' if args.quick else ''}\n\n"
-            f"{table}\n")
+        # The profiles (bench/profile.py's sections) stay below the new table.
+        results = ROOT / "bench" / "results.md"
+        old = results.read_text() if results.exists() else ""
+        profiles = old[old.index("\n## "):] if "\n## " in old else ""
+        results.write_text(f"# Benchmark results\n\n{date.today().isoformat()}, {machine}\n\n{table}\n{profiles}")
 
 
 if __name__ == "__main__":

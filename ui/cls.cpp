@@ -271,7 +271,10 @@ void TForm1::setTrayHint(const std::string& hint) {
 
 void TForm1::styleAsToolWindow() { setWindowOpacity(WindowOpacity); }
 
-void TForm1::showNormal() { QWidget::showNormal(); }
+void TForm1::showNormal() {
+    QWidget::showNormal();
+    raise();
+}
 
 void TForm1::reportError(const std::string& text) { showErrorReport(QString::fromStdString(text)); }
 

@@ -15,6 +15,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
+import dbus
+
 from guard_harness import PrivateBus, start_mock
 from harness import ARTEFACTS, Install, Program, SETUP, VESPRA, XDisplay, stop, wait_for
 
@@ -74,7 +76,20 @@ class GnomeShell:
                                             stdout=log, stderr=subprocess.STDOUT)
         listening = wait_for(lambda: re.search(r"Using public X11 display (:\d+)", self.log.read_text()), 60)
         authority = wait_for(lambda: next(self.runtime.glob(".mutter-Xwaylandauth.*"), None), 30)
-        if not listening or not authority:
+        bus = dbus.bus.BusConnection(self.session.address)
+        # Up once its remote-desktop interface, which the tests' pointer uses, is on the bus, and
+        # the overview it opens at start (with no window open yet) is closed again, as a user
+        # closes it: in the overview no input reaches a window.
+        ready = wait_for(lambda: bus.name_has_owner("org.gnome.Mutter.RemoteDesktop"), 60)
+        if ready:
+            shell = dbus.Interface(bus.get_object("org.gnome.Shell", "/org/gnome/Shell"),
+                                   "org.freedesktop.DBus.Properties")
+            ready = wait_for(lambda: shell.Get("org.gnome.Shell", "OverviewActive"), 30)
+            if ready:
+                shell.Set("org.gnome.Shell", "OverviewActive", False)
+                ready = wait_for(lambda: not shell.Get("org.gnome.Shell", "OverviewActive"), 30)
+        bus.close()
+        if not listening or not authority or not ready:
             self.stop()
             raise RuntimeError("gnome-shell did not start:\n" + self.log.read_text()[-3000:])
         self.env.update(WAYLAND_DISPLAY="vespra-gnome", DISPLAY=listening.group(1), XAUTHORITY=str(authority))
@@ -88,6 +103,59 @@ class GnomeShell:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
+class CompositorPointer:
+    """The compositor's own pointer, moved and pressed through mutter's remote-desktop interface:
+    input that reaches GNOME Shell as a user's would. (Synthetic X input reaches the X client
+    alone, so a move that the compositor carries out, as a drag of the window is, never starts.)"""
+
+    LEFT_BUTTON = 0x110  # BTN_LEFT
+    BOTTOM = 767  # the last row of the shell's 1024 x 768 monitor
+
+    def __init__(self, session_bus, display):
+        self.display = display
+        self.bus = dbus.bus.BusConnection(session_bus)
+        service = "org.gnome.Mutter.RemoteDesktop"
+        manager = dbus.Interface(self.bus.get_object(service, "/org/gnome/Mutter/RemoteDesktop"), service)
+        self.session = dbus.Interface(self.bus.get_object(service, manager.CreateSession()), service + ".Session")
+        self.session.Start()
+        self.at = None
+
+    def place(self, x, y):
+        """To (x, y) over an X window, seen there by the X server. Without a screen stream the
+        motion is relative: from the bottom left corner, where a move far left and then far down
+        always ends (never through the top left, the shell's hot corner, which opens the
+        overview). Sent again until seen, in case a new session's first motions are lost."""
+        def seen():
+            out = self.display.xdotool("getmouselocation", "--shell")
+            values = dict(line.split("=") for line in out.splitlines() if "=" in line)
+            return (int(values.get("X", -1)), int(values.get("Y", -1))) == (x, y)
+        for _ in range(10):
+            self.session.NotifyPointerMotionRelative(-10000.0, 0.0)
+            self.session.NotifyPointerMotionRelative(0.0, 10000.0)
+            self.session.NotifyPointerMotionRelative(float(x), float(y - self.BOTTOM))
+            if wait_for(seen, 2):
+                self.at = (x, y)
+                return
+        raise AssertionError(f"the pointer did not reach {x}, {y}")
+
+    def move(self, x, y):
+        """On from the last place, as a hand moves it (during a drag the compositor has it)."""
+        self.session.NotifyPointerMotionRelative(float(x - self.at[0]), float(y - self.at[1]))
+        self.at = (x, y)
+
+    def button(self, pressed):
+        self.session.NotifyPointerButton(self.LEFT_BUTTON, pressed)
+
+    def click(self, x, y):
+        self.place(x, y)
+        self.button(True)
+        self.button(False)
+
+    def stop(self):
+        self.session.Stop()
+        self.bus.close()
+
+
 def colour_count(image, colour):
     out = subprocess.run(["convert", str(image), "-fill", "black", "+opaque", "rgb(%d,%d,%d)" % colour, "-fill",
                           "white", "-opaque", "rgb(%d,%d,%d)" % colour, "-format", "%[fx:mean*w*h]", "info:"],
@@ -97,7 +165,7 @@ def colour_count(image, colour):
 
 def start_program(test, install, display, session_bus=None):
     """The program in the Wayland session whose XWayland display is, as its autostart starts it;
-    its window as (id, x, y) once it is shown and the count has moved."""
+    the program and its window as (id, x, y), once it is shown and the count has moved."""
     program = Program(install, display, session_bus=session_bus)
     test.addCleanup(program.kill)
     # An X window of XWayland's: the program chose xcb.
@@ -105,7 +173,7 @@ def start_program(test, install, display, session_bus=None):
     test.assertIsNotNone(shown, program.stderr())
     before = install.remaining()
     test.assertTrue(wait_for(lambda: install.remaining() != before, 10))
-    return shown
+    return program, shown
 
 
 @unittest.skipUnless(VESPRA and SETUP, "VESPRA_BIN and VESPRA_SETUP name the built program and store tool")
@@ -124,11 +192,78 @@ class WaylandSessionTest(unittest.TestCase):
         shot = ARTEFACTS / "wayland-weston.png"
         self.assertTrue(wait_for(lambda: weston.screenshot(shot) or colour_count(shot, WINDOW_COLOUR) > 20000, 30))
 
-    def test_under_gnome_shell_the_window_counts_in_the_middle_of_the_work_area(self):
-        shell = GnomeShell()
-        self.addCleanup(shell.stop)
-        _, x, y = start_program(self, self.install, shell.display, shell.session.address)
+
+
+@unittest.skipUnless(VESPRA and SETUP, "VESPRA_BIN and VESPRA_SETUP name the built program and store tool")
+class GnomeShellSessionTest(unittest.TestCase):
+    """One GNOME Shell for these tests; a fresh install and program for each."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.shell = GnomeShell()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.shell.stop()
+
+    def setUp(self):
+        self.install = Install()
+        self.addCleanup(self.install.remove)
+        self.install.make_store()
+
+    def start(self, remaining=None):
+        if remaining:
+            # The date the program writes, learnt from a first start; then a row of today's.
+            first = Program(self.install, self.shell.display, session_bus=self.shell.session.address)
+            date = wait_for(lambda: self.install.row()[0], 30)
+            first.kill()
+            self.assertTrue(date, first.stderr())
+            self.install.set_row(date=date, remaining=remaining)
+        started = start_program(self, self.install, self.shell.display, self.shell.session.address)
+        self.pointer = CompositorPointer(self.shell.session.address, self.shell.display)
+        self.addCleanup(self.pointer.stop)
+        return started
+
+    def test_the_window_counts_in_the_middle_of_the_work_area(self):
+        _, (_, x, y) = self.start()
         # Centred by the program, below GNOME's top bar: the work area's middle, not the screen's.
         self.assertLessEqual(abs(x + 285 / 2 - 512), 1)
         self.assertGreater(y + 370 / 2, 384)
         self.assertLess(y + 370 / 2, 384 + 40)
+
+    def test_the_background_drags_the_window_under_the_shells_own_pointer(self):
+        _, (window, x, y) = self.start()
+        self.pointer.place(x + 150, y + 250)
+        self.pointer.button(True)
+        # The shell moves the window once its move has begun (the program asks for it on the
+        # press): moved on in steps until the window is seen to follow...
+        at = (x + 150, y + 250)
+        for _ in range(20):
+            at = (at[0] - 10, at[1] + 5)
+            self.pointer.move(*at)
+            moved = wait_for(lambda: self.shell.display.geometry(window)[:2] != (x, y), 2)
+            if moved:
+                break
+        self.assertTrue(moved, "the window did not follow the pointer")
+        # ...and then it follows the pointer exactly, and stays where it is let go.
+        start = self.shell.display.geometry(window)[:2]
+        self.assertEqual(((start[0] - x) * -1) // 2, start[1] - y)  # along the pointer's path
+        self.pointer.move(at[0] - 60, at[1] + 40)
+        self.pointer.button(False)
+        self.assertTrue(wait_for(lambda: self.shell.display.geometry(window)[:2] == (start[0] - 60, start[1] + 40), 5),
+                        (start, self.shell.display.geometry(window)))
+
+    def test_the_cross_hides_the_window_and_one_minute_left_brings_it_back(self):
+        program, (window, x, y) = self.start("01:06")
+        self.pointer.click(x + 1 + 255 + 11, y + 1 + 5 + 11)
+
+        def shown():
+            return self.shell.display.program_window(program.process.pid, "^钟卫$")
+        self.assertTrue(wait_for(lambda: not shown(), 5))
+        self.assertTrue(wait_for(lambda: self.install.remaining() == "01:01", 10))
+        self.assertIsNone(shown())
+        # Back where it was, shown again by the program itself. (Above a window in use only where
+        # the shell lets it: mutter stacks a window that asks to be raised below the focused one,
+        # so there the one-minute notice, critical, is what is seen first.)
+        self.assertEqual(wait_for(shown, 5), (window, x, y))
+        self.assertIn(self.install.remaining(), ("01:00", "00:59"))
