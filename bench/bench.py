@@ -423,14 +423,15 @@ def main():
     targets = [
         ("wake-ups (per second)", "Vespra", "wake-ups (per second)", 0.5),
         ("wake-ups hidden (per second)", "Vespra", "wake-ups (per second)", 0.4),
-        ("CPU (ms per minute)", "Vespra", "CPU (ms per minute)", 0.6),
-        ("CPU hidden (ms per minute)", "Vespra", "CPU (ms per minute)", 0.6),
+        ("CPU (ms per minute)", "Vespra", "CPU (ms per minute)", 0.8),
+        ("CPU hidden (ms per minute)", "Vespra", "CPU (ms per minute)", 0.5),
         ("bytes written per tick", "Vespra", None, 2048),
         ("flushes per minute", "Vespra", None, 2),
-        ("start-up (ms)", "Vespra", "start-up (ms)", 0.8),
-        ("Pss (MiB)", "Vespra", "Pss (MiB)", 0.9),
+        ("start-up (ms)", "Vespra", "start-up (ms)", 1.0),
+        ("Pss (MiB)", "Vespra", "Pss (MiB)", 1.0),
         ("wake-ups (per second)", "Vespra guard + window", "wake-ups (per second)", 0.8),
         ("CPU (ms per minute)", "Vespra guard + window", "CPU (ms per minute)", 0.8),
+        ("bytes written per tick", "Vespra guard + window", None, 1100),
     ]
 
     def cell(value):

@@ -41,15 +41,18 @@ def report(data, children):
         rest = fields[len(percents):]
         if not percents or len(rest) < 3:
             continue
-        rows.append((percents[0], rest[0], " ".join(rest[2:])))
+        symbol = re.sub(r"(\s+-)+$", "", " ".join(rest[2:]))  # perf's empty srcline columns
+        rows.append((percents[0], rest[0], symbol))
     return rows[:TOP]
 
 
 def profile(pids, seconds, folder):
     data = folder / "perf.data"
-    subprocess.run(["perf", "record", "-q", "-F", "4999", "-g", "-o", str(data), "-p", ",".join(map(str, pids)),
-                    "--", "sleep", str(seconds)], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    count = subprocess.run(["perf", "report", "-i", str(data), "--stdio", "-q", "--sort", "comm"],
+    # DWARF call graphs: Debian's libraries have no frame pointers, but their unwind tables serve.
+    subprocess.run(["perf", "record", "-q", "-F", "4999", "--call-graph", "dwarf,16384", "-o", str(data), "-p",
+                    ",".join(map(str, pids)), "--", "sleep", str(seconds)], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    count = subprocess.run(["perf", "report", "-i", str(data), "--stdio", "-q", "-g", "none", "--sort", "comm"],
                            capture_output=True, text=True).stdout.strip()
     return report(data, False), report(data, True), count
 

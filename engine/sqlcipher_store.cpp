@@ -69,9 +69,12 @@ struct SqlCipherStore::Connection {
     std::optional<SqliteStatement> selectChecks, recordChecks, forgetOtherDays;
     bool ledgerMade = false;
 
-    Connection(const std::filesystem::path& file, const std::string& key) : db(file, false) {
+    Connection(const std::filesystem::path& file, const std::string& key, Sharing sharing) : db(file, false) {
         db.key(key);
         sqlite3_busy_timeout(db.handle(), BusyTimeoutMs);
+        // Before the first read: only then does a WAL store keep its index in
+        // this process's memory and never make or write the -shm file.
+        if (sharing == Sharing::Exclusive) db.exec("PRAGMA locking_mode=EXCLUSIVE");
         // Reading the schema is what shows a wrong key or a file that is not a database.
         db.exec("select count(*) from sqlite_master");
         try {
@@ -87,8 +90,8 @@ struct SqlCipherStore::Connection {
     }
 };
 
-SqlCipherStore::SqlCipherStore(std::filesystem::path file, std::string key)
-    : file_(std::move(file)), key_(std::move(key)) {}
+SqlCipherStore::SqlCipherStore(std::filesystem::path file, std::string key, Sharing sharing)
+    : file_(std::move(file)), key_(std::move(key)), sharing_(sharing) {}
 
 SqlCipherStore::~SqlCipherStore() {
     if (opener_.joinable()) opener_.join();
@@ -98,7 +101,7 @@ void SqlCipherStore::openAhead() {
     if (connection_ || opener_.joinable()) return;
     opener_ = std::thread([this] {
         try {
-            connection_ = std::make_unique<Connection>(file_, key_);
+            connection_ = std::make_unique<Connection>(file_, key_, sharing_);
         } catch (...) {
             // Left to connection(), which opens again and names the cause.
         }
@@ -112,7 +115,7 @@ SqlCipherStore::Connection& SqlCipherStore::connection() {
     if (!std::filesystem::is_regular_file(file_, error))
         throw VespraError(storeMissingMessage(pathText(file_)));
     try {
-        connection_ = std::make_unique<Connection>(file_, key_);
+        connection_ = std::make_unique<Connection>(file_, key_, sharing_);
     } catch (const SqliteFailure& failure) {
         fail("打开", failure);
     }

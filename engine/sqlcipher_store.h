@@ -19,7 +19,14 @@ namespace vespra {
 // (made on first use; the settings table is never created).
 class SqlCipherStore final : public SettingsStore, public CheckLedger {
 public:
-    SqlCipherStore(std::filesystem::path file, std::string key);
+    // Shared: other processes (a second window, the store tool) may open the
+    // file too. Exclusive: the connection holds its locks for as long as it is
+    // open, so no other process can read or write the store meanwhile, and the
+    // journal's index lives in this process's memory instead of a shared file
+    // beside the store (the guard's store is the guard's alone).
+    enum class Sharing { Shared, Exclusive };
+
+    SqlCipherStore(std::filesystem::path file, std::string key, Sharing sharing = Sharing::Shared);
     ~SqlCipherStore() override;
     SqlCipherStore(const SqlCipherStore&) = delete;
     SqlCipherStore& operator=(const SqlCipherStore&) = delete;
@@ -55,6 +62,7 @@ private:
 
     std::filesystem::path file_;
     std::string key_;
+    Sharing sharing_;
     std::unique_ptr<Connection> connection_;
     std::thread opener_;
     std::string lastReadWarning_;

@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    vespra::SqlCipherStore store(options.store, settings.dbPassword);
+    // No other process reads the guard's store: it is held for the whole run.
+    vespra::SqlCipherStore store(options.store, settings.dbPassword, vespra::SqlCipherStore::Sharing::Exclusive);
     vespra::QtClock clock;
     const auto autostart = vespra::makeAutostart();
     std::unique_ptr<vespra::ShutdownLauncher> shutdown;

@@ -67,6 +67,25 @@ void makeStore(const std::filesystem::path& file, const std::string& key, const 
     insert.step();
 }
 
+// A store in use must not be replaced: the guard holds its store locked for its
+// whole run and would go on writing to the old file, so the new one would be
+// lost at its next start. A store that cannot be read (wrong key, not a
+// database) is no one's, and may be replaced.
+void refuseWhenHeld(const std::filesystem::path& file, const std::string& key) {
+    try {
+        vespra::SqliteDb db(file, false);
+        db.key(key);
+        sqlite3_busy_timeout(db.handle(), 250);
+        db.exec("BEGIN IMMEDIATE");
+        db.exec("ROLLBACK");
+    } catch (const vespra::SqliteFailure& failure) {
+        if (failure.code == SQLITE_BUSY || failure.code == SQLITE_LOCKED)
+            throw vespra::VespraError("设置文件“" + vespra::pathText(file) +
+                                      "”正被计时服务（vespra-guard）使用，没有重建。请先停止它"
+                                      "（systemctl stop vespra-guard），再运行本工具。");
+    }
+}
+
 constexpr const char* Usage = "usage: vespra-setup [--force] [--allowance MM:SS] [--password-stdin] [--settings FILE] [FOLDER]\n"
                          "       vespra-setup [--force] [--allowance MM:SS] [--password-stdin] --guard\n"
                          "       vespra-setup --autostart [FOLDER]\n"
@@ -175,6 +194,7 @@ int main(int argc, char** argv) {
             throw vespra::VespraError("设置文件“" + vespra::pathText(file) +
                                       "”已经存在，不会覆盖它（里面有今天的剩余时间和密码）。确实要重建，请加 --force。");
         const vespra::ProgramSettings settings = vespra::loadSettings(settingsFile);
+        if (std::filesystem::exists(file, error)) refuseWhenHeld(file, settings.dbPassword);
 
         // Build the new store beside the old one and rename it over, so that
         // the old store stays whole until the new one is complete.

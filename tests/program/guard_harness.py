@@ -313,6 +313,7 @@ class GuardOnStoreTestCase(GuardTestCase):
         (self.install.folder / "vespra.ini").chmod(0o600)  # as vespra-setup --guard makes it
         self.install.folder.chmod(0o755)  # only the files' own modes keep an ordinary account out
         self.install.make_store()
+        self.install.held = True
 
     def call_as_nobody(self, method, *args):
         return self.as_nobody("/usr/bin/python3", "-c", CALL_SCRIPT, self.bus.address, method, *args).stdout.strip()

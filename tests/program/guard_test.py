@@ -3,10 +3,12 @@ log-ons, powers off through logind once, checks every password itself at a
 limited pace, and every window only shows what it counts."""
 
 import os
+import signal
 import subprocess
 import time
+from pathlib import Path
 
-from guard_harness import NOBODY, GuardOnStoreTestCase, wait_for
+from guard_harness import KEY, NOBODY, GuardOnStoreTestCase, wait_for
 from harness import seconds
 
 WRONG_CHECKS_SCRIPT = """
@@ -163,11 +165,40 @@ class GuardTest(GuardOnStoreTestCase):
         self.logind.log_out("c2")
         self.assertTrue(wait_for(lambda: not guard.get("Counting"), 5))
         self.assertEqual(self.install.remaining(), str(guard.get("Display")))
-        # The next log-on on a new day gives the allowance back.
+        # The next log-on on a new day gives the allowance back. (The store, held by the running
+        # guard, is made yesterday's while the guard is stopped.)
+        guard.process.send_signal(signal.SIGTERM)
+        self.assertEqual(guard.process.wait(10), 0, guard.stderr())
         self.install.set_row(date="1 Jan 2000")
+        guard = self.start_guard()
         self.logind.log_on("c3", 1000)
         self.assertTrue(wait_for(lambda: str(guard.get("Display")) in ("45:00", "44:59", "44:58"), 10))
         self.assertEqual(self.install.row()[0], today)
+
+    def test_the_store_is_held_while_the_guard_runs_and_the_store_tool_says_so(self):
+        today = self.guard_today()
+        self.install.set_row(date=today, remaining="30:00")
+        guard = self.start_guard()
+        self.logind.log_on("c1", 1000)
+        self.counting(guard, seconds("30:00") - 2)
+        # Even root's own tools cannot write the store under the running guard, and the journal's
+        # index is the guard's memory, not a file beside the store.
+        held = subprocess.run(["sqlcipher", "-batch", str(self.install.store)], capture_output=True, text=True,
+                              input=f"PRAGMA key='{KEY}';\nupdate 设置 set 剩余时间='99:00';\n", timeout=30)
+        self.assertIn("locked", held.stdout + held.stderr)
+        self.assertFalse(Path(f"{self.install.store}-shm").exists())
+        made = subprocess.run([str(self.install.folder / "vespra-setup"), "--force", str(self.install.folder)],
+                              capture_output=True, text=True, timeout=30)
+        self.assertEqual(made.returncode, 1, made.stdout)
+        self.assertIn("systemctl stop vespra-guard", made.stderr)
+        guard.process.send_signal(signal.SIGTERM)
+        self.assertEqual(guard.process.wait(10), 0, guard.stderr())
+        # Stopped, the guard let go: the row is its last count, and the tool may replace the store.
+        self.assertLess(seconds(self.install.remaining()), seconds("30:00"))
+        made = subprocess.run([str(self.install.folder / "vespra-setup"), "--force", str(self.install.folder)],
+                              capture_output=True, text=True, timeout=30)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        self.assertEqual(self.install.row()[1:3], ["60:00", "60:00"])
 
     def test_the_guard_killed_and_started_again_gives_no_time_back(self):
         today = self.guard_today()

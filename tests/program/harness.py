@@ -151,6 +151,7 @@ class Install:
         self.log = self.folder / "shutdown-requests.log"
         self.xdg = self.folder / "xdg"
         self.store = self.folder / "set.db"
+        self.held = False  # the store is a guard's, locked while it runs
         shutil.copy2(VESPRA, staging / "vespra")
         shutil.copy2(SETUP, staging / "vespra-setup")
         recorder = staging / "recorder"
@@ -167,8 +168,23 @@ class Install:
                        capture_output=True)
 
     def sql(self, statements, key=KEY, check=True):
-        result = subprocess.run([*self.prefix, "sqlcipher", "-batch", str(self.store)], input=f".timeout 5000\nPRAGMA key='{key}';\n{statements}\n",
-                                capture_output=True, text=True, timeout=30)
+        store = self.store
+        if self.held and statements.lstrip().lower().startswith("select"):
+            # A store its guard holds locked for its whole run is read from a copy, as a backup
+            # would read it: the main file, then the journal's committed frames (a frame caught
+            # half written fails its checksum, so the copy holds the commit before it).
+            copy = Path(tempfile.mkdtemp(prefix="vespra-store-copy-"))
+            for suffix in ("", "-wal"):
+                if Path(f"{self.store}{suffix}").exists():
+                    shutil.copyfile(f"{self.store}{suffix}", copy / f"set.db{suffix}")
+            store = copy / "set.db"
+        try:
+            result = subprocess.run([*self.prefix, "sqlcipher", "-batch", str(store)],
+                                    input=f".timeout 5000\nPRAGMA key='{key}';\n{statements}\n",
+                                    capture_output=True, text=True, timeout=30)
+        finally:
+            if store != self.store:
+                shutil.rmtree(store.parent, ignore_errors=True)
         if check and (result.returncode != 0 or result.stderr):
             raise RuntimeError(result.stderr)
         return [line for line in result.stdout.splitlines() if line != "ok" or "integrity" in statements]
