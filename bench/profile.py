@@ -27,7 +27,7 @@ TOP = 12
 
 def report(data, children):
     """perf report's top symbols (shared object, symbol, percent), flat."""
-    out = subprocess.run(["perf", "report", "-i", str(data), "--stdio", "-g", "none", "--percent-limit", "1",
+    out = subprocess.run(["perf", "report", "-i", str(data), "--stdio", "-g", "none", "--percent-limit", "0.5",
                           "--sort", "dso,symbol", "--children" if children else "--no-children"],
                          capture_output=True, text=True, check=True).stdout
     rows = []
@@ -43,6 +43,13 @@ def report(data, children):
             continue
         symbol = re.sub(r"(\s+-)+$", "", " ".join(rest[2:]))  # perf's empty srcline columns
         rows.append((percents[0], rest[0], symbol))
+    if children:
+        # Leave out the event loop's frames, which every sample passes through, and show what
+        # the loop runs; and every frame of Vespra's own, however small.
+        share = lambda row: float(row[0].rstrip("%"))  # noqa: E731
+        loop = [r for r in rows if share(r) < 60]
+        own = [r for r in rows if r[1] in ("vespra", "vespra-guard") and r not in loop[:TOP]]
+        return loop[:TOP] + own[:TOP]
     return rows[:TOP]
 
 
@@ -61,7 +68,7 @@ def section(title, seconds, own, children, count):
     lines = [f"### {title}", "", f"{seconds} s at 4,999 samples a second; share of samples by command:", "",
              "```", count, "```", "", "| self | in | symbol |", "|---|---|---|"]
     lines += [f"| {p} | {dso} | `{sym}` |" for p, dso, sym in own]
-    lines += ["", "| with callees | in | symbol |", "|---|---|---|"]
+    lines += ["", "| with callees (the event loop's own frames left out) | in | symbol |", "|---|---|---|"]
     lines += [f"| {p} | {dso} | `{sym}` |" for p, dso, sym in children]
     return "\n".join(lines) + "\n"
 
