@@ -24,13 +24,18 @@ qint64 msecsUntilTomorrow() {
     return now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0)));
 }
 
-QString localDateTimeText() {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QLocale locale = QLocale::system();
+LocalDateTimeText::LocalDateTimeText() : locale_(QLocale::system()), timeFormat_(locale_.timeFormat(QLocale::LongFormat)) {
     // The zone name some long formats end in would not fit the status bar.
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QStringLiteral(" t")).remove(QStringLiteral("t "));
-    return locale.toString(now.date(), QLocale::ShortFormat) + u' ' + locale.toString(now.time(), timeFormat);
+    timeFormat_.remove(QStringLiteral(" t")).remove(QStringLiteral("t "));
+}
+
+QString LocalDateTimeText::now() {
+    const QDateTime now = QDateTime::currentDateTime();
+    if (now.date() != day_) {
+        day_ = now.date();
+        dayText_ = locale_.toString(day_, QLocale::ShortFormat) + u' ';
+    }
+    return dayText_ + locale_.toString(now.time(), timeFormat_);
 }
 
 }  // namespace vespra

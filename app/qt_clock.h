@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+#include <QLocale>
 #include <QString>
 
 #include "ports.h"
@@ -16,7 +18,20 @@ public:
 // Milliseconds from now to the next local midnight.
 qint64 msecsUntilTomorrow();
 
-// Short date, a space, long time: the status bar's clock.
-QString localDateTimeText();
+// The status bar's clock: short date, a space, long time, in the user's own
+// formats, read once when the window is made (as a running program keeps the
+// formats it started with). The formats are not looked up again each second,
+// and the date's text is made again only when the day changes.
+class LocalDateTimeText {
+public:
+    LocalDateTimeText();
+    QString now();
+
+private:
+    QLocale locale_;
+    QString timeFormat_;
+    QDate day_;
+    QString dayText_;
+};
 
 }  // namespace vespra

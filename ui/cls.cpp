@@ -307,7 +307,7 @@ void TForm1::Button2Click() {
     typed.fill(u'0');
 }
 
-void TForm1::Timer1Timer() { StatusPanel1->setText(localDateTimeText()); }
+void TForm1::Timer1Timer() { StatusPanel1->setText(clockText_.now()); }
 
 void TForm1::btn_setClick() {
     if (settingsDialog_ && settingsDialog_->ShowModal() == QDialog::Accepted)

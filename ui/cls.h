@@ -18,6 +18,7 @@
 #include "desktop_notifier.h"
 #include "form_shape.h"
 #include "ports.h"
+#include "qt_clock.h"
 #include "speed_button.h"
 #include "warning_steps.h"
 
@@ -123,6 +124,7 @@ private:
     // The desktop is told of the warning steps, of a pause and of a save.
     std::unique_ptr<DesktopNotifier> notifier_;
     WarningSteps warningSteps_;
+    LocalDateTimeText clockText_;
     std::string trayHint_;
 
     std::unique_ptr<AllowanceEngine> ownEngine_;

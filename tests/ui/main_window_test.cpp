@@ -115,6 +115,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.window->StatusPanel1->text() != before, 2500);
     }
 
+    void theStatusClockIsTheShortDateAndTheLongTimeWithoutItsZone() {
+        vespra::LocalDateTimeText clock;
+        const QLocale locale = QLocale::system();
+        QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+        timeFormat.remove(QStringLiteral(" t")).remove(QStringLiteral("t "));
+        for (int i = 0; i < 2; ++i) {  // the day's text made once, then reused
+            const QDate before = QDate::currentDate();
+            const QString text = clock.now();
+            const QDateTime after = QDateTime::currentDateTime();
+            if (after.date() != before) continue;  // midnight passed in between
+            const QString day = locale.toString(before, QLocale::ShortFormat) + u' ';
+            QVERIFY2(text.startsWith(day), qPrintable(text));
+            const QTime time = locale.toTime(text.mid(day.size()), timeFormat);
+            QVERIFY2(time.isValid(), qPrintable(text));
+            QVERIFY(time.secsTo(after.time()) >= 0 && time.secsTo(after.time()) <= 1);
+        }
+    }
+
     void crossHidesAndTheTrayBringsItBack() {
         MainWindowFixture f(Counting);
         f.window->btn_cls->click();
