@@ -103,7 +103,10 @@ class VirtualDisplay(XDisplay):
             number += 1
         self.name = f":{number}"
         super().__init__(dict(os.environ, DISPLAY=self.name))
-        self.xvfb = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        # -noreset: without it the server resets when its last client leaves (with no tray host, each
+        # time a program ends) and refuses the next client that connects during the reset.
+        self.xvfb = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                                      "-noreset"],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not wait_for(lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0, 10):
             raise RuntimeError("Xvfb did not start")
