@@ -213,11 +213,7 @@ class GnomeShellSessionTest(unittest.TestCase):
 
     def start(self, remaining=None):
         if remaining:
-            # The date the program writes, learnt from a first start; then a row of today's.
-            first = Program(self.install, self.shell.display, session_bus=self.shell.session.address)
-            date = wait_for(lambda: self.install.row()[0], 30)
-            first.kill()
-            self.assertTrue(date, first.stderr())
+            date = self.install.today_text(self.shell.display, self.shell.session.address)
             self.install.set_row(date=date, remaining=remaining)
         started = start_program(self, self.install, self.shell.display, self.shell.session.address)
         self.pointer = CompositorPointer(self.shell.session.address, self.shell.display)

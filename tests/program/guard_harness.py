@@ -8,6 +8,7 @@ ever ended."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 from pathlib import Path
@@ -65,6 +66,11 @@ class StartedProcess:
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait(10)
+
+    def stop(self):
+        """Asks the process to end, as systemd stops a service, and returns its exit code."""
+        self.process.send_signal(signal.SIGTERM)
+        return self.process.wait(10)
 
 
 class PrivateBus:

@@ -3,7 +3,6 @@ log-ons, powers off through logind once, checks every password itself at a
 limited pace, and every window only shows what it counts."""
 
 import os
-import signal
 import subprocess
 import time
 from pathlib import Path
@@ -167,8 +166,7 @@ class GuardTest(GuardOnStoreTestCase):
         self.assertEqual(self.install.remaining(), str(guard.get("Display")))
         # The next log-on on a new day gives the allowance back. (The store, held by the running
         # guard, is made yesterday's while the guard is stopped.)
-        guard.process.send_signal(signal.SIGTERM)
-        self.assertEqual(guard.process.wait(10), 0, guard.stderr())
+        self.assertEqual(guard.stop(), 0, guard.stderr())
         self.install.set_row(date="1 Jan 2000")
         guard = self.start_guard()
         self.logind.log_on("c3", 1000)
@@ -191,8 +189,7 @@ class GuardTest(GuardOnStoreTestCase):
                               capture_output=True, text=True, timeout=30)
         self.assertEqual(made.returncode, 1, made.stdout)
         self.assertIn("systemctl stop vespra-guard", made.stderr)
-        guard.process.send_signal(signal.SIGTERM)
-        self.assertEqual(guard.process.wait(10), 0, guard.stderr())
+        self.assertEqual(guard.stop(), 0, guard.stderr())
         # Stopped, the guard let go: the row is its last count, and the tool may replace the store.
         self.assertLess(seconds(self.install.remaining()), seconds("30:00"))
         made = subprocess.run([str(self.install.folder / "vespra-setup"), "--force", str(self.install.folder)],

@@ -204,6 +204,18 @@ class Install:
                  if value is not None]
         self.sql(f"update 设置 set {', '.join(parts)};")
 
+    def today_text(self, display, session_bus=None):
+        """The date text the program writes, learnt from a first run on a row of no day."""
+        self.set_row(date="")
+        program = Program(self, display, session_bus=session_bus)
+        try:
+            date = wait_for(lambda: self.row()[0], 30)
+        finally:
+            program.kill()
+        if not date:
+            raise RuntimeError(f"the program wrote no date: {program.stderr()}")
+        return date
+
     def shutdown_requests(self):
         return self.log.read_text().splitlines() if self.log.exists() else []
 
@@ -289,10 +301,4 @@ class ProgramTestCase(unittest.TestCase):
         return program
 
     def today_text(self):
-        """The date text the program writes, learnt from a first run."""
-        self.install.set_row(date="")
-        program = self.start()
-        date = wait_for(lambda: self.install.row()[0], 10)
-        program.kill()
-        self.assertTrue(date)
-        return date
+        return self.install.today_text(self.display)
