@@ -21,6 +21,7 @@ namespace vespra {
 namespace {
 
 const QColor DisplayColour(128, 128, 192);  // 12615808
+const QColor StatusBarColour(138, 185, 236);  // 15513994 as red, green, blue
 constexpr int TickIntervalMs = 1000;
 
 // Lines end in a line feed alone: Qt would show a carriage return after it
@@ -121,15 +122,9 @@ void TForm1::buildLayout() {
     makeBevel(surface, {5, 30, 273, 1});
     Label1 = makeLabel(surface, QStringLiteral("距离今天关机时间还有(分:秒)："), {40, 50, 210, 16}, 13);
 
-    MaskEdit1 = new QLineEdit(surface);
+    MaskEdit1 = new CountDisplay(surface);
     MaskEdit1->setGeometry(40, 72, 204, 54);
-    MaskEdit1->setReadOnly(true);
-    MaskEdit1->setFocusPolicy(Qt::NoFocus);
-    MaskEdit1->setAlignment(Qt::AlignCenter);
-    MaskEdit1->setInputMask(QStringLiteral("09:99;_"));
-    MaskEdit1->setMaxLength(5);
     MaskEdit1->setFont(tahoma(40));
-    makeFlat(MaskEdit1);
     setTextColour(MaskEdit1, DisplayColour);
     MaskEdit1->setText(QStringLiteral("00:00"));
 
@@ -181,17 +176,17 @@ void TForm1::buildLayout() {
     StatusBar1->setGeometry(0, 349, 283, 19);
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setFont(tahoma(12));
-    // 15513994 as red, green, blue
-    StatusBar1->setStyleSheet(QStringLiteral("QStatusBar { background: rgb(138,185,236); }"
+    StatusBar1->setStyleSheet(QStringLiteral("QStatusBar { background: %1; }"
                                              "QStatusBar::item { border: none; }"
-                                             "QStatusBar QLabel { padding: 0; margin: 0; }"));
+                                             "QStatusBar QLabel { padding: 0; margin: 0; }")
+                                  .arg(StatusBarColour.name()));
     StatusBar1->setContentsMargins(0, 0, 0, 0);
     StatusPanel0 = new QLabel(QStringLiteral("每天限时 · 到点关机"));
     StatusPanel0->setFixedWidth(120);
     StatusPanel0->setAlignment(Qt::AlignCenter);
-    StatusPanel1 = new QLabel;
+    // The clock changes each second: a text that repaints only its changed characters.
+    StatusPanel1 = new CellText(nullptr, StatusBarColour, false);
     StatusPanel1->setMinimumWidth(50);
-    StatusPanel1->setAlignment(Qt::AlignCenter);
     StatusBar1->addWidget(StatusPanel0, 0);
     StatusBar1->addWidget(StatusPanel1, 1);
 

@@ -15,6 +15,7 @@
 
 #include "allowance_control.h"
 #include "allowance_engine.h"
+#include "count_display.h"
 #include "desktop_notifier.h"
 #include "form_shape.h"
 #include "ports.h"
@@ -82,7 +83,7 @@ public:
     void btn_clsClick();
     void showFromTray();
 
-    QLineEdit* MaskEdit1 = nullptr;
+    CountDisplay* MaskEdit1 = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
     QLineEdit* LabeledEdit1 = nullptr;
@@ -96,7 +97,7 @@ public:
     SpeedButton* btn_cls = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QLabel* StatusPanel0 = nullptr;
-    QLabel* StatusPanel1 = nullptr;
+    CellText* StatusPanel1 = nullptr;
     QTimer Timer1;
     QTimer Timer2;
     QSystemTrayIcon* RzTrayIcon1 = nullptr;

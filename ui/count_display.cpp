@@ -1,0 +1,35 @@
+#include "count_display.h"
+
+namespace vespra {
+namespace {
+
+const QString InputMask = QStringLiteral("09:99;_");
+
+// Two digits, a colon, two digits: what the mask keeps exactly as it is given.
+bool inMaskForm(const QString& text) {
+    if (text.size() != 5 || text[2] != QLatin1Char(':')) return false;
+    for (int i : {0, 1, 3, 4})
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9')) return false;
+    return true;
+}
+
+}  // namespace
+
+CountDisplay::CountDisplay(QWidget* parent) : CellText(parent, Qt::white, true) {}
+
+CountDisplay::~CountDisplay() = default;
+
+QString CountDisplay::masked(const QString& text) {
+    if (inMaskForm(text)) return text;
+    if (!mask_) {
+        mask_ = std::make_unique<QLineEdit>();
+        mask_->setInputMask(InputMask);
+        mask_->setMaxLength(5);
+    }
+    mask_->setText(text);
+    return mask_->text();
+}
+
+void CountDisplay::setText(const QString& text) { CellText::setText(masked(text)); }
+
+}  // namespace vespra
