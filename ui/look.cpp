@@ -1,6 +1,7 @@
 #include "look.h"
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPalette>
@@ -14,8 +15,14 @@ QFont fontOf(const QString& family, int pixels) {
 }
 
 QIcon appIcon() {
+    // Made once: the application's icon, once set, serves every window and the tray.
+    if (QIcon set = QGuiApplication::windowIcon(); !set.isNull()) return set;
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    // The sizes a tray or a window's icon is shown at. Qt decodes every size
+    // it is given when it is given, and an X window's icon property carries
+    // them all: the larger ones, for menus and installers, are installed as
+    // files instead.
+    for (int size : {16, 22, 24, 32, 48, 64})
         icon.addFile(QStringLiteral(":/icons/vespra-%1.png").arg(size), QSize(size, size));
     return icon;
 }
