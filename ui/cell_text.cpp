@@ -43,13 +43,14 @@ CellText::CellText(QWidget* parent, const QColor& background, bool framed)
 void CellText::setText(const QString& text) {
     if (text == text_) return;
     const QString before = std::exchange(text_, text);
+    const std::optional<QList<QRectF>> was = std::exchange(cells_, std::nullopt);
     if (!isVisible()) return;  // painted whole when shown
-    const QList<QRectF> was = cells(before);
-    const QList<QRectF> now = cells(text_);
-    if (now.isEmpty() || was.size() != now.size() || was.back().right() != now.back().right()) return update();
+    const QList<QRectF>& now = *(cells_ = cells(text_));
+    if (!was || now.isEmpty() || was->size() != now.size() || was->back().right() != now.back().right())
+        return update();
     QRectF changed;
     for (qsizetype i = 0; i < now.size(); ++i)
-        if (before[i] != text_[i] || was[i] != now[i]) changed |= was[i] | now[i];
+        if (before[i] != text_[i] || (*was)[i] != now[i]) changed |= (*was)[i] | now[i];
     update(changed.toAlignedRect() & inside());
 }
 
@@ -59,31 +60,41 @@ QSize CellText::sizeHint() const {
 }
 
 void CellText::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) glyphs_.clear();
+    if (event->type() == QEvent::FontChange) {
+        glyphs_.clear();
+        advances_.clear();
+        cells_.reset();
+    }
     QWidget::changeEvent(event);
+}
+
+void CellText::resizeEvent(QResizeEvent* event) {
+    cells_.reset();
+    QWidget::resizeEvent(event);
+}
+
+qreal CellText::advance(QChar c) {
+    auto found = advances_.find(c);
+    if (found == advances_.end()) found = advances_.insert(c, QFontMetricsF(font()).horizontalAdvance(c));
+    return *found;
 }
 
 qreal CellText::ink() const { return font().pixelSize() / 8.0 + 1; }
 
 QRect CellText::inside() const { return framed_ ? rect().adjusted(1, 1, -1, -1) : rect(); }
 
-QList<QRectF> CellText::cells(const QString& text) const {
+QList<QRectF> CellText::cells(const QString& text) {
     QList<QRectF> result;
     if (!drawnAlone(text)) return result;
-    const QFontMetricsF metrics(font());
-    QList<qreal> advances;
     qreal width = 0;
-    for (const QChar c : text) {
-        advances.append(metrics.horizontalAdvance(c));
-        width += advances.back();
-    }
+    for (const QChar c : text) width += advance(c);
     const qreal ink = this->ink();
     // Whole pixels: a glyph drawn at the same place looks the same in a part
     // repainted as in the whole.
     qreal x = qRound((this->width() - width) / 2);
-    for (const qreal advance : advances) {
-        result.append(QRectF(x - ink, 0, advance + 2 * ink, height()));
-        x += advance;
+    for (const QChar c : text) {
+        result.append(QRectF(x - ink, 0, advance(c) + 2 * ink, height()));
+        x += advance(c);
     }
     return result;
 }
@@ -109,7 +120,8 @@ void CellText::paintEvent(QPaintEvent* event) {
     painter.setClipRect(inside());
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::Text));
-    const QList<QRectF> at = cells(text_);
+    if (!cells_) cells_ = cells(text_);
+    const QList<QRectF>& at = *cells_;
     if (at.isEmpty()) {
         painter.drawText(rect(), Qt::AlignCenter, text_);
         return;

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 namespace vespra {
 
 // A line of text centred on a plain background that changes a few characters
@@ -27,11 +29,13 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Where each character is drawn: its advance, widened by the ink a glyph
     // may put beyond it. Empty for text laid out whole.
-    QList<QRectF> cells(const QString& text) const;
+    QList<QRectF> cells(const QString& text);
+    qreal advance(QChar c);
     qreal ink() const;
     QRect inside() const;
     const QStaticText& glyph(QChar c);
@@ -39,7 +43,11 @@ private:
     QColor background_;
     bool framed_;
     QString text_;
+    // The text's cells, while they hold (the font and the size unchanged).
+    std::optional<QList<QRectF>> cells_;
+    // Per character, in the current font.
     QHash<QChar, QStaticText> glyphs_;
+    QHash<QChar, qreal> advances_;
 };
 
 }  // namespace vespra

@@ -85,6 +85,16 @@ private slots:
             const QImage now = shown.onScreen();
             QCOMPARE(now, shown.display->grab().toImage().convertToFormat(QImage::Format_RGB32));
         }
+        // A new font or size lays the characters out again.
+        shown.display->setFont(vespra::tahoma(30));
+        shown.display->setText(QStringLiteral("12:34"));
+        shown.display->resize(180, 54);
+        shown.display->setText(QStringLiteral("12:35"));
+        vespra::CountDisplay fresh(nullptr);
+        fresh.resize(180, 54);
+        fresh.setFont(vespra::tahoma(30));
+        fresh.setText(QStringLiteral("12:35"));
+        QCOMPARE(shown.onScreen(), fresh.grab().toImage().convertToFormat(QImage::Format_RGB32));
     }
 
     void aClockTextRepaintsItsSecondsAndAJoiningScriptRepaintsWhole_data() {
