@@ -56,13 +56,14 @@ void CellText::setText(const QString& text) {
 
 QSize CellText::sizeHint() const {
     const QFontMetricsF metrics(font());
-    return QSize(qCeil(metrics.horizontalAdvance(text_) + 2 * ink()), qCeil(metrics.height()) + 2);
+    return QSize(qCeil(metrics.horizontalAdvance(text_) + metrics.height() / 4 + 2), qCeil(metrics.height()) + 2);
 }
 
 void CellText::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         glyphs_.clear();
         advances_.clear();
+        ink_ = -1;
         cells_.reset();
     }
     QWidget::changeEvent(event);
@@ -79,7 +80,12 @@ qreal CellText::advance(QChar c) {
     return *found;
 }
 
-qreal CellText::ink() const { return font().pixelSize() / 8.0 + 1; }
+qreal CellText::ink() {
+    // An eighth of the line's height, and a pixel for antialiasing: the font
+    // may be sized in points, so its size is read from its metrics.
+    if (ink_ < 0) ink_ = QFontMetricsF(font()).height() / 8 + 1;
+    return ink_;
+}
 
 QRect CellText::inside() const { return framed_ ? rect().adjusted(1, 1, -1, -1) : rect(); }
 

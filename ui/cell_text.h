@@ -36,7 +36,7 @@ private:
     // may put beyond it. Empty for text laid out whole.
     QList<QRectF> cells(const QString& text);
     qreal advance(QChar c);
-    qreal ink() const;
+    qreal ink();
     QRect inside() const;
     const QStaticText& glyph(QChar c);
 
@@ -48,6 +48,7 @@ private:
     // Per character, in the current font.
     QHash<QChar, QStaticText> glyphs_;
     QHash<QChar, qreal> advances_;
+    qreal ink_ = -1;
 };
 
 }  // namespace vespra
