@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
     if (const auto guard = vespra::guardControl(ownStoreExists))
         form1 = std::make_unique<vespra::TForm1>(*guard);
     else
-        form1 = std::make_unique<vespra::TForm1>(vespra::EngineServices{*store, passwords, clock, *autostart, *shutdown, executable});
+        form1 = std::make_unique<vespra::TForm1>(
+            vespra::EngineServices{*store, passwords, clock, *autostart, *shutdown, executable});
     vespra::TForm2 form2(form1->control(), form1.get());
     form1->setSettingsDialog(&form2);
     session->onShowAsked([&form1] { form1->showFromTray(); });

@@ -24,7 +24,8 @@ qint64 msecsUntilTomorrow() {
     return now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0)));
 }
 
-LocalDateTimeText::LocalDateTimeText() : locale_(QLocale::system()), timeFormat_(locale_.timeFormat(QLocale::LongFormat)) {
+LocalDateTimeText::LocalDateTimeText()
+    : locale_(QLocale::system()), timeFormat_(locale_.timeFormat(QLocale::LongFormat)) {
     // The zone name some long formats end in would not fit the status bar.
     timeFormat_.remove(QStringLiteral(" t")).remove(QStringLiteral("t "));
 }

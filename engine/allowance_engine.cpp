@@ -87,9 +87,7 @@ bool AllowanceEngine::isNewDay(const std::string& today, const std::string& stor
     return *now > *then || *now < *then - 1;
 }
 
-bool AllowanceEngine::newDayBegun() {
-    return passwordRead_ && isNewDay(clock_.todayText(), dayCounted_);
-}
+bool AllowanceEngine::newDayBegun() { return passwordRead_ && isNewDay(clock_.todayText(), dayCounted_); }
 
 void AllowanceEngine::setDisplay(const std::string& text) {
     if (view_.displayText() == text) return;

@@ -20,7 +20,9 @@ bool passwordMatches(std::string_view stored, std::string_view typed);
 class SodiumPasswords final : public Passwords {
 public:
     std::string hash(const std::string& password) override { return hashPassword(password); }
-    bool matches(const std::string& stored, const std::string& typed) override { return passwordMatches(stored, typed); }
+    bool matches(const std::string& stored, const std::string& typed) override {
+        return passwordMatches(stored, typed);
+    }
 };
 
 }  // namespace vespra

@@ -82,8 +82,8 @@ struct SqlCipherStore::Connection {
         } catch (const SqliteFailure& failure) {
             // A store that cannot be written can still be read; saving then
             // reports the cause on its own.
-            if (failure.code != SQLITE_READONLY && failure.code != SQLITE_CANTOPEN &&
-                failure.code != SQLITE_BUSY && failure.code != SQLITE_FULL && failure.code != SQLITE_IOERR)
+            if (failure.code != SQLITE_READONLY && failure.code != SQLITE_CANTOPEN && failure.code != SQLITE_BUSY &&
+                failure.code != SQLITE_FULL && failure.code != SQLITE_IOERR)
                 throw;
         }
         db.exec("PRAGMA synchronous=NORMAL");
@@ -112,8 +112,7 @@ SqlCipherStore::Connection& SqlCipherStore::connection() {
     if (opener_.joinable()) opener_.join();
     if (connection_) return *connection_;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file_, error))
-        throw VespraError(storeMissingMessage(pathText(file_)));
+    if (!std::filesystem::is_regular_file(file_, error)) throw VespraError(storeMissingMessage(pathText(file_)));
     try {
         connection_ = std::make_unique<Connection>(file_, key_, sharing_);
     } catch (const SqliteFailure& failure) {
@@ -134,8 +133,8 @@ SettingsRow SqlCipherStore::readRow() {
         ResetOnExit resetAfterRead(select);
         if (!select.step()) throw VespraError(storeNoRowMessage(pathText(file_)));
         SettingsRow row;
-        const std::array<std::pair<std::string_view, std::string*>, 4> columns{{
-            {"日期", &row.date}, {"设置时间", &row.setTime}, {"剩余时间", &row.remaining}, {"密码", &row.password}}};
+        const std::array<std::pair<std::string_view, std::string*>, 4> columns{
+            {{"日期", &row.date}, {"设置时间", &row.setTime}, {"剩余时间", &row.remaining}, {"密码", &row.password}}};
         for (const auto& [name, target] : columns) {
             int found = -1;
             for (int i = 0; i < select.columnCount() && found < 0; ++i)

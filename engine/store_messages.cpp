@@ -36,7 +36,8 @@ std::string storeNoRowMessage(const std::string& file) {
 }
 
 std::string storeExtraRowsMessage(const std::string& file) {
-    return "设置文件" + quoted(file) + "的“设置”表里有不止一行数据，本程序只用第一行。请用 vespra-setup --force 重建它。";
+    return "设置文件" + quoted(file) +
+           "的“设置”表里有不止一行数据，本程序只用第一行。请用 vespra-setup --force 重建它。";
 }
 
 std::string storeMissingColumnMessage(const std::string& file, const std::string& column) {

@@ -13,8 +13,8 @@ std::string twoDigits(std::int32_t value) {
 }  // namespace
 
 bool isTimeText(std::string_view text) {
-    return text.size() == 5 && isDigit(text[0]) && isDigit(text[1]) && text[2] == ':' &&
-           isDigit(text[3]) && isDigit(text[4]);
+    return text.size() == 5 && isDigit(text[0]) && isDigit(text[1]) && text[2] == ':' && isDigit(text[3]) &&
+           isDigit(text[4]);
 }
 
 std::optional<MinutesSeconds> parseTimeText(std::string_view text) {

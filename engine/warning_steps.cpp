@@ -12,7 +12,8 @@ std::optional<int> WarningSteps::reached(std::string_view display) {
     std::optional<int> step;
     if (previous_)
         for (int candidate : WarningSeconds)
-            if (*previous_ > candidate && seconds <= candidate && (!lastTold_ || candidate < *lastTold_)) step = candidate;
+            if (*previous_ > candidate && seconds <= candidate && (!lastTold_ || candidate < *lastTold_))
+                step = candidate;
     previous_ = seconds;
     if (step) lastTold_ = step;
     return step;

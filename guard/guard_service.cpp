@@ -33,8 +33,7 @@ bool isAllowanceText(const QString& text) {
 GuardService::GuardService(AllowanceEngine& engine, GuardView& view, QDBusConnection bus, CheckLedger* ledger,
                            CheckLimiter::Budget budget, std::function<std::string()> today, QObject* parent)
     : QObject(parent), engine_(engine), view_(view), bus_(bus), control_(engine), limiter_(ledger, budget),
-      rootExempt_(budget.rootExempt),
-      today_(std::move(today)), accounts_(bus), polkit_(bus) {
+      rootExempt_(budget.rootExempt), today_(std::move(today)), accounts_(bus), polkit_(bus) {
     tick_.setTimerType(Qt::PreciseTimer);
     tick_.setInterval(1000);
     QObject::connect(&tick_, &QTimer::timeout, this, [this] { onTick(); });
@@ -183,30 +182,31 @@ QVariant GuardService::whenAllowed(const QString& typed, std::function<QVariant(
     const auto answer = [this, call](const QVariant& value) {
         if (value.isValid()) bus_.send(call.createReply(value));
     };
-    accounts_.accountOf(caller, [this, call, caller, typed, check = std::move(check), verify,
-                                 answer](std::optional<uint> uid) {
-        if (!uid) {
-            bus_.send(call.createErrorReply(QString::fromLatin1(FailedError),
-                                            QStringLiteral("无法确定是哪个账户在询问密码。")));
-            return;
-        }
-        // A text this caller has had checked lately is answered from that
-        // check: a person typing never spends the budget on it twice.
-        auto& known = checked_[caller];
-        if (const auto found = known.find(typed); found != known.end()) return answer(check(found->second));
-        // root may change the store at will anyway; polkit's yes is the parent's.
-        const bool free = (*uid == 0 && rootExempt_) || authorised_.count(caller);
-        if (!free && !limiter_.allow(*uid, today_(), CheckLimiter::Clock::now())) {
-            bus_.send(call.createErrorReply(QString::fromLatin1(TooManyChecksError),
-                                            QStringLiteral("密码试得太频繁了，请过一会儿再试。")));
-            return;
-        }
-        const bool matched = verify(typed);
-        auto& remembered = checked_[caller];
-        if (remembered.size() >= RememberedChecks) remembered.clear();
-        remembered[typed] = matched;
-        answer(check(matched));
-    });
+    accounts_.accountOf(caller,
+                        [this, call, caller, typed, check = std::move(check), verify, answer](std::optional<uint> uid) {
+                            if (!uid) {
+                                bus_.send(call.createErrorReply(QString::fromLatin1(FailedError),
+                                                                QStringLiteral("无法确定是哪个账户在询问密码。")));
+                                return;
+                            }
+                            // A text this caller has had checked lately is answered from that
+                            // check: a person typing never spends the budget on it twice.
+                            auto& known = checked_[caller];
+                            if (const auto found = known.find(typed); found != known.end())
+                                return answer(check(found->second));
+                            // root may change the store at will anyway; polkit's yes is the parent's.
+                            const bool free = (*uid == 0 && rootExempt_) || authorised_.count(caller);
+                            if (!free && !limiter_.allow(*uid, today_(), CheckLimiter::Clock::now())) {
+                                bus_.send(call.createErrorReply(QString::fromLatin1(TooManyChecksError),
+                                                                QStringLiteral("密码试得太频繁了，请过一会儿再试。")));
+                                return;
+                            }
+                            const bool matched = verify(typed);
+                            auto& remembered = checked_[caller];
+                            if (remembered.size() >= RememberedChecks) remembered.clear();
+                            remembered[typed] = matched;
+                            answer(check(matched));
+                        });
     return {};
 }
 
@@ -216,11 +216,13 @@ void GuardService::Start() {
 
 bool GuardService::Pause(const QString& password) {
     if (!isPasswordText(password)) return refuse(InvalidArgumentError, PasswordNotDigitsMessage);
-    return whenAllowed(password, [this, password](bool matches) {
-               bool paused = false;
-               if (matches) run([&] { paused = control_.pause(password.toStdString()); });
-               return QVariant(paused);
-           }).toBool();
+    return whenAllowed(password,
+                       [this, password](bool matches) {
+                           bool paused = false;
+                           if (matches) run([&] { paused = control_.pause(password.toStdString()); });
+                           return QVariant(paused);
+                       })
+        .toBool();
 }
 
 bool GuardService::CheckPassword(const QString& password) {
@@ -228,8 +230,8 @@ bool GuardService::CheckPassword(const QString& password) {
     return whenAllowed(password, [](bool matches) { return QVariant(matches); }).toBool();
 }
 
-QString GuardService::SaveSettings(const QString& currentPassword, const QString& allowance,
-                                   const QString& newPassword, const QString& confirmation) {
+QString GuardService::SaveSettings(const QString& currentPassword, const QString& allowance, const QString& newPassword,
+                                   const QString& confirmation) {
     if (!isPasswordText(currentPassword) || !isPasswordText(newPassword) || !isPasswordText(confirmation)) {
         refuse(InvalidArgumentError, PasswordNotDigitsMessage);
         return {};
@@ -240,25 +242,26 @@ QString GuardService::SaveSettings(const QString& currentPassword, const QString
     }
     const bool fromBus = calledFromDBus();
     const QDBusMessage call = fromBus ? message() : QDBusMessage();
-    return whenAllowed(currentPassword, [=, this](bool matches) -> QVariant {
-               if (!matches) return QString::fromUtf8(WrongPasswordMessage);
-               QString refusal;
-               try {
-                   refusal = QString::fromStdString(control_.saveSettings(
-                       currentPassword.toStdString(), allowance.toStdString(), newPassword.toStdString(),
-                       confirmation.toStdString()));
-               } catch (const VespraError& error) {
-                   // The caller sees the failure as the reply; the store is as it was.
-                   publish();
-                   if (fromBus)
-                       bus_.send(call.createErrorReply(QString::fromLatin1(FailedError),
-                                                       QString::fromStdString(error.what())));
-                   return QVariant();
-               }
-               checked_.clear();  // the password may be another now
-               publish();
-               return refusal;
-           })
+    return whenAllowed(currentPassword,
+                       [=, this](bool matches) -> QVariant {
+                           if (!matches) return QString::fromUtf8(WrongPasswordMessage);
+                           QString refusal;
+                           try {
+                               refusal = QString::fromStdString(
+                                   control_.saveSettings(currentPassword.toStdString(), allowance.toStdString(),
+                                                         newPassword.toStdString(), confirmation.toStdString()));
+                           } catch (const VespraError& error) {
+                               // The caller sees the failure as the reply; the store is as it was.
+                               publish();
+                               if (fromBus)
+                                   bus_.send(call.createErrorReply(QString::fromLatin1(FailedError),
+                                                                   QString::fromStdString(error.what())));
+                               return QVariant();
+                           }
+                           checked_.clear();  // the password may be another now
+                           publish();
+                           return refusal;
+                       })
         .toString();
 }
 

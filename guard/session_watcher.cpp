@@ -44,10 +44,10 @@ void SessionWatcher::start() {
 }
 
 void SessionWatcher::list() {
-    auto* watcher = new QDBusPendingCallWatcher(
-        bus_.asyncCall(QDBusMessage::createMethodCall(Login1, ManagerPath, ManagerInterface,
-                                                      QStringLiteral("ListSessions"))),
-        this);
+    auto* watcher =
+        new QDBusPendingCallWatcher(bus_.asyncCall(QDBusMessage::createMethodCall(Login1, ManagerPath, ManagerInterface,
+                                                                                  QStringLiteral("ListSessions"))),
+                                    this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         watcher->deleteLater();
         const QDBusMessage reply = watcher->reply();

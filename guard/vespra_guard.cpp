@@ -31,8 +31,10 @@ namespace {
 constexpr const char* Usage =
     "usage: vespra-guard [--bus ADDRESS] [--store FILE] [--settings FILE] [--window PROGRAM]\n"
     "       vespra-guard --help | --version\n"
-    "Counts the day's allowance on FILE (default " VESPRA_GUARD_STORE "), keyed with DbPassword\n"
-    "of the settings file (default " VESPRA_GUARD_SETTINGS "), while a counted session exists\n"
+    "Counts the day's allowance on FILE (default " VESPRA_GUARD_STORE
+    "), keyed with DbPassword\n"
+    "of the settings file (default " VESPRA_GUARD_SETTINGS
+    "), while a counted session exists\n"
     "(CountedSessionTypes of the settings file; default every local log-on: x11, wayland, mir, tty);\n"
     "offers it as org.vespra.Guard on the system bus (or the bus at ADDRESS, for tests), and\n"
     "keeps the autostart entry of the window PROGRAM (default " VESPRA_WINDOW_PROGRAM ").\n";
@@ -65,10 +67,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vespra-guard: %s\n", error.what());
         return 1;
     }
-    QDBusConnection bus = options.busAddress.empty()
-                              ? QDBusConnection::systemBus()
-                              : QDBusConnection::connectToBus(QString::fromStdString(options.busAddress),
-                                                              QStringLiteral("vespra-guard"));
+    QDBusConnection bus =
+        options.busAddress.empty()
+            ? QDBusConnection::systemBus()
+            : QDBusConnection::connectToBus(QString::fromStdString(options.busAddress), QStringLiteral("vespra-guard"));
     if (!bus.isConnected()) {
         std::fprintf(stderr, "vespra-guard: cannot reach the system bus: %s\n",
                      bus.lastError().message().toUtf8().constData());

@@ -31,7 +31,9 @@ std::string autostartEntry(const std::filesystem::path& executable) {
            "Name[zh_CN]=钟卫\n"
            "Comment=Daily computer time limit\n"
            "Comment[zh_CN]=每天限时使用电脑\n"
-           "Exec=" + desktopExecValue(executable) + "\n"
+           "Exec=" +
+           desktopExecValue(executable) +
+           "\n"
            "Terminal=false\n"
            "NoDisplay=true\n"
            "X-GNOME-Autostart-enabled=true\n";

@@ -122,7 +122,7 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
             const auto number = wholeNumber(value);
             if (!number || *number < 1 || *number > 100000)
                 throw failAt(lineNumber, key + " 应为 1 到 100000 之间的整数。");
-            (key == "CheckBurst" ? settings.checkBurst
+            (key == "CheckBurst"          ? settings.checkBurst
              : key == "CheckEverySeconds" ? settings.checkEverySeconds
                                           : settings.checksPerDay) = *number;
         } else if (key == "CountedSessionTypes") {
@@ -131,14 +131,17 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
             if (settings.countedSessionTypes.empty())
                 throw failAt(lineNumber, "CountedSessionTypes（计时的会话类型）不能为空，例如 x11,wayland,mir,tty。");
             for (const std::string& type : settings.countedSessionTypes)
-                if (!std::all_of(type.begin(), type.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }))
-                    throw failAt(lineNumber, "CountedSessionTypes 里的“" + type + "”不是会话类型（小写字母和数字，例如 tty）。");
+                if (!std::all_of(type.begin(), type.end(),
+                                 [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }))
+                    throw failAt(lineNumber,
+                                 "CountedSessionTypes 里的“" + type + "”不是会话类型（小写字母和数字，例如 tty）。");
             seenTypes = true;
         } else {
-            throw failAt(lineNumber,
-                         "不认识的设置“" + key +
-                             "”（只有 DbPassword、ShutdownCommand、CountedSessionTypes、CheckBurst、CheckEverySeconds 和 "
-                             "ChecksPerDay）。");
+            throw failAt(
+                lineNumber,
+                "不认识的设置“" + key +
+                    "”（只有 DbPassword、ShutdownCommand、CountedSessionTypes、CheckBurst、CheckEverySeconds 和 "
+                    "ChecksPerDay）。");
         }
     }
     return settings;

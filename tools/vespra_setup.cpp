@@ -86,18 +86,19 @@ void refuseWhenHeld(const std::filesystem::path& file, const std::string& key) {
     }
 }
 
-constexpr const char* Usage = "usage: vespra-setup [--force] [--allowance MM:SS] [--password-stdin] [--settings FILE] [FOLDER]\n"
-                         "       vespra-setup [--force] [--allowance MM:SS] [--password-stdin] --guard\n"
-                         "       vespra-setup --autostart [FOLDER]\n"
-                         "       vespra-setup --help | --version\n"
-                         "Makes FOLDER/set.db (FOLDER: this tool's own folder) with the daily allowance 60:00\n"
-                         "and the initial password 480759, keyed with DbPassword of FILE (FOLDER/vespra.ini);\n"
-                         "the store is readable by its owner alone.\n"
-                         "With --guard, makes the guard's store " VESPRA_GUARD_STORE " keyed from\n"
-                         VESPRA_GUARD_SETTINGS " (made with the default key when missing).\n"
-                         "--allowance gives another daily allowance (at least 20:00); --password-stdin reads\n"
-                         "another password (digits) from the first line of standard input.\n"
-                         "With --autostart, writes the entry that starts FOLDER/vespra at every log-on instead.\n";
+constexpr const char* Usage =
+    "usage: vespra-setup [--force] [--allowance MM:SS] [--password-stdin] [--settings FILE] [FOLDER]\n"
+    "       vespra-setup [--force] [--allowance MM:SS] [--password-stdin] --guard\n"
+    "       vespra-setup --autostart [FOLDER]\n"
+    "       vespra-setup --help | --version\n"
+    "Makes FOLDER/set.db (FOLDER: this tool's own folder) with the daily allowance 60:00\n"
+    "and the initial password 480759, keyed with DbPassword of FILE (FOLDER/vespra.ini);\n"
+    "the store is readable by its owner alone.\n"
+    "With --guard, makes the guard's store " VESPRA_GUARD_STORE " keyed from\n" VESPRA_GUARD_SETTINGS
+    " (made with the default key when missing).\n"
+    "--allowance gives another daily allowance (at least 20:00); --password-stdin reads\n"
+    "another password (digits) from the first line of standard input.\n"
+    "With --autostart, writes the entry that starts FOLDER/vespra at every log-on instead.\n";
 
 #ifndef _WIN32
 // The guard's folders and settings file, root's alone.
@@ -111,8 +112,9 @@ void prepareGuardFiles(const std::filesystem::path& store, const std::filesystem
     if (!std::filesystem::exists(settings, error)) {
         std::FILE* file = std::fopen(settings.c_str(), "wx");
         if (!file) throw vespra::VespraError("无法建立设置文件“" + settings.string() + "”：" + std::strerror(errno));
-        std::fprintf(file, "# The guard's settings (root's alone): DbPassword keys %s.\n"
-                           "# ShutdownCommand, when set, replaces logind's PowerOff.\n",
+        std::fprintf(file,
+                     "# The guard's settings (root's alone): DbPassword keys %s.\n"
+                     "# ShutdownCommand, when set, replaces logind's PowerOff.\n",
                      store.c_str());
         std::fclose(file);
     }
@@ -191,8 +193,9 @@ int main(int argc, char** argv) {
         if (!std::filesystem::is_directory(folder, error))
             throw vespra::VespraError("文件夹“" + vespra::pathText(folder) + "”不存在。");
         if (std::filesystem::exists(file, error) && !force)
-            throw vespra::VespraError("设置文件“" + vespra::pathText(file) +
-                                      "”已经存在，不会覆盖它（里面有今天的剩余时间和密码）。确实要重建，请加 --force。");
+            throw vespra::VespraError(
+                "设置文件“" + vespra::pathText(file) +
+                "”已经存在，不会覆盖它（里面有今天的剩余时间和密码）。确实要重建，请加 --force。");
         const vespra::ProgramSettings settings = vespra::loadSettings(settingsFile);
         if (std::filesystem::exists(file, error)) refuseWhenHeld(file, settings.dbPassword);
 

@@ -20,7 +20,7 @@
 namespace vespra {
 namespace {
 
-const QColor DisplayColour(128, 128, 192);  // 12615808
+const QColor DisplayColour(128, 128, 192);    // 12615808
 const QColor StatusBarColour(138, 185, 236);  // 15513994 as red, green, blue
 constexpr int TickIntervalMs = 1000;
 
@@ -60,14 +60,13 @@ SpeedButton* makeSpeedButton(QWidget* parent, const QString& text, QRect geometr
 
 TForm1::TForm1(const EngineServices& services)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool),
-      ownEngine_(std::make_unique<AllowanceEngine>(services.store, services.passwords, services.clock, services.autostart,
-                                                   services.shutdown, *this, services.executable)),
+      ownEngine_(std::make_unique<AllowanceEngine>(services.store, services.passwords, services.clock,
+                                                   services.autostart, services.shutdown, *this, services.executable)),
       control_(std::make_unique<EngineControl>(*ownEngine_)) {
     setUp();
 }
 
-TForm1::TForm1(const ControlFactory& makeControl)
-    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool) {
+TForm1::TForm1(const ControlFactory& makeControl) : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool) {
     control_ = makeControl(*this);
     setUp();
 }
@@ -92,7 +91,8 @@ void TForm1::setUp() {
         if (isVisible()) Timer1Timer();
     });
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     FormCreate();
 }
 
@@ -136,8 +136,9 @@ void TForm1::buildLayout() {
     Button1->setAutoDefault(true);
     QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
-    Label4 = new QLabel(QStringLiteral("注意：当天关机时间是累计的，重启也不会失效。请及时保存你的工作，本程序到时将强制关机。"),
-                        surface);
+    Label4 = new QLabel(
+        QStringLiteral("注意：当天关机时间是累计的，重启也不会失效。请及时保存你的工作，本程序到时将强制关机。"),
+        surface);
     Label4->setGeometry(40, 185, 204, 42);
     Label4->setFont(tahoma(12));
     Label4->setWordWrap(true);
@@ -212,7 +213,8 @@ std::string TForm1::displayText() const { return MaskEdit1->text().toStdString()
 void TForm1::setDisplayText(const std::string& text) {
     MaskEdit1->setText(QString::fromStdString(text));
     if (const auto step = warningSteps_.reached(text))
-        notifier_->notify(QString::fromStdString(std::string(CountingHintPrefix) + text), *step == WarningSeconds.back());
+        notifier_->notify(QString::fromStdString(std::string(CountingHintPrefix) + text),
+                          *step == WarningSeconds.back());
 }
 
 void TForm1::setStartEnabled(bool enabled) { Button1->setEnabled(enabled); }
@@ -260,7 +262,8 @@ void TForm1::hideEvent(QHideEvent* event) {
 void TForm1::setTrayHint(const std::string& hint) {
     RzTrayIcon1->setToolTip(QString::fromStdString(hint));
     // A pause is told when it happens: not a count found paused when the window opens.
-    if (hint == PausedHint && !trayHint_.empty() && trayHint_ != hint) notifier_->notify(QString::fromStdString(hint), false);
+    if (hint == PausedHint && !trayHint_.empty() && trayHint_ != hint)
+        notifier_->notify(QString::fromStdString(hint), false);
     trayHint_ = hint;
 }
 

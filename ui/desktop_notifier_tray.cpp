@@ -10,7 +10,10 @@ namespace {
 class TrayNotifier final : public DesktopNotifier {
 public:
     explicit TrayNotifier(QSystemTrayIcon* tray) : tray_(tray) {
-        if (tray_) QObject::connect(tray_, &QSystemTrayIcon::messageClicked, tray_, [this] { if (clicked_) clicked_(); });
+        if (tray_)
+            QObject::connect(tray_, &QSystemTrayIcon::messageClicked, tray_, [this] {
+                if (clicked_) clicked_();
+            });
     }
     void notify(const QString& text, bool urgent, std::function<void()> clicked) override {
         clicked_ = std::move(clicked);

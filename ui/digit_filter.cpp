@@ -26,7 +26,7 @@ bool DigitFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     if (key->matches(QKeySequence::Paste)) return false;  // filtered in dropNonDigits
     const QString text = key->text();
-    if (text.isEmpty() || key->key() == Qt::Key_Backspace) return false;  // not a character: let it act
+    if (text.isEmpty() || key->key() == Qt::Key_Backspace) return false;               // not a character: let it act
     if (text.size() == 1 && text[0].category() == QChar::Other_Control) return false;  // e.g. Ctrl+A
     return !isDigitsOnly(text);
 }

@@ -44,8 +44,8 @@ Reply answered(Reply reply) {
 
 GuardControl::GuardControl(QDBusConnection bus, MainView& view, std::function<void(bool)> onCounting)
     : guard_(QString::fromLatin1(GuardServiceName), QString::fromLatin1(GuardObjectPath), bus),
-      watcher_(QString::fromLatin1(GuardServiceName), bus, QDBusServiceWatcher::WatchForOwnerChange),
-      view_(view), onCounting_(std::move(onCounting)) {
+      watcher_(QString::fromLatin1(GuardServiceName), bus, QDBusServiceWatcher::WatchForOwnerChange), view_(view),
+      onCounting_(std::move(onCounting)) {
     guard_.setTimeout(CallTimeoutMs);
     QObject::connect(&guard_, &OrgVespraGuardInterface::Changed, this,
                      [this](const QString& display, bool startEnabled, bool counting, const QString& trayHint) {
@@ -87,10 +87,9 @@ void GuardControl::startUp() {
 }
 
 void GuardControl::follow() {
-    QDBusMessage getAll = QDBusMessage::createMethodCall(QString::fromLatin1(GuardServiceName),
-                                                         QString::fromLatin1(GuardObjectPath),
-                                                         QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                         QStringLiteral("GetAll"));
+    QDBusMessage getAll =
+        QDBusMessage::createMethodCall(QString::fromLatin1(GuardServiceName), QString::fromLatin1(GuardObjectPath),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
     getAll << GuardInterface;
     const QDBusMessage reply = guard_.connection().call(getAll, QDBus::Block, CallTimeoutMs);
     // A guard just started may not have its object yet: what it shows then comes with its first Changed.
@@ -99,7 +98,8 @@ void GuardControl::follow() {
     reply.arguments().constFirst().value<QDBusArgument>() >> properties;
     show(properties.value(QStringLiteral("Display")).toString(),
          properties.value(QStringLiteral("StartEnabled")).toBool(),
-         properties.value(QStringLiteral("Counting")).toBool(), properties.value(QStringLiteral("TrayHint")).toString());
+         properties.value(QStringLiteral("Counting")).toBool(),
+         properties.value(QStringLiteral("TrayHint")).toString());
     showStanding(properties.value(QStringLiteral("Reports")).toStringList());
 }
 
@@ -150,14 +150,12 @@ bool GuardControl::unlocks(const std::string& password) {
 }
 
 std::string GuardControl::allowance() {
-    QDBusMessage get = QDBusMessage::createMethodCall(QString::fromLatin1(GuardServiceName),
-                                                      QString::fromLatin1(GuardObjectPath),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(QString::fromLatin1(GuardServiceName), QString::fromLatin1(GuardObjectPath),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << GuardInterface << QStringLiteral("Allowance");
     const QDBusMessage reply = guard_.connection().call(get, QDBus::Block, CallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        fail(QDBusError(reply));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) fail(QDBusError(reply));
     return reply.arguments().constFirst().value<QDBusVariant>().variant().toString().toStdString();
 }
 
@@ -171,9 +169,9 @@ std::string GuardControl::saveSettings(const std::string& currentPassword, const
 
 void GuardControl::authorise(std::function<void(bool)> done) {
     // polkit may wait minutes for the parent to type: nothing here waits.
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(GuardServiceName),
-                                                       QString::fromLatin1(GuardObjectPath), GuardInterface,
-                                                       QStringLiteral("Authorize"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(GuardServiceName), QString::fromLatin1(GuardObjectPath),
+                                       GuardInterface, QStringLiteral("Authorize"));
     auto* watcher = new QDBusPendingCallWatcher(guard_.connection().asyncCall(call, 6 * 60 * 1000), this);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, done = std::move(done)] {
         watcher->deleteLater();

@@ -28,9 +28,10 @@ QIcon appIcon() {
 }
 
 void makeFlat(QLineEdit* edit) {
-    edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgb(0,0,0); background: white;"
-                                       " lineedit-password-character: 42; }"
-                                       "QLineEdit:disabled { background: rgb(240,240,240); }"));
+    edit->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid rgb(0,0,0); background: white;"
+                       " lineedit-password-character: 42; }"
+                       "QLineEdit:disabled { background: rgb(240,240,240); }"));
 }
 
 void makeBevel(QWidget* parent, QRect geometry) {

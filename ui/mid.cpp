@@ -11,15 +11,13 @@ namespace {
 
 // The masked box's text with each blank position as a space: text() drops
 // blanks, which would make "12:_4" read as "12:4".
-std::string maskedText(const QLineEdit* edit) {
-    return edit->displayText().replace(u'_', u' ').toStdString();
-}
+std::string maskedText(const QLineEdit* edit) { return edit->displayText().replace(u'_', u' ').toStdString(); }
 
 }  // namespace
 
 TForm2::TForm2(AllowanceControl& control, QWidget* mainWindow)
-    : QDialog(mainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QDialog(mainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
       control_(control) {
     setWindowTitle(QStringLiteral("设置"));
     setModal(true);

@@ -52,9 +52,9 @@ std::unique_ptr<SessionLink> claimSession() {
                      qPrintable(claimed.error().message()));
         return std::make_unique<UnlinkedSession>();
     }
-    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
-        QString::fromLatin1(WindowServiceName), QString::fromLatin1(WindowObjectPath),
-        QString::fromLatin1(WindowInterface), QStringLiteral("Show")));
+    const QDBusMessage reply = bus.call(
+        QDBusMessage::createMethodCall(QString::fromLatin1(WindowServiceName), QString::fromLatin1(WindowObjectPath),
+                                       QString::fromLatin1(WindowInterface), QStringLiteral("Show")));
     if (reply.type() == QDBusMessage::ErrorMessage)
         std::fprintf(stderr, "vespra: the running window did not answer (%s)\n", qPrintable(reply.errorMessage()));
     return nullptr;

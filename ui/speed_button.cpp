@@ -15,7 +15,8 @@ SpeedButton::SpeedButton(const QString& caption, int margin, QWidget* parent)
 void SpeedButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // Flat: no frame at all, a light wash while the mouse is over it or it is pressed.
-    if (hovered_ || isDown()) painter.fillRect(rect(), isDown() ? QColor(255, 255, 255, 140) : QColor(255, 255, 255, 90));
+    if (hovered_ || isDown())
+        painter.fillRect(rect(), isDown() ? QColor(255, 255, 255, 140) : QColor(255, 255, 255, 90));
     painter.setFont(font());
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     const QRect room = rect().adjusted(margin_, 0, 0, 0);

@@ -26,7 +26,8 @@ std::string readAll(const std::filesystem::path& file) {
                         : error == EROFS                  ? "所在的文件系统是只读的"
                                                           : "写入出错";
     throw VespraError("无法写入开机自动启动项“" + file.string() + "”：" + cause + "（" + std::strerror(error) +
-                      "）。本程序仍在计时，但下次登录时不会自动启动。安装时的这一步由管理员（root）运行 vespra-setup --autostart 完成。");
+                      "）。本程序仍在计时，但下次登录时不会自动启动。安装时的这一步由管理员（root）运行 vespra-setup "
+                      "--autostart 完成。");
 }
 
 }  // namespace

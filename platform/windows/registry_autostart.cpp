@@ -15,7 +15,8 @@ std::wstring currentValue(HKEY root, const wchar_t* keyName, const wchar_t* valu
     if (RegOpenKeyExW(root, keyName, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return {};
     std::wstring value(1024, L'\0');
     DWORD type = 0, bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-    const LSTATUS status = RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &bytes);
+    const LSTATUS status =
+        RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &bytes);
     RegCloseKey(key);
     if (status != ERROR_SUCCESS || type != REG_SZ) return {};
     value.resize(bytes / sizeof(wchar_t));
@@ -38,10 +39,11 @@ void RegistryAutostart::writeEntry(const std::filesystem::path& executable) {
         RegCloseKey(key);
     }
     if (status != ERROR_SUCCESS)
-        throw VespraError("无法写入开机自动启动项（注册表 HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\windows\\"
-                          "CurrentVersion\\Run 的“Vespra”）：" +
-                          systemMessage(static_cast<DWORD>(status)) +
-                          "。本程序仍在计时，但下次登录时不会自动启动；请以管理员身份运行一次本程序。");
+        throw VespraError(
+            "无法写入开机自动启动项（注册表 HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\windows\\"
+            "CurrentVersion\\Run 的“Vespra”）：" +
+            systemMessage(static_cast<DWORD>(status)) +
+            "。本程序仍在计时，但下次登录时不会自动启动；请以管理员身份运行一次本程序。");
 }
 
 }  // namespace vespra

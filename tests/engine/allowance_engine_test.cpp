@@ -300,7 +300,7 @@ TEST(EngineDailyReset, ADayIsComparedAsADateNotAsText) {
         {"2026/12/16", false},  // the clock stepped back across midnight
         {"2026/12/17", true},   // two days ahead: the clock was wrong then
         {"2030/01/01", true},
-        {"2026/1/2", true},     // not today's format: an old text
+        {"2026/1/2", true},  // not today's format: an old text
         {"", true},
         {"garbage", true},
     };
@@ -388,10 +388,8 @@ TEST_F(EngineTest, ControlRefusesASaveThatBreaksARuleAndWritesNothing) {
     start({"2026/12/15", "45:00", "10:00", hashPassword("2468")});
     EngineControl control(engine);
     const std::pair<std::array<const char*, 4>, const char*> refused[] = {
-        {{"1357", "30:00", "", ""}, WrongPasswordMessage},
-        {{"", "30:00", "", ""}, WrongPasswordMessage},
-        {{"2468", "19:59", "", ""}, AllowanceTooSmallMessage},
-        {{"2468", "3 :00", "", ""}, AllowanceIncompleteMessage},
+        {{"1357", "30:00", "", ""}, WrongPasswordMessage},     {{"", "30:00", "", ""}, WrongPasswordMessage},
+        {{"2468", "19:59", "", ""}, AllowanceTooSmallMessage}, {{"2468", "3 :00", "", ""}, AllowanceIncompleteMessage},
         {{"2468", "30:00", "1", "2"}, PasswordsDifferMessage},
     };
     const SettingsRow before = stored();

@@ -63,7 +63,9 @@ TEST(SettingsFile, ReadsKeysAndRefusesWhatItDoesNotUnderstand) {
         {"[General]\nDbPassword=x", "名称=值"},
         {"Dbpassword=x", "不认识"},
         {"DbPassword=a\nDbPassword=b", "两次"},
-        {"DbPassword=a\x01" "b", "控制字符"},
+        {"DbPassword=a\x01"
+         "b",
+         "控制字符"},
         {"DbPassword=\xff\xfe", "UTF-8"},
         {"DbPassword=\xc0\xaf", "UTF-8"},
         {"DbPassword=" + std::string(5000, 'k'), "太长"},

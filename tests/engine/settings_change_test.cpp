@@ -51,7 +51,10 @@ TEST(SettingsChange, PasswordTextIsDigitsOnlyAndBounded) {
         {"12 4", false},
         {"-1", false},
         {"１２", false},  // full-width digits are not the dialog's digits
-        {std::string("12\0" "4", 4), false},
+        {std::string("12\0"
+                     "4",
+                     4),
+         false},
     };
     for (const auto& c : cases) EXPECT_EQ(isPasswordText(c.text), c.accepted) << "'" << c.text << "'";
 }

@@ -99,11 +99,12 @@ struct BrokenStoreCase {
 const BrokenStoreCase BrokenStores[] = {
     {"missing", [](const std::filesystem::path&) {}, TestKey, "找不到"},
     {"wrong key", [](const std::filesystem::path& f) { makeStore(f, Row); }, "not_the_key", "DbPassword"},
-    {"not a database",
-     [](const std::filesystem::path& f) { std::ofstream(f) << std::string(8192, 'x'); }, TestKey, "DbPassword"},
-    {"no table",
-     [](const std::filesystem::path& f) { makeStore(f, {}, "CREATE TABLE other (a TEXT)"); }, TestKey, "“设置”表"},
-    {"no row", [](const std::filesystem::path& f) { makeStore(f, std::vector<std::vector<std::string>>{}); }, TestKey, "没有数据行"},
+    {"not a database", [](const std::filesystem::path& f) { std::ofstream(f) << std::string(8192, 'x'); }, TestKey,
+     "DbPassword"},
+    {"no table", [](const std::filesystem::path& f) { makeStore(f, {}, "CREATE TABLE other (a TEXT)"); }, TestKey,
+     "“设置”表"},
+    {"no row", [](const std::filesystem::path& f) { makeStore(f, std::vector<std::vector<std::string>>{}); }, TestKey,
+     "没有数据行"},
     {"missing column",
      [](const std::filesystem::path& f) {
          makeStore(f, {{"d", "45:00", "p"}}, "CREATE TABLE 设置 (日期 TEXT, 设置时间 TEXT, 密码 TEXT)");
@@ -135,13 +136,12 @@ TEST_P(BrokenStoreTest, GivesAClearErrorNamingTheFileAndLeavesItAlone) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BrokenStoreTest, ::testing::ValuesIn(BrokenStores),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (c == ' ') c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, BrokenStoreTest, ::testing::ValuesIn(BrokenStores), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return name;
+});
 
 TEST(SqlCipherStore, TheDatabaseOwnMessageFollowsTheCause) {
     TempFolder folder;

@@ -20,8 +20,8 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-void makeStore(const std::filesystem::path& file, const std::vector<std::vector<std::string>>& rows,
-               const char* table, const std::string& key) {
+void makeStore(const std::filesystem::path& file, const std::vector<std::vector<std::string>>& rows, const char* table,
+               const std::string& key) {
     SqliteDb db(file, true);
     db.key(key);
     db.exec(table);

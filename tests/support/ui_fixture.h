@@ -64,7 +64,8 @@ inline void expectFlatFrame(QWidget* edit) {
 struct MainWindowFixture {
     explicit MainWindowFixture(const SettingsRow& row) {
         makeStore(folder / "set.db", row);
-        window = std::make_unique<TForm1>(EngineServices{store, passwords, clock, autostart, shutdown, folder / "vespra"});
+        window =
+            std::make_unique<TForm1>(EngineServices{store, passwords, clock, autostart, shutdown, folder / "vespra"});
         window->show();
     }
     ~MainWindowFixture() { closeMessageBoxes(); }

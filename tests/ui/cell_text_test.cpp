@@ -32,8 +32,11 @@ struct ShownDisplay {
     // What the window shows now, from its backing store, where the display is.
     QImage onScreen() {
         QCoreApplication::processEvents();
-        return window.screen()->grabWindow(window.winId()).toImage().copy(display->geometry()).convertToFormat(
-            QImage::Format_RGB32);
+        return window.screen()
+            ->grabWindow(window.winId())
+            .toImage()
+            .copy(display->geometry())
+            .convertToFormat(QImage::Format_RGB32);
     }
 };
 
@@ -101,11 +104,16 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("whole");
-        QTest::newRow("seconds") << "2026/12/16 23:59:58" << "2026/12/16 23:59:59" << false;
-        QTest::newRow("han") << "2026年12月16日 8:05:01" << "2026年12月16日 8:05:02" << false;
-        QTest::newRow("arabic") << "١٦/١٢/٢٠٢٦ ٨:٠٥:٠١ م" << "١٦/١٢/٢٠٢٦ ٨:٠٥:٠٢ م" << true;
-        QTest::newRow("devanagari") << "१६/१२/२०२६ ८:०५:०१" << "१६/१२/२०२६ ८:०५:०२" << true;
-        QTest::newRow("longer") << "9:59:59" << "10:00:00" << true;
+        QTest::newRow("seconds") << "2026/12/16 23:59:58"
+                                 << "2026/12/16 23:59:59" << false;
+        QTest::newRow("han") << "2026年12月16日 8:05:01"
+                             << "2026年12月16日 8:05:02" << false;
+        QTest::newRow("arabic") << "١٦/١٢/٢٠٢٦ ٨:٠٥:٠١ م"
+                                << "١٦/١٢/٢٠٢٦ ٨:٠٥:٠٢ م" << true;
+        QTest::newRow("devanagari") << "१६/१२/२०२६ ८:०५:०१"
+                                    << "१६/१२/२०२६ ८:०५:०२" << true;
+        QTest::newRow("longer") << "9:59:59"
+                                << "10:00:00" << true;
     }
     void aClockTextRepaintsItsSecondsAndAJoiningScriptRepaintsWhole() {
         QFETCH(QString, before);
@@ -126,7 +134,8 @@ private slots:
         QTRY_VERIFY(!recorder.painted.isEmpty());
         QCOMPARE(recorder.painted.boundingRect() == clock->rect(), whole);
         const QImage shown = window.screen()->grabWindow(window.winId()).toImage().copy(clock->geometry());
-        QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), clock->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(shown.convertToFormat(QImage::Format_RGB32),
+                 clock->grab().toImage().convertToFormat(QImage::Format_RGB32));
     }
 
     void hiddenItIsNotPaintedAndShowsItsLastTextWhenShown() {

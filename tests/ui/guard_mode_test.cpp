@@ -23,8 +23,8 @@ namespace {
 class PrivateBus {
 public:
     PrivateBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                      QStringLiteral("--print-address=1")});
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (daemon_.waitForReadyRead(10000)) address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     }
     ~PrivateBus() {
@@ -119,7 +119,8 @@ struct GuardModeFixture {
             QDBusConnection::connectToBus(bus.address(), QStringLiteral("window %1 ").arg(++windows) + bus.address()));
         windowBusNames << windowBus->name();
         window = std::make_unique<TForm1>([this](TForm1& w) {
-            return std::make_unique<GuardControl>(*windowBus, w, [&w](bool counting) { w.setCountingElsewhere(counting); });
+            return std::make_unique<GuardControl>(*windowBus, w,
+                                                  [&w](bool counting) { w.setCountingElsewhere(counting); });
         });
         dialog = std::make_unique<TForm2>(window->control(), window.get());
         window->setSettingsDialog(dialog.get());
@@ -201,7 +202,8 @@ private slots:
         f.typeAndPause("480759");
         QVERIFY(f.window->LabeledEdit1->text().isEmpty());
         QCOMPARE(f.window->focusWidget(), f.window->LabeledEdit1);
-        QTRY_COMPARE(GuardModeFixture::boxTexts(), QStringList{QStringLiteral("计时服务（vespra-guard）没有回应，请稍后再试。")});
+        QTRY_COMPARE(GuardModeFixture::boxTexts(),
+                     QStringList{QStringLiteral("计时服务（vespra-guard）没有回应，请稍后再试。")});
     }
 
     void aReadThatFailedSaysNothingOfTheNext() {
@@ -226,10 +228,10 @@ private slots:
         f.openWindows();
         f.dialog->FormShow();
         f.dialog->show();
-        typeText(f.dialog->LabeledEdit1, QStringLiteral("4807"));  // 4, 48, 480, 4807: the four
-        typeText(f.dialog->LabeledEdit1, QStringLiteral("9"));     // refused: one box
+        typeText(f.dialog->LabeledEdit1, QStringLiteral("4807"));    // 4, 48, 480, 4807: the four
+        typeText(f.dialog->LabeledEdit1, QStringLiteral("9"));       // refused: one box
         QTest::keyClick(f.dialog->LabeledEdit1, Qt::Key_Backspace);  // 4807 again: known, not counted
-        typeText(f.dialog->LabeledEdit1, QStringLiteral("59"));     // refused still: no second box
+        typeText(f.dialog->LabeledEdit1, QStringLiteral("59"));      // refused still: no second box
         QCOMPARE(GuardModeFixture::boxTexts().size(), 1);
         QVERIFY(GuardModeFixture::boxTexts().first().startsWith(QStringLiteral("密码试得太频繁了")));
         QVERIFY(!f.dialog->Button1->isEnabled());

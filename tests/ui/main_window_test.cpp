@@ -20,14 +20,22 @@ private slots:
     void keyFilter_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("digits") << "0123456789" << "0123456789";
-        QTest::newRow("letters") << "abcXYZ" << "";
-        QTest::newRow("symbols") << "!@#$%^&*()-+= ,.;'\"" << "";
-        QTest::newRow("mixed") << "1a2b3" << "123";
-        QTest::newRow("full-width digits") << "１２３" << "";
-        QTest::newRow("emoji") << "4😀5" << "45";
-        QTest::newRow("control characters") << "1\u0007\u001b2" << "12";
-        QTest::newRow("10 000 letters") << QString(10000, 'z') + "7" << "7";
+        QTest::newRow("digits") << "0123456789"
+                                << "0123456789";
+        QTest::newRow("letters") << "abcXYZ"
+                                 << "";
+        QTest::newRow("symbols") << "!@#$%^&*()-+= ,.;'\""
+                                 << "";
+        QTest::newRow("mixed") << "1a2b3"
+                               << "123";
+        QTest::newRow("full-width digits") << "１２３"
+                                           << "";
+        QTest::newRow("emoji") << "4😀5"
+                               << "45";
+        QTest::newRow("control characters") << "1\u0007\u001b2"
+                                            << "12";
+        QTest::newRow("10 000 letters") << QString(10000, 'z') + "7"
+                                        << "7";
     }
     void keyFilter() {
         QFETCH(QString, typed);
@@ -274,8 +282,9 @@ private slots:
         QTest::newRow("Label1") << "Label1" << QRect(40, 50, 210, 16) << "距离今天关机时间还有(分:秒)：" << 13;
         QTest::newRow("MaskEdit1") << "MaskEdit1" << QRect(40, 72, 204, 54) << "10:00" << 40;
         QTest::newRow("Button1") << "Button1" << QRect(40, 144, 204, 25) << "开始倒计时" << 13;
-        QTest::newRow("Label4") << "Label4" << QRect(40, 185, 204, 42)
-                                << "注意：当天关机时间是累计的，重启也不会失效。请及时保存你的工作，本程序到时将强制关机。" << 12;
+        QTest::newRow("Label4")
+            << "Label4" << QRect(40, 185, 204, 42)
+            << "注意：当天关机时间是累计的，重启也不会失效。请及时保存你的工作，本程序到时将强制关机。" << 12;
         QTest::newRow("LabeledEdit1") << "LabeledEdit1" << QRect(40, 309, 121, 25) << "" << 17;
         QTest::newRow("LabeledEdit1Label") << "LabeledEdit1Label" << QRect(40, 290, 45, 16) << "密码：" << 13;
         QTest::newRow("Button2") << "Button2" << QRect(169, 309, 75, 25) << "取消关机" << 13;
@@ -291,11 +300,18 @@ private slots:
         QFETCH(int, pixels);
         MainWindowFixture f(Counting);
         vespra::TForm1& w = *f.window;
-        const std::map<QString, QWidget*> controls{
-            {"Label5", w.Label5}, {"Label1", w.Label1}, {"MaskEdit1", w.MaskEdit1}, {"Button1", w.Button1},
-            {"Label4", w.Label4}, {"LabeledEdit1", w.LabeledEdit1}, {"LabeledEdit1Label", w.LabeledEdit1Label},
-            {"Button2", w.Button2}, {"btn_set", w.btn_set}, {"btn_hlp", w.btn_hlp}, {"btn_cls", w.btn_cls},
-            {"StatusBar1", w.StatusBar1}};
+        const std::map<QString, QWidget*> controls{{"Label5", w.Label5},
+                                                   {"Label1", w.Label1},
+                                                   {"MaskEdit1", w.MaskEdit1},
+                                                   {"Button1", w.Button1},
+                                                   {"Label4", w.Label4},
+                                                   {"LabeledEdit1", w.LabeledEdit1},
+                                                   {"LabeledEdit1Label", w.LabeledEdit1Label},
+                                                   {"Button2", w.Button2},
+                                                   {"btn_set", w.btn_set},
+                                                   {"btn_hlp", w.btn_hlp},
+                                                   {"btn_cls", w.btn_cls},
+                                                   {"StatusBar1", w.StatusBar1}};
         QWidget* widget = controls.at(control);
         // The panel's one-pixel border shifts everything by one.
         QCOMPARE(widget->mapTo(&w, QPoint(0, 0)), geometry.topLeft() + QPoint(1, 1));
@@ -324,9 +340,9 @@ private slots:
         QCOMPARE(w.btn_cls->toolTip(), QString("这个不是关闭，是最小化哦！"));
         QCOMPARE(w.btn_set->toolTip(), QString("设置"));
         QCOMPARE(w.btn_hlp->toolTip(), QString("帮助"));
-        for (QWidget* hand : {static_cast<QWidget*>(w.Button1), static_cast<QWidget*>(w.Button2),
-                              static_cast<QWidget*>(w.btn_set), static_cast<QWidget*>(w.btn_hlp),
-                              static_cast<QWidget*>(w.btn_cls)})
+        for (QWidget* hand :
+             {static_cast<QWidget*>(w.Button1), static_cast<QWidget*>(w.Button2), static_cast<QWidget*>(w.btn_set),
+              static_cast<QWidget*>(w.btn_hlp), static_cast<QWidget*>(w.btn_cls)})
             QCOMPARE(hand->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(w.StatusPanel0->width(), 120);
         // The clock's panel stretches to the bar's right edge, less the bar's own few pixels of margin.

@@ -8,8 +8,8 @@
 #include "ui_fixture.h"
 
 using vespra::SettingsRow;
-using vespra::test::MainWindowFixture;
 using vespra::test::dropText;
+using vespra::test::MainWindowFixture;
 using vespra::test::typeText;
 
 namespace {
@@ -17,15 +17,14 @@ namespace {
 const SettingsRow Counting{"2026/12/15", "45:00", "10:00", "480759"};
 
 struct DialogFixture : MainWindowFixture {
-    explicit DialogFixture(const SettingsRow& row = Counting) : MainWindowFixture(row), dialog(window->control(), window.get()) {
+    explicit DialogFixture(const SettingsRow& row = Counting)
+        : MainWindowFixture(row), dialog(window->control(), window.get()) {
         // What "☆" does, without the modal loop.
         dialog.FormShow();
         dialog.show();
     }
     void unlock() { typeText(dialog.LabeledEdit1, "480759"); }
-    void setAllowance(const QString& text) {
-        dialog.MaskEdit1->setText(text);
-    }
+    void setAllowance(const QString& text) { dialog.MaskEdit1->setText(text); }
     // Unlocks, fills in the allowance and both new-password boxes, and clicks "保存".
     void save(const QString& allowance, const QString& newPassword, const QString& confirmation) {
         unlock();
@@ -122,8 +121,8 @@ private slots:
     }
 
     void garbageNeverReachesTheStore() {
-        const QString garbage[] = {"abc", "１２３", "😀😀", QString(10000, 'z'), "\u0001\u0002\u001b", "12:ab", "-5",
-                                   "99999", "1 2"};
+        const QString garbage[] = {"abc", "１２３", "😀😀", QString(10000, 'z'), "\u0001\u0002\u001b", "12:ab",
+                                   "-5",  "99999",  "1 2"};
         DialogFixture f;
         f.unlock();
         for (const QString& text : garbage) {
@@ -159,16 +158,30 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString tooSmall = "关机时间设置最小值为20:00！";
         const QString incomplete = "关机时间请填写完整的分和秒，例如 45:00！";
-        QTest::newRow("20:00") << "2000" << "20:00" << "";
-        QTest::newRow("19:59") << "1959" << "" << tooSmall;
-        QTest::newRow("20:75") << "2075" << "20:75" << "";
-        QTest::newRow("19:99") << "1999" << "" << tooSmall;
-        QTest::newRow("99:99") << "9999" << "99:99" << "";
-        QTest::newRow("09:00") << "0900" << "" << tooSmall;
-        QTest::newRow("three digits") << "900" << "" << incomplete;
-        QTest::newRow("blank second") << "20 0" << "" << incomplete;
-        QTest::newRow("nothing typed") << "" << "" << incomplete;
-        QTest::newRow("letters") << "ab2c0d00" << "20:00" << "";
+        QTest::newRow("20:00") << "2000"
+                               << "20:00"
+                               << "";
+        QTest::newRow("19:59") << "1959"
+                               << "" << tooSmall;
+        QTest::newRow("20:75") << "2075"
+                               << "20:75"
+                               << "";
+        QTest::newRow("19:99") << "1999"
+                               << "" << tooSmall;
+        QTest::newRow("99:99") << "9999"
+                               << "99:99"
+                               << "";
+        QTest::newRow("09:00") << "0900"
+                               << "" << tooSmall;
+        QTest::newRow("three digits") << "900"
+                                      << "" << incomplete;
+        QTest::newRow("blank second") << "20 0"
+                                      << "" << incomplete;
+        QTest::newRow("nothing typed") << ""
+                                       << "" << incomplete;
+        QTest::newRow("letters") << "ab2c0d00"
+                                 << "20:00"
+                                 << "";
     }
     void allowanceRule() {
         QFETCH(QString, typed);
@@ -266,8 +279,8 @@ private slots:
         QVERIFY(f.dialog.isModal());
         QCOMPARE(qRound(f.dialog.windowOpacity() * 255), 225);
         const std::tuple<QWidget*, QRect> controls[] = {
-            {f.dialog.LabeledEdit1, {79, 35, 121, 25}}, {f.dialog.Label1, {80, 78, 120, 16}},
-            {f.dialog.MaskEdit1, {79, 97, 121, 25}},    {f.dialog.LabeledEdit2, {79, 183, 121, 25}},
+            {f.dialog.LabeledEdit1, {79, 35, 121, 25}},  {f.dialog.Label1, {80, 78, 120, 16}},
+            {f.dialog.MaskEdit1, {79, 97, 121, 25}},     {f.dialog.LabeledEdit2, {79, 183, 121, 25}},
             {f.dialog.LabeledEdit3, {79, 243, 121, 25}}, {f.dialog.Button1, {39, 299, 200, 25}}};
         for (const auto& [widget, geometry] : controls) QCOMPARE(widget->geometry(), geometry);
         QCOMPARE(f.dialog.LabeledEdit1->toolTip(), QString("初始密码为：480759。\n如更改密码，请记牢！\n^_^"));
@@ -279,7 +292,8 @@ private slots:
             box->setText("123");
             QCOMPARE(box->displayText(), QString("***"));
         }
-        for (QLineEdit* edit : {f.dialog.LabeledEdit1, f.dialog.MaskEdit1, f.dialog.LabeledEdit2, f.dialog.LabeledEdit3})
+        for (QLineEdit* edit :
+             {f.dialog.LabeledEdit1, f.dialog.MaskEdit1, f.dialog.LabeledEdit2, f.dialog.LabeledEdit3})
             vespra::test::expectFlatFrame(edit);
     }
 

@@ -140,7 +140,12 @@ TEST(ShellLauncher, StartsShutdownHiddenWithItsParametersAndDoesNotWait) {
         },
         std::chrono::seconds(30));
     // The stand-in ends once released; then the folder is as it was.
-    waitFor([&] { std::error_code e; return fs::remove(standIn, e); }, std::chrono::seconds(30));
+    waitFor(
+        [&] {
+            std::error_code e;
+            return fs::remove(standIn, e);
+        },
+        std::chrono::seconds(30));
     if (fs::exists(kept)) fs::rename(kept, standIn);
     for (const fs::path& file : {record, release}) fs::remove(file);
     if (underWine()) RegDeleteKeyValueW(HKEY_CURRENT_USER, overrides, L"shutdown.exe");
