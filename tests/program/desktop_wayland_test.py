@@ -122,21 +122,32 @@ class CompositorPointer:
 
     def place(self, x, y):
         """To (x, y) over an X window, seen there by the X server. Without a screen stream the
-        motion is relative: from the bottom left corner, where a move far left and then far down
-        always ends (never through the top left, the shell's hot corner, which opens the
-        overview). Sent again until seen, in case a new session's first motions are lost."""
+        motion is relative: from the bottom left corner, reached by a move far down and then far
+        left. Never through the top left, the shell's hot corner, which opens the overview (where
+        no input reaches a window): the shell's pointer may start there (at 0, 0 on a new machine,
+        while the X server says 512, 384), so the first move is down. Sent again until seen, in
+        case a new session's first motions are lost (its virtual devices are added with them)."""
         def seen():
             out = self.display.xdotool("getmouselocation", "--shell")
             values = dict(line.split("=") for line in out.splitlines() if "=" in line)
             return (int(values.get("X", -1)), int(values.get("Y", -1))) == (x, y)
         for _ in range(10):
-            self.session.NotifyPointerMotionRelative(-10000.0, 0.0)
             self.session.NotifyPointerMotionRelative(0.0, 10000.0)
+            self.session.NotifyPointerMotionRelative(-10000.0, 0.0)
             self.session.NotifyPointerMotionRelative(float(x), float(y - self.BOTTOM))
+            self.leave_overview()
             if wait_for(seen, 2):
                 self.at = (x, y)
                 return
         raise AssertionError(f"the pointer did not reach {x}, {y}")
+
+    def leave_overview(self):
+        """Closes the overview, as a user would, should anything have opened it."""
+        shell = dbus.Interface(self.bus.get_object("org.gnome.Shell", "/org/gnome/Shell"),
+                               "org.freedesktop.DBus.Properties")
+        if shell.Get("org.gnome.Shell", "OverviewActive"):
+            shell.Set("org.gnome.Shell", "OverviewActive", False)
+            wait_for(lambda: not shell.Get("org.gnome.Shell", "OverviewActive"), 10)
 
     def move(self, x, y):
         """On from the last place, as a hand moves it (during a drag the compositor has it)."""
