@@ -112,6 +112,15 @@ class GuardAttackTest(GuardOnStoreTestCase):
         self.assertEqual(result.returncode, 0, result.stderr[-2000:])
         return result.stdout.split()
 
+    @staticmethod
+    def count_read(guard):
+        """The guard's count in seconds, between the monotonic times it was asked and answered: two
+        readings of a count that falls once a second differ from the time between them by less
+        than a second, wherever in that time the guard read it."""
+        asked = time.monotonic()
+        left = seconds(str(guard.get("Display")))
+        return asked, left, time.monotonic()
+
     def day_after(self, text):
         day = datetime.datetime.strptime(text, "%d %b %Y") + datetime.timedelta(days=1)
         return f"{day.day} {day:%b %Y}"
@@ -121,7 +130,7 @@ class GuardAttackTest(GuardOnStoreTestCase):
         guard = self.start_guard()
         self.logind.log_on("c1", 1000)
         self.counting(guard, seconds("30:00"))
-        started, first = time.monotonic(), seconds(str(guard.get("Display")))
+        first_asked, first, first_answered = self.count_read(guard)
         attackers = [subprocess.Popen(["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
                                        "/usr/bin/python3", "-c", DEAFEN_SCRIPT, self.bus.address, "3"],
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -131,9 +140,16 @@ class GuardAttackTest(GuardOnStoreTestCase):
         for attacker in attackers:
             out, err = attacker.communicate(timeout=240)
             self.assertEqual(attacker.returncode, 0, err[-2000:])
-        # The count kept its pace through it all: one second a second, within a second.
-        elapsed, counted = time.monotonic() - started, first - seconds(str(guard.get("Display")))
-        self.assertLessEqual(abs(counted - elapsed), 1.5, (counted, elapsed))
+        # No time was given back: once the guard is free again, its count has caught up with the
+        # time that passed (a second its thread was kept busy is counted at its next tick), however
+        # slowly a loaded machine or the sanitizers made it read the attack.
+        def caught_up():
+            asked, left, _ = self.count_read(guard)
+            return first - left >= (asked - first_answered) - 1.5
+        self.assertTrue(wait_for(caught_up, 15), guard.stderr())
+        # Nor was any taken: it never counted faster than the clock.
+        _, left, answered = self.count_read(guard)
+        self.assertLessEqual(first - left, (answered - first_asked) + 1.5)
         print(f"guard memory after the attack: {guard.memory_kib()} KiB, at most {guard.memory_kib('VmHWM')} KiB")
         if os.environ.get("VESPRA_SANITIZED") != "1":  # a sanitizer keeps freed memory back on purpose
             self.assertTrue(wait_for(lambda: guard.memory_kib() < 100 * 1024, 30), guard.memory_kib())
