@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vespra (钟卫): a daily computer time limit. The program entry: the main
 // window (whose creation runs the load routine), then the hidden settings
 // dialog, then the event loop. Nothing here ends the program.
@@ -8,6 +9,7 @@
 #include "cls.h"
 #include "executable_path.h"
 #include "guard_link.h"
+#include "log.h"
 #include "look.h"
 #include "mid.h"
 #include "password.h"
@@ -44,15 +46,20 @@ private:
 }  // namespace
 
 constexpr const char* Usage =
-    "usage: vespra [--help | --version]\n"
+    "usage: vespra [--verbose] | --help | --version\n"
     "Shows the day's remaining computer time and counts it down: with the guard (vespra-guard) on the\n"
-    "system bus, the guard's count; else its own, on set.db beside the program. Started at every log-on.\n";
+    "system bus, the guard's count; else its own, on set.db beside the program. Started at every log-on.\n"
+    "--verbose also logs what it does (the vespra.* debug categories) to standard error.\n";
 
 int main(int argc, char** argv) {
     // Another process of this account may neither trace this one nor read
     // its memory: the parent's password is typed here.
     vespra::keepFromOtherProcesses();
-    if (const auto exit = vespra::ProgramOptions("vespra", Usage).parse(argc, argv)) return *exit;
+    bool verbose = false;
+    vespra::ProgramOptions options("vespra", Usage);
+    options.flag("--verbose", [&verbose] { verbose = true; });
+    if (const auto exit = options.parse(argc, argv)) return *exit;
+    vespra::startLog("vespra", verbose);
 
     const std::filesystem::path executable = vespra::executablePath();
     const std::filesystem::path folder = executable.parent_path();

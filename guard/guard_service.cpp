@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "guard_service.h"
 
 #include <algorithm>
 
+#include "log.h"
 #include "qt_clock.h"
 #include "settings_change.h"
 #include "time_text.h"
@@ -80,11 +82,13 @@ void GuardService::startUp() {
 }
 
 void GuardService::logOn() {
+    qCDebug(logGuard) << "a counted log-on: a start-up";
     sessions_ = true;
     startUp();
 }
 
 void GuardService::lastLogOut() {
+    qCDebug(logGuard) << "the last counted session ended: the count stops";
     sessions_ = false;
     updateTick();
     engine_.flushStore();
@@ -98,7 +102,10 @@ void GuardService::armMidnight() {
 }
 
 void GuardService::checkDay() {
-    if (sessions_ && engine_.newDayBegun()) startUp();
+    if (sessions_ && engine_.newDayBegun()) {
+        qCDebug(logGuard) << "a new day began";
+        startUp();
+    }
 }
 
 bool GuardService::stillUsedUp() const { return sessions_ && view_.shown().display == TimeUsedUp; }
@@ -182,31 +189,32 @@ QVariant GuardService::whenAllowed(const QString& typed, std::function<QVariant(
     const auto answer = [this, call](const QVariant& value) {
         if (value.isValid()) bus_.send(call.createReply(value));
     };
-    accounts_.accountOf(caller,
-                        [this, call, caller, typed, check = std::move(check), verify, answer](std::optional<uint> uid) {
-                            if (!uid) {
-                                bus_.send(call.createErrorReply(QString::fromLatin1(FailedError),
-                                                                QStringLiteral("无法确定是哪个账户在询问密码。")));
-                                return;
-                            }
-                            // A text this caller has had checked lately is answered from that
-                            // check: a person typing never spends the budget on it twice.
-                            auto& known = checked_[caller];
-                            if (const auto found = known.find(typed); found != known.end())
-                                return answer(check(found->second));
-                            // root may change the store at will anyway; polkit's yes is the parent's.
-                            const bool free = (*uid == 0 && rootExempt_) || authorised_.count(caller);
-                            if (!free && !limiter_.allow(*uid, today_(), CheckLimiter::Clock::now())) {
-                                bus_.send(call.createErrorReply(QString::fromLatin1(TooManyChecksError),
-                                                                QStringLiteral("密码试得太频繁了，请过一会儿再试。")));
-                                return;
-                            }
-                            const bool matched = verify(typed);
-                            auto& remembered = checked_[caller];
-                            if (remembered.size() >= RememberedChecks) remembered.clear();
-                            remembered[typed] = matched;
-                            answer(check(matched));
-                        });
+    accounts_.accountOf(
+        caller, [this, call, caller, typed, check = std::move(check), verify, answer](std::optional<uint> uid) {
+            if (!uid) {
+                bus_.send(call.createErrorReply(QString::fromLatin1(FailedError),
+                                                QStringLiteral("无法确定是哪个账户在询问密码。")));
+                return;
+            }
+            // A text this caller has had checked lately is answered from that
+            // check: a person typing never spends the budget on it twice.
+            auto& known = checked_[caller];
+            if (const auto found = known.find(typed); found != known.end()) return answer(check(found->second));
+            // root may change the store at will anyway; polkit's yes is the parent's.
+            const bool free = (*uid == 0 && rootExempt_) || authorised_.count(caller);
+            if (!free && !limiter_.allow(*uid, today_(), CheckLimiter::Clock::now())) {
+                qCDebug(logGuard) << "a password check of account" << *uid << "refused: budget spent";
+                bus_.send(call.createErrorReply(QString::fromLatin1(TooManyChecksError),
+                                                QStringLiteral("密码试得太频繁了，请过一会儿再试。")));
+                return;
+            }
+            const bool matched = verify(typed);
+            qCDebug(logGuard) << "a password check of account" << *uid << (matched ? "matched" : "did not match");
+            auto& remembered = checked_[caller];
+            if (remembered.size() >= RememberedChecks) remembered.clear();
+            remembered[typed] = matched;
+            answer(check(matched));
+        });
     return {};
 }
 

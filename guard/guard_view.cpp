@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "guard_view.h"
 
-#include <cstdio>
+#include "log.h"
 
 namespace vespra {
 
@@ -15,7 +16,7 @@ void GuardView::showNormal() {
 
 void GuardView::reportError(const std::string& text) {
     // The journal keeps what no window may be there to show.
-    std::fprintf(stderr, "vespra-guard: %s\n", text.c_str());
+    qCWarning(logGuard).noquote() << QString::fromStdString(text);
     if (onReport) onReport(text);
 }
 

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logind_power_off.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
-#include <cstdio>
+#include "log.h"
 
 namespace vespra {
 namespace {
@@ -29,6 +30,7 @@ void LogindPowerOff::launch() {
     if (accepted_ || asking_) return;
     asking_ = true;
     retry_.stop();
+    qCDebug(logPower) << "asking logind to power off";
     QDBusMessage call = managerCall("PowerOff");
     call << false;  // not interactive: no one is asked
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
@@ -38,6 +40,7 @@ void LogindPowerOff::launch() {
         const QDBusPendingReply<> reply = *watcher;
         if (!reply.isError()) {
             accepted_ = true;
+            qCDebug(logPower) << "logind accepted the power-off";
             return;
         }
         refused(reply.error().message());
@@ -52,7 +55,7 @@ void LogindPowerOff::refused(const QString& why) {
     if (refusals_ == 1 && onReport)
         onReport(text);
     else
-        std::fprintf(stderr, "vespra-guard: %s\n", text.c_str());
+        qCWarning(logPower).noquote() << QString::fromStdString(text);
     if (refusals_ % KeepsRefusing == 0) endSessions();
     retry_.start();
 }

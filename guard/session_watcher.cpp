@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "session_watcher.h"
 
 #include <QDBusArgument>
@@ -5,7 +6,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 
-#include <cstdio>
+#include "log.h"
 
 namespace vespra {
 namespace {
@@ -38,7 +39,7 @@ void SessionWatcher::start() {
     following = bus_.connect(Login1, QString(), PropertiesInterface, QStringLiteral("PropertiesChanged"), this,
                              SLOT(propertiesChanged(QDBusMessage))) &&
                 following;
-    if (!following) std::fprintf(stderr, "vespra-guard: cannot follow logind's log-ons and log-outs\n");
+    if (!following) qCWarning(logSessions) << "cannot follow logind's log-ons and log-outs";
     list();
     relist_.start();
 }
@@ -52,8 +53,7 @@ void SessionWatcher::list() {
         watcher->deleteLater();
         const QDBusMessage reply = watcher->reply();
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            std::fprintf(stderr, "vespra-guard: cannot list logind's sessions: %s\n",
-                         reply.errorMessage().toUtf8().constData());
+            qCWarning(logSessions).noquote() << "cannot list logind's sessions:" << reply.errorMessage();
             return;
         }
         // a(susso): id, uid, user name, seat, object path
@@ -110,10 +110,12 @@ void SessionWatcher::judged(const QString& id, const QString& path, bool counts)
         return;
     }
     if (!counted_.insert(id).second) return;
+    qCDebug(logSessions).noquote() << "session" << id << "is counted";
     if (onLogOn) onLogOn();
 }
 
 void SessionWatcher::removed(const QString& id) {
+    qCDebug(logSessions).noquote() << "session" << id << "ended";
     known_.erase(id);
     if (counted_.erase(id) && counted_.empty() && onLastLogOut) onLastLogOut();
 }

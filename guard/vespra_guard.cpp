@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vespra-guard: the day's count as a system service (root, started by
 // systemd). It runs the same allowance engine as the window does on its own,
 // on a store only root can reach, follows logind's log-ons, powers the
@@ -15,6 +16,7 @@
 #include "command_launcher.h"
 #include "guard_adaptor.h"
 #include "guard_service.h"
+#include "log.h"
 #include "logind_power_off.h"
 #include "password.h"
 #include "platform_services.h"
@@ -29,7 +31,7 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: vespra-guard [--bus ADDRESS] [--store FILE] [--settings FILE] [--window PROGRAM]\n"
+    "usage: vespra-guard [--verbose] [--bus ADDRESS] [--store FILE] [--settings FILE] [--window PROGRAM]\n"
     "       vespra-guard --help | --version\n"
     "Counts the day's allowance on FILE (default " VESPRA_GUARD_STORE
     "), keyed with DbPassword\n"
@@ -37,13 +39,16 @@ constexpr const char* Usage =
     "), while a counted session exists\n"
     "(CountedSessionTypes of the settings file; default every local log-on: x11, wayland, mir, tty);\n"
     "offers it as org.vespra.Guard on the system bus (or the bus at ADDRESS, for tests), and\n"
-    "keeps the autostart entry of the window PROGRAM (default " VESPRA_WINDOW_PROGRAM ").\n";
+    "keeps the autostart entry of the window PROGRAM (default " VESPRA_WINDOW_PROGRAM
+    ").\n"
+    "--verbose also logs what it does (the vespra.* debug categories) to standard error, the journal.\n";
 
 struct GuardOptions {
     std::string busAddress;  // empty: the system bus
     std::filesystem::path store = VESPRA_GUARD_STORE;
     std::filesystem::path settings = VESPRA_GUARD_SETTINGS;
     std::filesystem::path window = VESPRA_WINDOW_PROGRAM;
+    bool verbose = false;
 };
 
 }  // namespace
@@ -55,7 +60,9 @@ int main(int argc, char** argv) {
     parser.value("--store", [&](const char* v) { options.store = v; });
     parser.value("--settings", [&](const char* v) { options.settings = v; });
     parser.value("--window", [&](const char* v) { options.window = v; });
+    parser.flag("--verbose", [&] { options.verbose = true; });
     if (const auto exit = parser.parse(argc, argv)) return *exit;
+    vespra::startLog("vespra-guard", options.verbose);
 
     QCoreApplication app(argc, argv);
     vespra::QuitOnSignals quitOnSignals;
@@ -64,7 +71,7 @@ int main(int argc, char** argv) {
     try {
         settings = vespra::loadSettings(options.settings);
     } catch (const vespra::VespraError& error) {
-        std::fprintf(stderr, "vespra-guard: %s\n", error.what());
+        qCCritical(vespra::logGuard).noquote() << QString::fromStdString(error.what());
         return 1;
     }
     QDBusConnection bus =
@@ -72,13 +79,14 @@ int main(int argc, char** argv) {
             ? QDBusConnection::systemBus()
             : QDBusConnection::connectToBus(QString::fromStdString(options.busAddress), QStringLiteral("vespra-guard"));
     if (!bus.isConnected()) {
-        std::fprintf(stderr, "vespra-guard: cannot reach the system bus: %s\n",
-                     bus.lastError().message().toUtf8().constData());
+        qCCritical(vespra::logBus).noquote() << "cannot reach the system bus:" << bus.lastError().message();
         return 1;
     }
 
     // No other process reads the guard's store: it is held for the whole run.
     vespra::SqlCipherStore store(options.store, settings.dbPassword, vespra::SqlCipherStore::Sharing::Exclusive);
+    qCDebug(vespra::logStore).noquote() << "the store:" << QString::fromStdString(options.store.string())
+                                        << "(held alone)";
     vespra::QtClock clock;
     const auto autostart = vespra::makeAutostart();
     std::unique_ptr<vespra::ShutdownLauncher> shutdown;
@@ -113,11 +121,11 @@ int main(int argc, char** argv) {
 
     if (!bus.registerObject(QStringLiteral("/org/vespra/Guard"), &service) ||
         !bus.registerService(QStringLiteral("org.vespra.Guard"))) {
-        std::fprintf(stderr, "vespra-guard: cannot own org.vespra.Guard on the bus: %s\n",
-                     bus.lastError().message().toUtf8().constData());
+        qCCritical(vespra::logBus).noquote() << "cannot own org.vespra.Guard on the bus:" << bus.lastError().message();
         return 1;
     }
     sessions.start();
+    qCDebug(vespra::logBus) << "org.vespra.Guard is on the bus";
     vespra::BusWatchdog watchdog(bus);
     watchdog.ready();
     return QCoreApplication::exec();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cls.h"
 
 #include <QApplication>
@@ -7,12 +8,11 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <cstdio>
-
-#include "digit_filter.h"
 #include "checks_refused_box.h"
+#include "digit_filter.h"
 #include "engine_control.h"
 #include "error_report.h"
+#include "log.h"
 #include "look.h"
 #include "mid.h"
 #include "qt_clock.h"
@@ -204,7 +204,7 @@ void TForm1::buildTrayIcon() {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) showFromTray();
     });
     if (!QSystemTrayIcon::isSystemTrayAvailable())
-        std::fprintf(stderr, "vespra: no system tray; the window is the only place the count is shown\n");
+        qCInfo(logWindow) << "no system tray; the window is the only place the count is shown";
     RzTrayIcon1->show();
 }
 

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "error_report.h"
 
 #include <QMessageBox>
 
-#include <cstdio>
+#include "log.h"
 
 namespace vespra {
 namespace {
@@ -19,7 +20,7 @@ void showBox(QMessageBox::Icon icon, const QString& text, const QString& caption
 }  // namespace
 
 void showErrorReport(const QString& text) {
-    std::fprintf(stderr, "vespra: %s\n", text.toUtf8().constData());
+    qCWarning(logWindow).noquote() << text;
     showBox(QMessageBox::Critical, text, QStringLiteral("钟卫"));
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "guard_control.h"
 
 #include <QDBusConnectionInterface>
@@ -10,6 +11,7 @@
 #include "allowance_engine.h"
 #include "cls.h"
 #include "guard_link.h"
+#include "log.h"
 #include "time_text.h"
 #include "vespra_error.h"
 
@@ -28,8 +30,7 @@ constexpr const char* NoAnswer = "计时服务（vespra-guard）没有回应，�
         throw ChecksRefused(error.message().toStdString());
     if (error.name().startsWith(QLatin1String("org.vespra.Guard.Error.")))
         throw VespraError(error.message().toStdString());
-    std::fprintf(stderr, "vespra: vespra-guard: %s: %s\n", error.name().toUtf8().constData(),
-                 error.message().toUtf8().constData());
+    qCWarning(logBus).noquote() << "vespra-guard:" << error.name() + QStringLiteral(":") << error.message();
     throw VespraError(NoAnswer);
 }
 

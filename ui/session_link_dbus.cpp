@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session's name on the session bus: org.vespra.Window, owned by the
 // first start, with one method, Show; a later start calls it and ends.
 #include <QDBusConnection>
@@ -5,8 +6,7 @@
 #include <QDBusMessage>
 #include <QObject>
 
-#include <cstdio>
-
+#include "log.h"
 #include "session_link.h"
 
 namespace vespra {
@@ -48,15 +48,15 @@ std::unique_ptr<SessionLink> claimSession() {
     bus.unregisterObject(QString::fromLatin1(WindowObjectPath));
     if (!claimed.isValid()) {
         // The bus answered nothing sensible: better two windows than none.
-        std::fprintf(stderr, "vespra: the session bus did not answer (%s); this start runs on its own\n",
-                     qPrintable(claimed.error().message()));
+        qCWarning(logBus).noquote().nospace()
+            << "the session bus did not answer (" << claimed.error().message() << "); this start runs on its own";
         return std::make_unique<UnlinkedSession>();
     }
     const QDBusMessage reply = bus.call(
         QDBusMessage::createMethodCall(QString::fromLatin1(WindowServiceName), QString::fromLatin1(WindowObjectPath),
                                        QString::fromLatin1(WindowInterface), QStringLiteral("Show")));
     if (reply.type() == QDBusMessage::ErrorMessage)
-        std::fprintf(stderr, "vespra: the running window did not answer (%s)\n", qPrintable(reply.errorMessage()));
+        qCWarning(logBus).noquote().nospace() << "the running window did not answer (" << reply.errorMessage() << ")";
     return nullptr;
 }
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The guard under test: a private dbus-daemon standing in for the system
 bus (with the guard's own bus policy), python-dbusmock's logind template for
 sessions and PowerOff, the guard as root on a store in a temporary folder,
@@ -184,14 +185,14 @@ def faked_clock(start):
 
 
 class Guard(StartedProcess):
-    def __init__(self, bus, install, env=None):
+    def __init__(self, bus, install, env=None, arguments=()):
         self.bus = bus
         self.install = install
         self.stderr_path = install.folder / "guard.log"
         with open(self.stderr_path, "a") as stderr:
             self.process = subprocess.Popen(
                 [GUARD, "--bus", bus.address, "--store", str(install.store),
-                 "--settings", str(install.folder / "vespra.ini"), "--window", "/usr/bin/vespra"],
+                 "--settings", str(install.folder / "vespra.ini"), "--window", "/usr/bin/vespra", *arguments],
                 env=dict(os.environ, XDG_CONFIG_DIRS=str(install.xdg), LC_ALL="C.UTF-8", **(env or {})),
                 stdout=subprocess.DEVNULL, stderr=stderr)
         if not wait_for(lambda: self.process.poll() is not None or bus.owner("org.vespra.Guard"), 20):
@@ -282,8 +283,8 @@ class GuardTestCase(ProgramTestCase):
         shutil.rmtree(self.window_folder, ignore_errors=True)
         super().tearDown()
 
-    def start_guard(self, env=None):
-        guard = Guard(self.bus, self.install, env)
+    def start_guard(self, env=None, arguments=()):
+        guard = Guard(self.bus, self.install, env, arguments)
         self.guards.append(guard)
         return guard
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The guard counts out of an ordinary account's reach: it follows logind's
 log-ons, powers off through logind once, checks every password itself at a
 limited pace, and every window only shows what it counts."""
@@ -55,6 +56,23 @@ class GuardTest(GuardOnStoreTestCase):
                                "import dbus, sys; print(dbus.bus.BusConnection(sys.argv[1])"
                                ".request_name('org.vespra.Guard'))", self.bus.address)
         self.assertIn("AccessDenied", taken.stderr)
+
+    def test_only_a_verbose_guard_logs_what_it_does(self):
+        self.install.set_row(date=self.guard_today(), remaining="30:00")
+        self.logind.log_on("c1", 1000)
+        for arguments, logged in (((), False), (("--verbose",), True)):
+            with self.subTest(arguments=arguments):
+                before = len(self.install.folder.joinpath("guard.log").read_text())
+                guard = self.start_guard(arguments=arguments)
+                self.counting(guard, seconds("30:00"))
+                self.assertFalse(guard.methods.CheckPassword("1"))
+                lines = guard.stderr()[before:].splitlines()
+                # One line each, named by the program, as the journal shows them.
+                for line in ("vespra-guard: session c1 is counted",
+                             "vespra-guard: a password check of account 0 did not match"):
+                    self.assertEqual(line in lines, logged, lines)
+                guard.stop()
+                self.guards.remove(guard)
 
     def test_the_window_killed_and_hidden_the_count_goes_on_and_logind_powers_off_once(self):
         today = self.guard_today()
