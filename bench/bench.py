@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Measures Vespra beside the daily time limiters people would pick instead
 (Workrave, KTeaTime), each the same way: under Xvfb with a tray host, a fresh
 home folder and session bus, while counting. Vespra is measured on its own

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Profiles Vespra while it counts, with perf's call graphs: the window shown, the
 window hidden with its "×", and the guard with its window (both processes). Set up as
 bench.py sets up its runs (Xvfb with a tray host, a shutdown recorder, the guard on a

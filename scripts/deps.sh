@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building, running and testing need, when
 # any is missing. Quick when they are all there. With --windows first, also
 # what the Windows build and its tests under wine need (scripts/windows*.sh).

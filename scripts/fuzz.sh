@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang and runs each for a bounded time
 # (seconds per target, default 20). A developer runs one longer by hand:
 #   build-fuzz/tests/fuzz/fuzz_settings_file -max_total_time=3600 build-fuzz/corpus/settings_file tests/fuzz/corpus/settings_file

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package build/package/vespra_<version>_<arch>.deb from this
 # tree (the version is CMake's project version) and checks it with lintian:
 # an error or a warning fails the build. Install it with:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the program and starts it on its default store: build/run/set.db,
 # made with vespra-setup on first use (daily allowance 60:00, password 480759).
 # This is a trial run: the shutdown command is a recorder that only writes

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything and runs every test: engine and store (GoogleTest), the
 # windows offscreen (QtTest), the whole program under Xvfb and the guard on a
 # private bus; the Debian package (built, checked by lintian, installed,

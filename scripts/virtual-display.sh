@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced: starts Xvfb on a free display and a tray host on it, exports
 # DISPLAY, and stops both when the calling shell exits.
 start_virtual_display() {

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the whole Windows program, vespra.exe and vespra-setup.exe, from the
 # same sources as on Linux, with the Windows parts that windows-deps.sh
 # builds (once, then cached), and its installer with Debian's makensis.

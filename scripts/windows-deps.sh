@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the third-party parts of vespra.exe (Qt 6 base, SQLCipher with
 # libtomcrypt, libsodium) for x86_64-w64-mingw32 from Debian's own source
 # packages, and keeps them in a cache folder outside the clone, keyed by the

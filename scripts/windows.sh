@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the rules and the Windows platform layer with mingw-w64 (posix
 # threads) and runs their tests under wine, headless. Installs what it needs.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vespra-setup [--force] [FOLDER]: makes FOLDER/set.db, the store the program
 // reads, holding one row with the allowance 60:00 and the initial password.
 // vespra-setup --autostart [FOLDER]: writes the machine-wide autostart entry

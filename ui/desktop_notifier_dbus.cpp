@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Notices through org.freedesktop.Notifications on the session bus.
 #include <QDBusConnection>
 #include <QDBusMessage>

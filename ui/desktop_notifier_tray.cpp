@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Notices as the tray icon's balloon (Windows shows one at a time: the next
 // replaces it); none while the icon is not in a tray.
 #include <QSystemTrayIcon>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows has no guard: the window always counts by itself.
 #include "guard_link.h"
 

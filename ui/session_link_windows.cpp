@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session's name on Windows: a mutex in the session's namespace, held by
 // the first start; a later start posts a message of the program's own to the
 // top-level windows (the first start's window, hidden or not, among them) and ends.

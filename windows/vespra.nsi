@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; The Windows installer: vespra.exe and its parts into Program Files, the
 ; Run value that starts it at every log-on, a store made by vespra-setup.exe
 ; when there is none, a Start-menu entry and an uninstaller. Built on Linux

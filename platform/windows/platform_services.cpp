@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows halves: the Run value under HKEY_LOCAL_MACHINE, and the shutdown
 // tool started hidden through the shell, not waited for.
 #include "platform_services.h"

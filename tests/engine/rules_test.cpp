@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's table tests, on a store in memory: they run wherever the
 // rules are built, the Windows cross build among them.
 #include <gtest/gtest.h>

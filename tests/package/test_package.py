@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Debian package, installed for real into a throwaway root: an overlay of
 this machine's own root in a private mount namespace, so that dpkg, apt and
 the maintainer scripts run as on a parent's machine while nothing reaches the

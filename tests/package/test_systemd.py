@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The package on a machine of its own: a container booted with its own
 systemd as PID 1 (systemd-nspawn on an overlay of this machine's root over a
 tmpfs, in a private mount namespace), with its own system bus and logind. The

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program on a desktop session's bus (a private dbus-daemon): warnings, a
 pause and a save told as notifications (python-dbusmock's notification
 daemon), one window per session, and a display with no tray. Needs Debian's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program in a Wayland session: Debian's weston, headless (its pixman
 renderer, so that a screenshot shows what the compositor shows), with
 XWayland; and GNOME Shell itself, headless with a virtual monitor, on a

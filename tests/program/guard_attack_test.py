@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a child with an ordinary account and a terminal tries against the
 guard, on a private bus that keeps Debian's own system bus policy: each
 attack is bounded in time and size, runs as the unprivileged account

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs the real program under Xvfb with a tray host, in a folder of its own
 with its own store, a recorder in place of the shutdown command and a
 private autostart folder. Only processes started here are ever ended."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Every program keeps the same command-line conventions: --help prints the
 usage to standard output and exits 0, --version prints the version, and an
 unknown option prints the usage to standard error and exits 2."""

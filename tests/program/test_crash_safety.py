@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """kill -9 never gives time back, loses nothing that was saved, and never
 leaves a half-written or damaged store: while counting, at random moments,
 and while the settings dialog saves, at three moments the test sees."""

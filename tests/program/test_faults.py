@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What the program does when its store, its disk or its settings go wrong:
 never a crash or a hang, one clear report, nothing given back, and where the
 fault goes away the count is saved again without a restart."""

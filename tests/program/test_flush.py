@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The store reaches the disk on a schedule, not on every tick: at most every
 30 seconds while counting, before the shutdown command starts, and when the
 program is ended by a signal (the store then closed, its journal folded in)."""

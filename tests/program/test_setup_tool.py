@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """vespra-setup's own allowance and password (what the package asks at
 install): refused under the settings dialog's rules with nothing made, and a
 store made with them that the real window counts from and pauses with."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two windows in guard mode: TForm1 and TForm2 fed by the guard's proxy,
 // against the guard's own service object, engine and store on a private bus.
 // The guard runs on a thread of its own, as it runs in a process of its own:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes, beside itself, the program's path as executablePath() finds it and
 // the working folder after changing to the program's folder as start-up
 // does: one line each, in UTF-8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stands in for shutdown.exe in the platform tests: writes how it was started
 // (its command line, and whether it was asked to stay hidden) beside itself,
 // then waits until the test releases it, so that the test sees whether the

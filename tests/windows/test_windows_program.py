@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The whole Windows program under wine, headless on Xvfb with an XEmbed
 tray: installed silently by its installer into a fresh wine prefix (a
 folder with a Chinese name), started as its Run value names it, counting on

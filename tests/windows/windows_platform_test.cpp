@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows platform layer on Windows (or wine): the Run value as the
 // registry API reads it back, the shutdown tool started hidden and not waited
 // for, and the program's path in a folder with a non-ASCII name.
