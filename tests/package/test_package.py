@@ -21,6 +21,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "program"))
 from guard_harness import MockLogind, PrivateBus  # noqa: E402
 from harness import KEY, MountNamespace, wait_for  # noqa: E402
 
+ROOT = Path(__file__).resolve().parents[2]
 DEB = os.environ.get("VESPRA_DEB", "")
 UNIT_LINK = "etc/systemd/system/multi-user.target.wants/vespra-guard.service"
 
@@ -34,7 +35,9 @@ EXPECTED_FILES = {
     "usr/share/applications/vespra.desktop": "-rw-r--r--",
     "usr/share/dbus-1/system.d/org.vespra.Guard.conf": "-rw-r--r--",
     "usr/share/polkit-1/actions/org.vespra.Guard.policy": "-rw-r--r--",
-    "usr/share/doc/vespra/README.md.gz": "-rw-r--r--",
+    # dh_compress compresses a document over 4 KiB
+    **{f"usr/share/doc/vespra/{Path(doc).name}" + (".gz" if (ROOT / doc).stat().st_size > 4096 else ""): "-rw-r--r--"
+       for doc in ("README.md", "docs/security.md", "docs/desktops.md", "docs/faults.md")},
     "usr/share/doc/vespra/changelog.gz": "-rw-r--r--",
     "usr/share/doc/vespra/copyright": "-rw-r--r--",
     "usr/share/icons/hicolor/scalable/apps/vespra.svg": "-rw-r--r--",
