@@ -5,9 +5,9 @@
 # private bus; the Debian package (built, checked by lintian, installed,
 # upgraded, removed and purged in a throwaway root, then on a container booted
 # with its own systemd); the rules and the Windows platform layer under wine;
-# the fuzzers for a bounded time; every test again built with AddressSanitizer
-# and UndefinedBehaviorSanitizer; and the whole Windows program, installed by
-# its installer, under wine.
+# the fuzzers for a bounded time; the C++ tests and the guard's tests again,
+# built with AddressSanitizer and UndefinedBehaviorSanitizer; and the whole
+# Windows program, installed by its installer, under wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh" --windows clang libclang-rt-14-dev systemd-container
@@ -26,10 +26,14 @@ cmake -S "$root" -B "$root/build" >/dev/null
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure "$@"
 
+# A Python suite that skipped every test exits 77: not a failure here (where
+# CI=true, run_case.py fails a skip itself).
+python_tests() { /usr/bin/python3 "$root/tests/run_case.py" "$@" || [ $? -eq 77 ]; }
+
 deb=$("$root/scripts/package.sh" | tail -1)
-VESPRA_DEB="$deb" /usr/bin/python3 -m unittest -v "$root/tests/package/test_package.py"
+VESPRA_DEB="$deb" python_tests "$root/tests/package/test_package.py"
 # The package on a container booted with its own systemd and logind.
-VESPRA_DEB="$deb" /usr/bin/python3 -m unittest -v "$root/tests/package/test_systemd.py"
+VESPRA_DEB="$deb" python_tests "$root/tests/package/test_systemd.py"
 
 # The rules and the Windows platform layer, cross-built for Windows, under wine.
 "$root/scripts/windows.sh"

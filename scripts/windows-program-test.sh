@@ -9,4 +9,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 installer=$("$root/scripts/windows-app.sh" | tail -1)
 VESPRA_INSTALLER="$installer" VESPRA_SHUTDOWN_STAND_IN="$root/build-windows-app/shutdown_stand_in.exe" \
   VESPRA_ARTEFACTS="$root/build-windows-app/artefacts" \
-  /usr/bin/python3 -m unittest -v "$root/tests/windows/test_windows_program.py"
+  /usr/bin/python3 "$root/tests/run_case.py" "$root/tests/windows/test_windows_program.py"

@@ -1,5 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Runs one test class of this folder (module.Class), as one CTest test.
+"""Runs the tests of one class (module.Class, of tests/program) or of one file
+(tests/package/test_package.py, say), as one CTest test or one step of
+scripts/test.sh.
 
 Exit 0 when it passed and 1 when anything failed. When every test of it
 skipped itself, 77, which CTest reports as skipped; but where CI=true a
@@ -11,8 +13,14 @@ import sys
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-suite = unittest.defaultTestLoader.loadTestsFromName(sys.argv[1])
+name = sys.argv[1]
+if name.endswith(".py"):
+    path = Path(name).resolve()
+    sys.path.insert(0, str(path.parent))
+    name = path.stem
+else:
+    sys.path.insert(0, str(Path(__file__).resolve().parent / "program"))
+suite = unittest.defaultTestLoader.loadTestsFromName(name)
 result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
 if not result.wasSuccessful():
     sys.exit(1)
