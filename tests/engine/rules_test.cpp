@@ -89,10 +89,12 @@ INSTANTIATE_TEST_SUITE_P(Table, PauseTest,
                                            PauseCase{"", "1", false}),
                          [](const auto& info) {
                              const PauseCase& c = info.param;
+                             // Appended, not added: GCC 12 at -O3 takes "D" + std::string for an
+                             // overlapping copy (-Wrestrict, its bug 105651).
                              const auto word = [](std::string_view text) {
-                                 return text.empty() ? std::string("Empty") : "D" + std::string(text);
+                                 return text.empty() ? std::string("Empty") : std::string("D").append(text);
                              };
-                             return "Stored" + word(c.stored) + "Typed" + word(c.typed);
+                             return std::string("Stored").append(word(c.stored)).append("Typed").append(word(c.typed));
                          });
 
 TEST_F(RulesTest, AFailedSaveStillBringsTheWindowBackAtOneMinute) {
