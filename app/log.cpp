@@ -48,11 +48,18 @@ char priority(QtMsgType type) {
 }
 
 void writeLine(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    // Qt's own messages keep their category, so that "qt.qpa.xcb: …" still says whose it is.
+    // Only the program's own messages are named by it; Qt's are written as
+    // Qt writes them ("QStandardPaths: …", "qt.qpa.xcb: …"), so that they are
+    // never taken for the program's reports.
     const QLatin1String category(context.category ? context.category : "default");
-    const bool own = category.startsWith(QLatin1String("vespra.")) || category == QLatin1String("default");
-    QByteArray line =
-        qFormatLogMessage(type, context, own ? message : category + QStringLiteral(": ") + message).toUtf8();
+    QString text;
+    if (category.startsWith(QLatin1String("vespra.")))
+        text = qFormatLogMessage(type, context, message);
+    else if (category == QLatin1String("default"))
+        text = message;
+    else
+        text = category + QStringLiteral(": ") + message;
+    QByteArray line = text.toUtf8();
     if (toJournal()) line.prepend(QByteArray("<") + priority(type) + ">");
     line += '\n';
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);

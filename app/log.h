@@ -14,7 +14,8 @@ Q_DECLARE_LOGGING_CATEGORY(logSessions)  // vespra.sessions: logind's log-ons an
 Q_DECLARE_LOGGING_CATEGORY(logPower)     // vespra.power: the power-off and its retries
 Q_DECLARE_LOGGING_CATEGORY(logWindow)    // vespra.window: the window, its tray and notices
 
-// Every message as one line "PROGRAM: text" on standard error, which is the
+// Every message of the program's own as one line "PROGRAM: text" (Qt's as Qt
+// writes them) on standard error, which is the
 // journal under systemd (each line then carries its syslog priority) and
 // the session's log for a window started at log-on. Qt's own handler would
 // send them to the journal directly whenever standard error is no terminal,
