@@ -54,6 +54,23 @@ class Weston:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
+class ShellOverview:
+    """GNOME Shell's overview, where no input reaches a window."""
+
+    def __init__(self, bus):
+        self.shell = dbus.Interface(bus.get_object("org.gnome.Shell", "/org/gnome/Shell"),
+                                    "org.freedesktop.DBus.Properties")
+
+    def active(self):
+        return bool(self.shell.Get("org.gnome.Shell", "OverviewActive"))
+
+    def leave(self):
+        """Closes it, as a user closes it, when it is open; true once it is closed."""
+        if self.active():
+            self.shell.Set("org.gnome.Shell", "OverviewActive", False)
+        return bool(wait_for(lambda: not self.active(), 30))
+
+
 class GnomeShell:
     """gnome-shell --headless: mutter as a Wayland display server with its XWayland (whose clients
     need the Xauthority file mutter writes)."""
@@ -83,12 +100,8 @@ class GnomeShell:
         # closes it: in the overview no input reaches a window.
         ready = wait_for(lambda: bus.name_has_owner("org.gnome.Mutter.RemoteDesktop"), 60)
         if ready:
-            shell = dbus.Interface(bus.get_object("org.gnome.Shell", "/org/gnome/Shell"),
-                                   "org.freedesktop.DBus.Properties")
-            ready = wait_for(lambda: shell.Get("org.gnome.Shell", "OverviewActive"), 30)
-            if ready:
-                shell.Set("org.gnome.Shell", "OverviewActive", False)
-                ready = wait_for(lambda: not shell.Get("org.gnome.Shell", "OverviewActive"), 30)
+            shell = ShellOverview(bus)
+            ready = wait_for(shell.active, 30) and shell.leave()
         bus.close()
         if not listening or not authority or not ready:
             self.stop()
@@ -136,19 +149,11 @@ class CompositorPointer:
             self.session.NotifyPointerMotionRelative(0.0, 10000.0)
             self.session.NotifyPointerMotionRelative(-10000.0, 0.0)
             self.session.NotifyPointerMotionRelative(float(x), float(y - self.BOTTOM))
-            self.leave_overview()
+            ShellOverview(self.bus).leave()  # should anything have opened it
             if wait_for(seen, 2):
                 self.at = (x, y)
                 return
         raise AssertionError(f"the pointer did not reach {x}, {y}")
-
-    def leave_overview(self):
-        """Closes the overview, as a user would, should anything have opened it."""
-        shell = dbus.Interface(self.bus.get_object("org.gnome.Shell", "/org/gnome/Shell"),
-                               "org.freedesktop.DBus.Properties")
-        if shell.Get("org.gnome.Shell", "OverviewActive"):
-            shell.Set("org.gnome.Shell", "OverviewActive", False)
-            wait_for(lambda: not shell.Get("org.gnome.Shell", "OverviewActive"), 10)
 
     def move(self, x, y):
         """On from the last place, as a hand moves it (during a drag the compositor has it)."""
