@@ -18,20 +18,18 @@
 namespace vespra {
 namespace {
 
-const QString AwayHint = QStringLiteral("钟卫：计时服务（vespra-guard）不在，正在等它回来");
-const QString GuardInterface = QStringLiteral("org.vespra.Guard");
-constexpr const char* NoAnswer = "计时服务（vespra-guard）没有回应，请稍后再试。";
+const QString GuardInterface = QString::fromLatin1(contract::Interface);
 
 // The guard's refusal as its own text; any other failure (no guard, no bus,
 // no answer in time) as one text for the parent, the bus's own words going
 // to standard error only.
 [[noreturn]] void fail(const QDBusError& error) {
-    if (error.name() == QLatin1String("org.vespra.Guard.Error.TooManyChecks"))
+    if (error.name() == QLatin1String(contract::TooManyChecksError))
         throw ChecksRefused(error.message().toStdString());
     if (error.name().startsWith(QLatin1String("org.vespra.Guard.Error.")))
         throw VespraError(error.message().toStdString());
     qCWarning(logBus).noquote() << "vespra-guard:" << error.name() + QStringLiteral(":") << error.message();
-    throw VespraError(NoAnswer);
+    throw VespraError(GuardNoAnswer);
 }
 
 template <class Reply>
@@ -46,33 +44,15 @@ Reply answered(Reply reply) {
 GuardControl::GuardControl(QDBusConnection bus, MainView& view, std::function<void(bool)> onCounting)
     : guard_(QString::fromLatin1(GuardServiceName), QString::fromLatin1(GuardObjectPath), bus),
       watcher_(QString::fromLatin1(GuardServiceName), bus, QDBusServiceWatcher::WatchForOwnerChange), view_(view),
-      onCounting_(std::move(onCounting)) {
+      face_(view, std::move(onCounting)) {
     guard_.setTimeout(CallTimeoutMs);
-    QObject::connect(&guard_, &OrgVespraGuardInterface::Changed, this,
-                     [this](const QString& display, bool startEnabled, bool counting, const QString& trayHint) {
-                         show(display, startEnabled, counting, trayHint);
-                     });
-    QObject::connect(&guard_, &OrgVespraGuardInterface::ShowWindow, this, [this] {
-        // The guard's tick has just shown "01:00": the window shows it as it
-        // comes back, and counts on in step with that tick.
-        if (mirror_.isActive()) {
-            view_.setDisplayText(std::string(OneMinuteLeft));
-            view_.setTrayHint(std::string(CountingHintPrefix) + std::string(OneMinuteLeft));
-            mirror_.start();
-        }
-        view_.showNormal();
-    });
-    QObject::connect(&guard_, &OrgVespraGuardInterface::Report, this, [this](const QString& text) {
-        shownReports_.insert(text);
-        view_.reportError(text.toStdString());
-    });
-    mirror_.setTimerType(Qt::PreciseTimer);
-    mirror_.setInterval(1000);
-    QObject::connect(&mirror_, &QTimer::timeout, this, [this] { countOn(); });
+    QObject::connect(&guard_, &OrgVespraGuardInterface::Changed, &face_, &GuardFace::show);
+    QObject::connect(&guard_, &OrgVespraGuardInterface::ShowWindow, &face_, &GuardFace::showWindow);
+    QObject::connect(&guard_, &OrgVespraGuardInterface::Report, &face_, &GuardFace::report);
     QObject::connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
                      [this](const QString&, const QString&, const QString& newOwner) {
                          if (newOwner.isEmpty())
-                             lost();
+                             face_.lost(QString::fromUtf8(GuardAwayHint));
                          else
                              follow();
                      });
@@ -84,7 +64,7 @@ void GuardControl::startUp() {
     if (guard_.connection().interface()->isServiceRegistered(QString::fromLatin1(GuardServiceName)))
         follow();
     else
-        lost();
+        face_.lost(QString::fromUtf8(GuardAwayHint));
 }
 
 void GuardControl::follow() {
@@ -97,47 +77,11 @@ void GuardControl::follow() {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
     QVariantMap properties;
     reply.arguments().constFirst().value<QDBusArgument>() >> properties;
-    show(properties.value(QStringLiteral("Display")).toString(),
+    face_.show(properties.value(QStringLiteral("Display")).toString(),
          properties.value(QStringLiteral("StartEnabled")).toBool(),
          properties.value(QStringLiteral("Counting")).toBool(),
          properties.value(QStringLiteral("TrayHint")).toString());
-    showStanding(properties.value(QStringLiteral("Reports")).toStringList());
-}
-
-void GuardControl::showStanding(const QStringList& standing) {
-    QSet<QString> stillShown;
-    for (const QString& text : standing) {
-        if (!shownReports_.contains(text)) view_.reportError(text.toStdString());
-        stillShown.insert(text);
-    }
-    // One that no longer holds may be shown again if it comes back.
-    shownReports_ = stillShown;
-}
-
-void GuardControl::show(const QString& display, bool startEnabled, bool counting, const QString& trayHint) {
-    view_.setDisplayText(display.toStdString());
-    view_.setStartEnabled(startEnabled);
-    view_.setTrayHint(trayHint.toStdString());
-    // In step with the guard's tick, which has just sent this.
-    if (counting)
-        mirror_.start();
-    else
-        mirror_.stop();
-    if (onCounting_) onCounting_(counting);
-}
-
-void GuardControl::countOn() {
-    const auto next = nextDisplay(view_.displayText());
-    if (!next) return mirror_.stop();  // "00:00": what comes next is the guard's to say
-    view_.setDisplayText(*next);
-    view_.setTrayHint(std::string(CountingHintPrefix) + *next);
-    if (onCounting_) onCounting_(true);
-}
-
-void GuardControl::lost() {
-    mirror_.stop();
-    view_.setTrayHint(AwayHint.toStdString());
-    if (onCounting_) onCounting_(false);
+    face_.showStanding(properties.value(QStringLiteral("Reports")).toStringList());
 }
 
 void GuardControl::start() { answered(guard_.Start()); }

@@ -4,22 +4,22 @@
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QObject>
-#include <QSet>
-#include <QTimer>
 
 #include <functional>
 
 #include "allowance_control.h"
+#include "guard_contract.h"
+#include "guard_face.h"
 #include "guard_interface.h"
 #include "ports.h"
 
 namespace vespra {
 
-inline constexpr const char* GuardServiceName = "org.vespra.Guard";
-inline constexpr const char* GuardObjectPath = "/org/vespra/Guard";
+inline constexpr const char* GuardServiceName = contract::ServiceName;
+inline constexpr const char* GuardObjectPath = contract::ObjectPath;
 
-// The window as the guard's face: it shows what the guard counts, from one
-// signal per change, and asks the guard for what its controls do. When the
+// The window as the guard's face over the system bus: it shows what the guard
+// counts (GuardFace), and asks the guard for what its controls do. When the
 // guard goes away (restarted by systemd) the tray hint says so, and the
 // window follows the new one as soon as it owns the name again. Each read
 // is judged by its own reply: one that failed says nothing of the next.
@@ -44,22 +44,11 @@ public:
 
 private:
     void follow();
-    void show(const QString& display, bool startEnabled, bool counting, const QString& trayHint);
-    void lost();
-    // Shows each failure the guard still has that this window has not shown.
-    void showStanding(const QStringList& standing);
-
-    // While the guard counts, the window counts its display down by itself
-    // between the guard's changes, one second at a time, as the guard does.
-    void countOn();
 
     OrgVespraGuardInterface guard_;
-    QTimer mirror_;
     QDBusServiceWatcher watcher_;
     MainView& view_;
-    std::function<void(bool)> onCounting_;
-    // What this window has shown of the failures that still hold.
-    QSet<QString> shownReports_;
+    GuardFace face_;
 };
 
 // True when this window is to show the guard's count: the guard owns its

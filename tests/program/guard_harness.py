@@ -19,7 +19,7 @@ import dbus
 from harness import KEY, ProgramTestCase, VirtualDisplay, seconds, stop, wait_for
 
 GUARD = os.environ.get("VESPRA_GUARD", "")
-POLICY = Path(__file__).resolve().parents[2] / "guard" / "org.vespra.Guard.conf"
+POLICY = Path(__file__).resolve().parents[2] / "guard" / "linux" / "org.vespra.Guard.conf"
 NOBODY = 65534
 MANAGER = "org.freedesktop.login1.Manager"
 MOCK = "org.freedesktop.DBus.Mock"

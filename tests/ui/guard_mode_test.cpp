@@ -11,9 +11,11 @@
 
 #include "guard_adaptor.h"
 #include "guard_control.h"
-#include "guard_service.h"
+#include "bus_guard.h"
+#include "guard_logic.h"
 #include "guard_view.h"
 #include "look.h"
+#include "qt_clock.h"
 #include "mid.h"
 #include "ui_fixture.h"
 
@@ -46,9 +48,12 @@ struct GuardParts {
         : bus(QDBusConnection::connectToBus(address, QStringLiteral("guard ") + address)),
           store(folder / "set.db", TestKey),
           engine(store, passwords, clock, autostart, shutdown, view, folder / "vespra"),
-          service(engine, view, bus, &store, budget, [this] { return clock.todayText(); }) {
-        new GuardAdaptor(&service);
-        bus.registerObject(QString::fromLatin1(GuardObjectPath), &service);
+          callers(bus), logic(engine, view, callers, &store, budget, [this] { return clock.todayText(); },
+                              msecsUntilTomorrow),
+          object(logic, bus) {
+        callers.onGone([this](const QString& name) { logic.forgetCaller(name); });
+        new GuardAdaptor(&object);
+        bus.registerObject(QString::fromLatin1(GuardObjectPath), &object);
         bus.registerService(QString::fromLatin1(GuardServiceName));
     }
     ~GuardParts() {
@@ -64,7 +69,9 @@ struct GuardParts {
     FakeShutdown shutdown;
     GuardView view;
     AllowanceEngine engine;
-    GuardService service;
+    BusCallers callers;
+    GuardLogic logic;
+    BusGuard object;
 };
 
 class GuardThread {
@@ -84,7 +91,7 @@ public:
     void onGuard(Step&& step) {
         QMetaObject::invokeMethod(&context_, std::forward<Step>(step), Qt::BlockingQueuedConnection);
     }
-    GuardService& service() { return parts_->service; }
+    GuardLogic& service() { return parts_->logic; }
     GuardParts& parts() { return *parts_; }
 
 private:

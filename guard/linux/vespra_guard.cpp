@@ -14,11 +14,13 @@
 
 #include "bus_watchdog.h"
 #include "command_launcher.h"
+#include "bus_guard.h"
 #include "guard_adaptor.h"
-#include "guard_service.h"
+#include "guard_logic.h"
 #include "log.h"
 #include "logind_power_off.h"
 #include "password.h"
+#include "power_off_retries.h"
 #include "platform_services.h"
 #include "program_options.h"
 #include "qt_clock.h"
@@ -90,13 +92,15 @@ int main(int argc, char** argv) {
     vespra::QtClock clock;
     const auto autostart = vespra::makeAutostart();
     std::unique_ptr<vespra::ShutdownLauncher> shutdown;
-    vespra::LogindPowerOff* powerOff = nullptr;
+    std::unique_ptr<vespra::LogindPowerOff> logind;
+    vespra::PowerOffRetries* powerOff = nullptr;
     if (settings.shutdownCommandGiven) {
         shutdown = std::make_unique<vespra::CommandLauncher>(settings.shutdownCommand);
     } else {
-        auto logind = std::make_unique<vespra::LogindPowerOff>(bus);
-        powerOff = logind.get();
-        shutdown = std::move(logind);
+        logind = std::make_unique<vespra::LogindPowerOff>(bus);
+        auto retries = std::make_unique<vespra::PowerOffRetries>(*logind);
+        powerOff = retries.get();
+        shutdown = std::move(retries);
     }
 
     vespra::GuardView view;
@@ -104,18 +108,22 @@ int main(int argc, char** argv) {
     vespra::AllowanceEngine engine(store, passwords, clock, *autostart, *shutdown, view, options.window);
     const vespra::CheckLimiter::Budget budget{settings.checkBurst, std::chrono::seconds(settings.checkEverySeconds),
                                               settings.checksPerDay};
-    vespra::GuardService service(engine, view, bus, &store, budget, [&clock] { return clock.todayText(); });
+    vespra::BusCallers callers(bus);
+    vespra::GuardLogic logic(engine, view, callers, &store, budget, [&clock] { return clock.todayText(); },
+                             vespra::msecsUntilTomorrow);
+    callers.onGone([&](const QString& name) { logic.forgetCaller(name); });
+    vespra::BusGuard service(logic, bus);
     new GuardAdaptor(&service);
 
     QStringList types;
     for (const std::string& type : settings.countedSessionTypes) types << QString::fromStdString(type);
     vespra::SessionWatcher sessions(bus, types);
-    sessions.onLogOn = [&] { service.logOn(); };
-    sessions.onLastLogOut = [&] { service.lastLogOut(); };
-    sessions.onListed = [&] { service.checkDay(); };
+    sessions.onLogOn = [&] { logic.logOn(); };
+    sessions.onLastLogOut = [&] { logic.lastLogOut(); };
+    sessions.onListed = [&] { logic.checkDay(); };
     if (powerOff) {
-        powerOff->stillNeeded = [&] { return service.stillUsedUp(); };
-        powerOff->countedSessions = [&] { return sessions.counted(); };
+        powerOff->stillNeeded = [&] { return logic.stillUsedUp(); };
+        logind->countedSessions = [&] { return sessions.counted(); };
         powerOff->onReport = [&](const std::string& text) { view.reportError(text); };
     }
 

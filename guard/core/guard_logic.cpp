@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "guard_logic.h"
+
+#include <algorithm>
+
+#include "guard_contract.h"
+#include "log.h"
+#include "settings_change.h"
+#include "time_text.h"
+#include "vespra_error.h"
+
+namespace vespra {
+namespace {
+
+GuardAnswer refusal(const char* error, const char* text) { return GuardAnswer{{}, error, QString::fromUtf8(text)}; }
+GuardAnswer answer(QVariant value) { return GuardAnswer{std::move(value), nullptr, {}}; }
+
+}  // namespace
+
+bool isPasswordArgument(const QString& text) {
+    return text.size() <= qsizetype(LongestPassword) && vespra::isPasswordText(text.toStdString());
+}
+
+bool isAllowanceArgument(const QString& text) {
+    if (text.size() != 5 || text[2] != u':') return false;
+    for (qsizetype i : {0, 1, 3, 4})
+        if (text[i] != u' ' && (text[i] < u'0' || text[i] > u'9')) return false;
+    return true;
+}
+
+GuardLogic::GuardLogic(AllowanceEngine& engine, GuardView& view, Callers& callers, CheckLedger* ledger,
+                       CheckLimiter::Budget budget, std::function<std::string()> today,
+                       std::function<qint64()> msecsUntilTomorrow, QObject* parent)
+    : QObject(parent), engine_(engine), view_(view), callers_(callers), control_(engine), limiter_(ledger, budget),
+      rootExempt_(budget.rootExempt), today_(std::move(today)), msecsUntilTomorrow_(std::move(msecsUntilTomorrow)) {
+    tick_.setTimerType(Qt::PreciseTimer);
+    tick_.setInterval(1000);
+    QObject::connect(&tick_, &QTimer::timeout, this, [this] { onTick(); });
+    midnight_.setSingleShot(true);
+    midnight_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&midnight_, &QTimer::timeout, this, [this] {
+        checkDay();
+        armMidnight();
+    });
+    armMidnight();
+    view_.onTickEnabled = [this](bool) { updateTick(); };
+    view_.onShowWindow = [this] {
+        publish();  // the window shows "01:00" as it comes back
+        emit showWindow();
+    };
+    view_.onReport = [this](const std::string& text) { emit report(QString::fromStdString(text)); };
+}
+
+template <class Step>
+void GuardLogic::run(Step&& step) {
+    try {
+        step();
+    } catch (const VespraError& error) {
+        view_.reportError(error.what());
+    }
+    publish();
+}
+
+void GuardLogic::startUp() {
+    // The password may have changed in the store: what was known of it goes.
+    checked_.clear();
+    try {
+        control_.startUp();
+        startUpFailure_.clear();
+    } catch (const VespraError& error) {
+        // Reported at the start of each run of the same failure: a window
+        // that opens later reads it from Reports.
+        if (startUpFailure_ != error.what()) view_.reportError(error.what());
+        startUpFailure_ = error.what();
+    }
+    updateTick();
+    publish();
+}
+
+void GuardLogic::logOn() {
+    qCDebug(logGuard) << "a counted log-on: a start-up";
+    sessions_ = true;
+    startUp();
+}
+
+void GuardLogic::lastLogOut() {
+    qCDebug(logGuard) << "the last counted session ended: the count stops";
+    sessions_ = false;
+    updateTick();
+    engine_.flushStore();
+    publish();
+}
+
+void GuardLogic::stop() {
+    tick_.stop();
+    engine_.flushStore();
+}
+
+void GuardLogic::armMidnight() {
+    // A little after it, so that the date read then is the new one; a clock
+    // set while it waits is met by the check every minute.
+    midnight_.start(static_cast<int>(std::min<qint64>(msecsUntilTomorrow_() + 500, 3600 * 1000)));
+}
+
+void GuardLogic::checkDay() {
+    if (sessions_ && engine_.newDayBegun()) {
+        qCDebug(logGuard) << "a new day began";
+        startUp();
+    }
+}
+
+bool GuardLogic::stillUsedUp() const { return sessions_ && view_.shown().display == TimeUsedUp; }
+
+void GuardLogic::onTick() {
+    for (int ticks = 0; ticks < MostTicksAtOnce && tick_.isActive() && counted_.elapsed() + EarlyMs >= nextTickAt_;
+         ++ticks) {
+        nextTickAt_ += 1000;
+        expectWindowsToCount();
+        run([this] { control_.tick(); });
+    }
+    // Behind by more than it may catch up with: the rest is not counted.
+    if (counted_.elapsed() >= nextTickAt_) nextTickAt_ = counted_.elapsed() / 1000 * 1000 + 1000;
+}
+
+void GuardLogic::updateTick() {
+    if (sessions_ && view_.tickEnabled()) {
+        if (!tick_.isActive()) {
+            counted_.start();
+            nextTickAt_ = 1000;
+            tick_.start();
+        }
+    } else {
+        tick_.stop();
+    }
+}
+
+void GuardLogic::expectWindowsToCount() {
+    if (++ticksSinceChanged_ >= ResyncTicks) {
+        expected_ = GuardState{"", false, false, ""};  // nothing matches it: Changed comes
+        return;
+    }
+    if (!expected_.counting) return;
+    if (const auto next = nextDisplay(expected_.display)) {
+        expected_.display = *next;
+        expected_.trayHint = std::string(CountingHintPrefix) + *next;
+    }
+}
+
+void GuardLogic::publish() {
+    GuardState now = view_.shown();
+    now.counting = tick_.isActive();
+    if (now == expected_) return;
+    expected_ = now;
+    ticksSinceChanged_ = 0;
+    emit changed(QString::fromStdString(now.display), now.startEnabled, now.counting,
+                 QString::fromStdString(now.trayHint));
+}
+
+QString GuardLogic::display() const { return QString::fromStdString(view_.shown().display); }
+bool GuardLogic::startEnabled() const { return view_.shown().startEnabled; }
+bool GuardLogic::counting() const { return tick_.isActive(); }
+QString GuardLogic::trayHint() const { return QString::fromStdString(view_.shown().trayHint); }
+QString GuardLogic::allowance() const { return QString::fromStdString(engine_.CachedSetTime); }
+
+QStringList GuardLogic::reports() const {
+    QStringList standing;
+    if (!startUpFailure_.empty()) standing << QString::fromStdString(startUpFailure_);
+    for (const std::string& text : engine_.standingFailures())
+        if (!standing.contains(QString::fromStdString(text))) standing << QString::fromStdString(text);
+    return standing;
+}
+
+void GuardLogic::forgetCaller(const CallerId& caller) {
+    checked_.erase(caller);
+    authorised_.erase(caller);
+}
+
+void GuardLogic::whenAllowed(const CallerId& caller, const QString& typed, GuardReply reply,
+                             std::function<GuardAnswer(bool)> check) {
+    callers_.accountOf(caller, [this, caller, typed, reply = std::move(reply),
+                                check = std::move(check)](std::optional<std::uint32_t> account) {
+        if (!account)
+            return reply(refusal(contract::FailedError, "无法确定是哪个账户在询问密码。"));
+        // A text this caller has had checked lately is answered from that
+        // check: a person typing never spends the budget on it twice.
+        auto& known = checked_[caller];
+        if (const auto found = known.find(typed); found != known.end()) return reply(check(found->second));
+        // The system's own account may change the store at will anyway; an administrator's yes is the parent's.
+        const bool free = (*account == 0 && rootExempt_) || authorised_.count(caller);
+        if (!free && !limiter_.allow(*account, today_(), CheckLimiter::Clock::now())) {
+            qCDebug(logGuard) << "a password check of account" << *account << "refused: budget spent";
+            return reply(refusal(contract::TooManyChecksError, "密码试得太频繁了，请过一会儿再试。"));
+        }
+        const bool matched = control_.unlocks(typed.toStdString());
+        qCDebug(logGuard) << "a password check of account" << *account << (matched ? "matched" : "did not match");
+        auto& remembered = checked_[caller];
+        if (remembered.size() >= RememberedChecks) remembered.clear();
+        remembered[typed] = matched;
+        reply(check(matched));
+    });
+}
+
+void GuardLogic::start() {
+    run([this] { control_.start(); });
+}
+
+void GuardLogic::pause(const CallerId& caller, const QString& password, GuardReply reply) {
+    if (!isPasswordArgument(password)) return reply(refusal(contract::InvalidArgumentError, PasswordNotDigitsMessage));
+    whenAllowed(caller, password, std::move(reply), [this, password](bool matches) {
+        bool paused = false;
+        if (matches) run([&] { paused = control_.pause(password.toStdString()); });
+        return answer(paused);
+    });
+}
+
+void GuardLogic::checkPassword(const CallerId& caller, const QString& password, GuardReply reply) {
+    if (!isPasswordArgument(password)) return reply(refusal(contract::InvalidArgumentError, PasswordNotDigitsMessage));
+    whenAllowed(caller, password, std::move(reply), [](bool matches) { return answer(matches); });
+}
+
+void GuardLogic::saveSettings(const CallerId& caller, const QString& currentPassword, const QString& allowance,
+                              const QString& newPassword, const QString& confirmation, GuardReply reply) {
+    if (!isPasswordArgument(currentPassword) || !isPasswordArgument(newPassword) || !isPasswordArgument(confirmation))
+        return reply(refusal(contract::InvalidArgumentError, PasswordNotDigitsMessage));
+    if (!isAllowanceArgument(allowance))
+        return reply(refusal(contract::InvalidArgumentError, "关机时间必须是“分:秒”格式（mm:ss）。"));
+    whenAllowed(caller, currentPassword, std::move(reply), [=, this](bool matches) {
+        if (!matches) return answer(QString::fromUtf8(WrongPasswordMessage));
+        GuardAnswer saved;
+        try {
+            saved.value = QString::fromStdString(control_.saveSettings(
+                currentPassword.toStdString(), allowance.toStdString(), newPassword.toStdString(),
+                confirmation.toStdString()));
+        } catch (const VespraError& error) {
+            // The caller sees the failure as the answer; the store is as it was.
+            saved = GuardAnswer{{}, contract::FailedError, QString::fromStdString(error.what())};
+        }
+        checked_.clear();  // the password may be another now
+        publish();
+        return saved;
+    });
+}
+
+void GuardLogic::authorize(const CallerId& caller, GuardReply reply) {
+    callers_.authorise(caller, [this, caller, reply = std::move(reply)](bool authorised) {
+        if (authorised) authorised_.insert(caller);
+        reply(answer(authorised));
+    });
+}
+
+}  // namespace vespra

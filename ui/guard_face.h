@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+#include "ports.h"
+
+namespace vespra {
+
+// The window as the guard's face, whatever link carries the guard's word
+// (the system bus, a named pipe): it shows what the guard counts, from one
+// signal per change, and counts the display down by itself between them, one
+// second at a time, as the guard does.
+class GuardFace final : public QObject {
+public:
+    // onCounting: told whether the guard counts, with every change.
+    GuardFace(MainView& view, std::function<void(bool)> onCounting);
+
+    // The guard's Changed, or its properties read at once.
+    void show(const QString& display, bool startEnabled, bool counting, const QString& trayHint);
+    // The guard's tick has just shown "01:00": the window shows itself.
+    void showWindow();
+    // The guard's Report.
+    void report(const QString& text);
+    // Shows each failure the guard still has that this window has not shown.
+    void showStanding(const QStringList& standing);
+    // The guard is gone for now: the tray hint says so.
+    void lost(const QString& awayHint);
+
+private:
+    void countOn();
+
+    MainView& view_;
+    std::function<void(bool)> onCounting_;
+    QTimer mirror_;
+    // What this window has shown of the failures that still hold.
+    QSet<QString> shownReports_;
+};
+
+// The window's words for a guard that cannot be reached in time.
+inline constexpr const char* GuardNoAnswer = "计时服务（vespra-guard）没有回应，请稍后再试。";
+inline constexpr const char* GuardAwayHint = "钟卫：计时服务（vespra-guard）不在，正在等它回来";
+
+}  // namespace vespra
