@@ -24,8 +24,7 @@ const QString GuardInterface = QString::fromLatin1(contract::Interface);
 // no answer in time) as one text for the parent, the bus's own words going
 // to standard error only.
 [[noreturn]] void fail(const QDBusError& error) {
-    if (error.name() == QLatin1String(contract::TooManyChecksError))
-        throw ChecksRefused(error.message().toStdString());
+    if (error.name() == QLatin1String(contract::TooManyChecksError)) throw ChecksRefused(error.message().toStdString());
     if (error.name().startsWith(QLatin1String("org.vespra.Guard.Error.")))
         throw VespraError(error.message().toStdString());
     qCWarning(logBus).noquote() << "vespra-guard:" << error.name() + QStringLiteral(":") << error.message();
@@ -78,9 +77,9 @@ void GuardControl::follow() {
     QVariantMap properties;
     reply.arguments().constFirst().value<QDBusArgument>() >> properties;
     face_.show(properties.value(QStringLiteral("Display")).toString(),
-         properties.value(QStringLiteral("StartEnabled")).toBool(),
-         properties.value(QStringLiteral("Counting")).toBool(),
-         properties.value(QStringLiteral("TrayHint")).toString());
+               properties.value(QStringLiteral("StartEnabled")).toBool(),
+               properties.value(QStringLiteral("Counting")).toBool(),
+               properties.value(QStringLiteral("TrayHint")).toString());
     face_.showStanding(properties.value(QStringLiteral("Reports")).toStringList());
 }
 

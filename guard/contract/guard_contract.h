@@ -35,20 +35,13 @@ struct Member {
 };
 
 inline constexpr Member Members[] = {
-    {Kind::Property, "Display", "s", ""},
-    {Kind::Property, "StartEnabled", "b", ""},
-    {Kind::Property, "Counting", "b", ""},
-    {Kind::Property, "TrayHint", "s", ""},
-    {Kind::Property, "Allowance", "s", ""},
-    {Kind::Property, "Reports", "as", ""},
-    {Kind::Signal, "Changed", "sbbs", ""},
-    {Kind::Signal, "ShowWindow", "", ""},
-    {Kind::Signal, "Report", "s", ""},
-    {Kind::Method, "Start", "", ""},
-    {Kind::Method, "Pause", "s", "b"},
-    {Kind::Method, "CheckPassword", "s", "b"},
-    {Kind::Method, "SaveSettings", "ssss", "s"},
-    {Kind::Method, "Authorize", "", "b"},
+    {Kind::Property, "Display", "s", ""},        {Kind::Property, "StartEnabled", "b", ""},
+    {Kind::Property, "Counting", "b", ""},       {Kind::Property, "TrayHint", "s", ""},
+    {Kind::Property, "Allowance", "s", ""},      {Kind::Property, "Reports", "as", ""},
+    {Kind::Signal, "Changed", "sbbs", ""},       {Kind::Signal, "ShowWindow", "", ""},
+    {Kind::Signal, "Report", "s", ""},           {Kind::Method, "Start", "", ""},
+    {Kind::Method, "Pause", "s", "b"},           {Kind::Method, "CheckPassword", "s", "b"},
+    {Kind::Method, "SaveSettings", "ssss", "s"}, {Kind::Method, "Authorize", "", "b"},
 };
 
 inline constexpr const Member* method(std::string_view name) {

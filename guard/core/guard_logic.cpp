@@ -179,8 +179,7 @@ void GuardLogic::whenAllowed(const CallerId& caller, const QString& typed, Guard
                              std::function<GuardAnswer(bool)> check) {
     callers_.accountOf(caller, [this, caller, typed, reply = std::move(reply),
                                 check = std::move(check)](std::optional<std::uint32_t> account) {
-        if (!account)
-            return reply(refusal(contract::FailedError, "无法确定是哪个账户在询问密码。"));
+        if (!account) return reply(refusal(contract::FailedError, "无法确定是哪个账户在询问密码。"));
         // A text this caller has had checked lately is answered from that
         // check: a person typing never spends the budget on it twice.
         auto& known = checked_[caller];
@@ -228,9 +227,9 @@ void GuardLogic::saveSettings(const CallerId& caller, const QString& currentPass
         if (!matches) return answer(QString::fromUtf8(WrongPasswordMessage));
         GuardAnswer saved;
         try {
-            saved.value = QString::fromStdString(control_.saveSettings(
-                currentPassword.toStdString(), allowance.toStdString(), newPassword.toStdString(),
-                confirmation.toStdString()));
+            saved.value =
+                QString::fromStdString(control_.saveSettings(currentPassword.toStdString(), allowance.toStdString(),
+                                                             newPassword.toStdString(), confirmation.toStdString()));
         } catch (const VespraError& error) {
             // The caller sees the failure as the answer; the store is as it was.
             saved = GuardAnswer{{}, contract::FailedError, QString::fromStdString(error.what())};

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The guard's contract is declared once: the bus interface's XML and the
+// table both transports and the window's links use name the same members
+// with the same signatures.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "guard_contract.h"
+
+namespace {
+
+using Entry = std::tuple<vespra::contract::Kind, std::string, std::string, std::string>;
+
+std::set<Entry> fromXml(const char* path) {
+    QFile file(QString::fromUtf8(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+    QXmlStreamReader xml(&file);
+    std::set<Entry> members;
+    std::optional<Entry> open;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        const std::string name = xml.name().toString().toStdString();
+        const auto attribute = [&](const char* key) {
+            return xml.attributes().value(QLatin1String(key)).toString().toStdString();
+        };
+        if (xml.isStartElement()) {
+            using vespra::contract::Kind;
+            if (name == "interface") {
+                EXPECT_EQ(attribute("name"), vespra::contract::Interface);
+            }
+            if (name == "property") members.insert({Kind::Property, attribute("name"), attribute("type"), ""});
+            if (name == "signal") open = Entry{Kind::Signal, attribute("name"), "", ""};
+            if (name == "method") open = Entry{Kind::Method, attribute("name"), "", ""};
+            if (name == "arg" && open)
+                (attribute("direction") == "out" ? std::get<3>(*open) : std::get<2>(*open)) += attribute("type");
+        } else if (xml.isEndElement() && (name == "signal" || name == "method") && open) {
+            members.insert(*open);
+            open.reset();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return members;
+}
+
+TEST(ContractTest, TheTableAndTheBusInterfaceNameTheSameMembers) {
+    std::set<Entry> table;
+    for (const auto& member : vespra::contract::Members)
+        table.insert({member.kind, std::string(member.name), std::string(member.in), std::string(member.out)});
+    EXPECT_EQ(fromXml(VESPRA_CONTRACT_XML), table);
+}
+
+TEST(ContractTest, TheBiggestCallFitsInOneMessage) {
+    // Four arguments at their longest, quoted and escaped as JSON could make them (six bytes a character).
+    EXPECT_LT(4 * vespra::contract::LongestArgument * 6 + 256, vespra::contract::LongestMessage);
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The guard's logic on its own, whatever transport carries it: the password
+// budget per account, the callers it cannot tell, log-ons and the last
+// log-out, and the power-off's retries. Built and run on Linux and, cross-
+// built, under wine.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <map>
+#include <vector>
+
+#include "allowance_engine.h"
+#include "fakes.h"
+#include "guard_contract.h"
+#include "guard_logic.h"
+#include "memory_store.h"
+#include "power_off_retries.h"
+
+namespace vespra {
+namespace {
+
+using test::FakeAutostart;
+using test::FakeClock;
+using test::FakeShutdown;
+using test::MemoryStore;
+using test::PlainPasswords;
+
+// Each caller's account as a transport would learn it; an administrator's yes per caller.
+class FakeCallers final : public Callers {
+public:
+    std::map<CallerId, std::uint32_t> accounts;
+    std::map<CallerId, bool> vouched;
+    void accountOf(const CallerId& caller, std::function<void(std::optional<std::uint32_t>)> answer) override {
+        const auto found = accounts.find(caller);
+        answer(found == accounts.end() ? std::nullopt : std::optional<std::uint32_t>(found->second));
+    }
+    void authorise(const CallerId& caller, std::function<void(bool)> answer) override {
+        answer(vouched.count(caller) && vouched[caller]);
+    }
+};
+
+bool waitFor(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return done();
+}
+
+class GuardLogicTest : public ::testing::Test {
+protected:
+    GuardLogicTest() { callers.accounts = {{"child", 1001}, {"sibling", 1002}, {"system", 0}}; }
+    GuardAnswer call(const std::function<void(GuardReply)>& method) {
+        std::optional<GuardAnswer> got;
+        method([&](const GuardAnswer& answer) { got = answer; });
+        EXPECT_TRUE(got.has_value()) << "no answer";
+        return got.value_or(GuardAnswer{});
+    }
+    GuardAnswer check(const CallerId& caller, const QString& password) {
+        return call([&](GuardReply reply) { logic.checkPassword(caller, password, std::move(reply)); });
+    }
+
+    MemoryStore store{SettingsRow{"2026/12/15", "60:00", "60:00", "plain:480759"}};
+    PlainPasswords passwords;
+    FakeClock clock;
+    FakeAutostart autostart;
+    FakeShutdown shutdown;
+    GuardView view;
+    AllowanceEngine engine{store, passwords, clock, autostart, shutdown, view, "vespra"};
+    FakeCallers callers;
+    GuardLogic logic{engine,
+                     view,
+                     callers,
+                     nullptr,
+                     CheckBudget{3, std::chrono::hours(1), 1000, true},
+                     [this] { return clock.todayText(); },
+                     [] { return qint64(3600 * 1000); }};
+};
+
+TEST_F(GuardLogicTest, EachAccountHasItsOwnBudgetAndAskingAgainIsFree) {
+    logic.logOn();
+    for (const char* text : {"1", "2", "3"}) EXPECT_EQ(check("child", text).value, QVariant(false)) << text;
+    // The same text again is answered from the last check; a new one is refused.
+    EXPECT_EQ(check("child", "3").error, nullptr);
+    EXPECT_STREQ(check("child", "4").error, contract::TooManyChecksError);
+    EXPECT_STREQ(check("child", "480759").error, contract::TooManyChecksError);
+    // Another account still may; the system's own account is never counted.
+    EXPECT_EQ(check("sibling", "480759").value, QVariant(true));
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(check("system", QString::number(i)).error, nullptr);
+}
+
+TEST_F(GuardLogicTest, AnAdministratorsYesLiftsTheBudgetForThatCallerAlone) {
+    logic.logOn();
+    callers.vouched["child"] = true;
+    for (const char* text : {"1", "2", "3", "4"}) check("child", text);
+    EXPECT_STREQ(check("child", "5").error, contract::TooManyChecksError);
+    EXPECT_EQ(call([&](GuardReply r) { logic.authorize("child", std::move(r)); }).value, QVariant(true));
+    EXPECT_EQ(check("child", "480759").value, QVariant(true));
+    // Gone and back (a new connection of the same name): the budget holds again.
+    logic.forgetCaller("child");
+    EXPECT_STREQ(check("child", "6").error, contract::TooManyChecksError);
+    EXPECT_EQ(call([&](GuardReply r) { logic.authorize("sibling", std::move(r)); }).value, QVariant(false));
+}
+
+TEST_F(GuardLogicTest, ACallerWhoseAccountCannotBeToldIsRefused) {
+    logic.logOn();
+    EXPECT_STREQ(check("stranger", "480759").error, contract::FailedError);
+    EXPECT_EQ(call([&](GuardReply r) { logic.pause("stranger", "480759", std::move(r)); }).error,
+              std::string_view(contract::FailedError));
+    EXPECT_TRUE(logic.counting());
+}
+
+TEST_F(GuardLogicTest, ArgumentsOutsideTheContractAreRefusedUnchecked) {
+    logic.logOn();
+    struct Case {
+        QString current, allowance;
+    };
+    for (const Case& bad : {Case{QString(65, u'1'), "45:00"}, Case{"12a", "45:00"}, Case{"480759", "45:0"},
+                            Case{"480759", "4500x"}, Case{"480759", "ab:cd"}}) {
+        const GuardAnswer answer =
+            call([&](GuardReply r) { logic.saveSettings("child", bad.current, bad.allowance, "", "", std::move(r)); });
+        EXPECT_STREQ(answer.error, contract::InvalidArgumentError) << bad.current.toStdString();
+    }
+    EXPECT_EQ(store.row.setTime, "60:00");
+    // None of them spent the budget.
+    for (const char* text : {"1", "2"}) EXPECT_EQ(check("child", text).error, nullptr);
+}
+
+TEST_F(GuardLogicTest, SettingsSavedThroughTheLogicAndAWrongPasswordSaid) {
+    logic.logOn();
+    const auto save = [&](const char* current) {
+        return call([&](GuardReply r) { logic.saveSettings("child", current, "45:00", "", "", std::move(r)); });
+    };
+    EXPECT_EQ(save("111").value.toString().toStdString(), "密码错了，再试试！");
+    EXPECT_EQ(store.row.setTime, "60:00");
+    EXPECT_EQ(save("480759").value, QVariant(QString()));
+    EXPECT_EQ(store.row.setTime, "45:00");
+    EXPECT_EQ(logic.allowance(), "45:00");
+}
+
+TEST_F(GuardLogicTest, CountsWhileASessionExistsAndStopsDurablyAtTheLastLogOut) {
+    EXPECT_FALSE(logic.counting());
+    std::vector<QString> shown;
+    QObject::connect(&logic, &GuardLogic::changed,
+                     [&](const QString& display, bool, bool, const QString&) { shown.push_back(display); });
+    logic.logOn();
+    EXPECT_TRUE(logic.counting());
+    ASSERT_TRUE(waitFor([&] { return store.row.remaining != "60:00"; }));
+    logic.lastLogOut();
+    EXPECT_FALSE(logic.counting());
+    const std::string left = store.row.remaining;
+    EXPECT_EQ(logic.display().toStdString(), left);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().toStdString(), left);
+    // Paused by the password: the count stops while sessions remain.
+    logic.logOn();
+    EXPECT_EQ(call([&](GuardReply r) { logic.pause("child", "480759", std::move(r)); }).value, QVariant(true));
+    EXPECT_FALSE(logic.counting());
+    EXPECT_TRUE(logic.startEnabled());
+}
+
+// Each power-off asked of the platform, answered as the test says.
+class FakePowerOff final : public PowerOffMethod {
+public:
+    std::vector<std::function<void(std::optional<std::string>)>> asked;
+    int sessionsEnded = 0;
+    void powerOff(std::function<void(std::optional<std::string>)> done) override { asked.push_back(std::move(done)); }
+    void endCountedSessions() override { ++sessionsEnded; }
+    std::string refuserName() const override { return "shutdown.exe"; }
+};
+
+TEST(PowerOffRetriesTest, RefusedIsReportedOnceAskedAgainAndAfterThreeTheSessionsEnd) {
+    FakePowerOff method;
+    PowerOffRetries retries(method, 20);
+    std::vector<std::string> reports;
+    retries.onReport = [&](const std::string& text) { reports.push_back(text); };
+    bool needed = true;
+    retries.stillNeeded = [&] { return needed; };
+    retries.launch();
+    retries.launch();  // asked already: not again
+    ASSERT_EQ(method.asked.size(), 1u);
+    for (std::size_t refusal = 1; refusal <= 3; ++refusal) {
+        method.asked.back()("退出码 1");
+        ASSERT_TRUE(waitFor([&] { return method.asked.size() == refusal + 1; })) << refusal;
+    }
+    EXPECT_EQ(method.sessionsEnded, 1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("shutdown.exe：退出码 1"), std::string::npos) << reports[0];
+    // Accepted: nothing more is asked, even when launched again.
+    method.asked.back()(std::nullopt);
+    retries.launch();
+    EXPECT_EQ(method.asked.size(), 4u);
+}
+
+TEST(PowerOffRetriesTest, NoRetryOnceTheTimeIsNoLongerUsedUp) {
+    FakePowerOff method;
+    PowerOffRetries retries(method, 20);
+    bool needed = true;
+    retries.stillNeeded = [&] { return needed; };
+    retries.launch();
+    needed = false;
+    method.asked.back()("refused");
+    // Past several retry intervals, nothing was asked again.
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(method.asked.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vespra
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
