@@ -49,17 +49,33 @@ constexpr const char* Usage =
     "usage: vespra [--verbose] | --help | --version\n"
     "Shows the day's remaining computer time and counts it down: with the guard (vespra-guard) on the\n"
     "system bus, the guard's count; else its own, on set.db beside the program. Started at every log-on.\n"
-    "--verbose also logs what it does (the vespra.* debug categories) to standard error.\n";
+    "--verbose also logs what it does (the vespra.* debug categories) to standard error.\n"
+#ifdef _WIN32
+    "On Windows the guard is the service vespra-guard, on its named pipe; --authorize (started\n"
+    "elevated by the window itself) lets an administrator lift the password-check budget.\n"
+#endif
+    ;
 
 int main(int argc, char** argv) {
     // Another process of this account may neither trace this one nor read
     // its memory: the parent's password is typed here.
     vespra::keepFromOtherProcesses();
     bool verbose = false;
+    [[maybe_unused]] bool authorize = false;
     vespra::ProgramOptions options("vespra", Usage);
     options.flag("--verbose", [&verbose] { verbose = true; });
+#ifdef _WIN32
+    options.flag("--authorize", [&authorize] { authorize = true; });
+#endif
     if (const auto exit = options.parse(argc, argv)) return *exit;
     vespra::startLog("vespra", verbose);
+#ifdef _WIN32
+    if (authorize) {
+        // Started elevated by the window's "管理员验证…": vouches for this session's window, and ends.
+        QCoreApplication helper(argc, argv);
+        return vespra::authorizeAsAdministrator();
+    }
+#endif
 
     const std::filesystem::path executable = vespra::executablePath();
     const std::filesystem::path folder = executable.parent_path();

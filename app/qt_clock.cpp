@@ -25,6 +25,18 @@ qint64 msecsUntilTomorrow() {
     return now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0)));
 }
 
+ZoneKeptClock::ZoneKeptClock(QTimeZone zone, std::function<QDateTime()> utcNow)
+    : zone_(std::move(zone)), utcNow_(std::move(utcNow)) {}
+
+std::string ZoneKeptClock::todayText() {
+    return QLocale::system().toString(utcNow_().toTimeZone(zone_).date(), QLocale::ShortFormat).toStdString();
+}
+
+qint64 ZoneKeptClock::msecsUntilTomorrow() const {
+    const QDateTime now = utcNow_().toTimeZone(zone_);
+    return now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0), zone_));
+}
+
 LocalDateTimeText::LocalDateTimeText()
     : locale_(QLocale::system()), timeFormat_(locale_.timeFormat(QLocale::LongFormat)) {
     // The zone name some long formats end in would not fit the status bar.

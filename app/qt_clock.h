@@ -2,8 +2,12 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
+#include <QTimeZone>
 #include <QLocale>
 #include <QString>
+
+#include <functional>
 
 #include "ports.h"
 
@@ -18,6 +22,24 @@ public:
 
 // Milliseconds from now to the next local midnight.
 qint64 msecsUntilTomorrow();
+
+// The local date in the zone the clock was made in, with its daylight saving,
+// whatever zone the system is set to later: on Windows any account may change
+// the time zone, and a guard whose day followed it would give a new day (and
+// the time back) to whoever moved the zone east across midnight.
+class ZoneKeptClock final : public Clock {
+public:
+    explicit ZoneKeptClock(QTimeZone zone = QTimeZone::systemTimeZone(),
+                           std::function<QDateTime()> utcNow = &QDateTime::currentDateTimeUtc);
+    std::string todayText() override;
+    std::optional<std::int64_t> dayNumber(const std::string& dateText) override { return local_.dayNumber(dateText); }
+    qint64 msecsUntilTomorrow() const;
+
+private:
+    QTimeZone zone_;
+    std::function<QDateTime()> utcNow_;
+    QtClock local_;
+};
 
 // The status bar's clock: short date, a space, long time, in the user's own
 // formats, read once when the window is made (as a running program keeps the

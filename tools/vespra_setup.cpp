@@ -9,6 +9,8 @@
 // and password (the package's questions at install), under the dialog's rules.
 #ifdef _WIN32
 #include <process.h>
+
+#include "guard_folder.h"
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <system_error>
@@ -88,8 +91,9 @@ void refuseWhenHeld(const std::filesystem::path& file, const std::string& key) {
 }
 
 constexpr const char* Usage =
-    "usage: vespra-setup [--force] [--allowance MM:SS] [--password-stdin] [--settings FILE] [FOLDER]\n"
-    "       vespra-setup [--force] [--allowance MM:SS] [--password-stdin] --guard\n"
+    "usage: vespra-setup [--force] [--allowance MM:SS] [--password-stdin | --password-file FILE] [--settings FILE]\n"
+    "                    [FOLDER]\n"
+    "       vespra-setup [--force] [--allowance MM:SS] [--password-stdin | --password-file FILE] --guard\n"
     "       vespra-setup --autostart [FOLDER]\n"
     "       vespra-setup --help | --version\n"
     "Makes FOLDER/set.db (FOLDER: this tool's own folder) with the daily allowance 60:00\n"
@@ -98,7 +102,8 @@ constexpr const char* Usage =
     "With --guard, makes the guard's store " VESPRA_GUARD_STORE " keyed from\n" VESPRA_GUARD_SETTINGS
     " (made with the default key when missing).\n"
     "--allowance gives another daily allowance (at least 20:00); --password-stdin reads\n"
-    "another password (digits) from the first line of standard input.\n"
+    "another password (digits) from the first line of standard input, --password-file FILE\n"
+    "from the first line of FILE.\n"
     "With --autostart, writes the entry that starts FOLDER/vespra at every log-on instead.\n";
 
 #ifndef _WIN32
@@ -149,6 +154,8 @@ int main(int argc, char** argv) {
     options.value("--settings", [&](const char* v) { settingsFile = v; });
     options.value("--allowance", [&](const char* v) { first.allowance = v; });
     options.flag("--password-stdin", [&] { passwordOnStdin = true; });
+    std::filesystem::path passwordFile;
+    options.value("--password-file", [&](const char* v) { passwordFile = std::filesystem::u8path(v); });
     options.operands([&](const char* word) {
         if (!folder.empty()) return false;
         folder = word;
@@ -168,12 +175,28 @@ int main(int argc, char** argv) {
             // Never on the command line, where every account could read it.
             if (!std::getline(std::cin, first.password)) first.password.clear();
             if (!first.password.empty() && first.password.back() == '\r') first.password.pop_back();
+        } else if (!passwordFile.empty()) {
+            // The installer's way: a file in the administrator's own temporary folder.
+            std::ifstream in(passwordFile);
+            if (!in || !std::getline(in, first.password)) first.password.clear();
+            if (!first.password.empty() && first.password.back() == '\r') first.password.pop_back();
+            passwordOnStdin = true;
         }
         if (!autostart) checkFirstSettings(first);
         if (guard) {
             if (!folder.empty() || !settingsFile.empty() || autostart) return usage();
 #ifdef _WIN32
-            throw vespra::VespraError("Windows 上没有计时服务（vespra-guard）：请不加 --guard 建立设置文件。");
+            folder = vespra::guardFolder();
+            vespra::protectGuardFolder(folder);
+            settingsFile = folder / "vespra.ini";
+            if (!std::filesystem::exists(settingsFile)) {
+                std::FILE* made = _wfopen(settingsFile.c_str(), L"wx");
+                if (!made) throw vespra::VespraError("无法建立设置文件“" + vespra::pathText(settingsFile) + "”。");
+                std::fputs("# The guard's settings (SYSTEM's and Administrators' alone): DbPassword keys set.db.\n"
+                           "# ShutdownCommand replaces shutdown.exe -s -t 0.\n",
+                           made);
+                std::fclose(made);
+            }
 #else
             folder = std::filesystem::path(VESPRA_GUARD_STORE).parent_path();
             settingsFile = VESPRA_GUARD_SETTINGS;

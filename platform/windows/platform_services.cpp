@@ -4,6 +4,8 @@
 #include "platform_services.h"
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #include <shellapi.h>
 
 #include "registry_autostart.h"
@@ -35,9 +37,22 @@ std::unique_ptr<ShutdownLauncher> makeShutdownLauncher(std::vector<std::string> 
     return std::make_unique<ShellLauncher>(std::move(command));
 }
 
-// A process of the same account may open this one on Windows; what keeps a
-// child out there is a standard account for the child and the Program Files
-// folder the installer puts the program in.
-void keepFromOtherProcesses() {}
+// The process's own DACL: SYSTEM and Administrators may do anything; its
+// owner (OWNER RIGHTS, which also takes away the owner's implicit right to
+// change the DACL) only wait for it and ask its name, so that another
+// process of the same account can neither read nor write this one's memory
+// nor end it, as not being dumpable does on Linux.
+void keepFromOtherProcesses() {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x101000;;;OW)",
+                                                              SDDL_REVISION_1, &descriptor, nullptr))
+        return;
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+    SetSecurityInfo(GetCurrentProcess(), SE_KERNEL_OBJECT,
+                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr);
+    LocalFree(descriptor);
+}
 
 }  // namespace vespra

@@ -2,7 +2,8 @@
 // Stands in for shutdown.exe in the platform tests: writes how it was started
 // (its command line, and whether it was asked to stay hidden) beside itself,
 // then waits until the test releases it, so that the test sees whether the
-// launcher waited for it. It shuts nothing down.
+// launcher waited for it; with shutdown-fail beside it, it fails at once
+// (exit code 3). It shuts nothing down.
 #include <windows.h>
 
 #include <cstdio>
@@ -26,6 +27,8 @@ int wmain() {
     std::fwrite(line.data(), sizeof(wchar_t), line.size(), out);
     std::fclose(out);
     MoveFileW((record + L".part").c_str(), record.c_str());
+    // A shutdown.exe that fails, when the test says so.
+    if (GetFileAttributesW((folder + L"shutdown-fail").c_str()) != INVALID_FILE_ATTRIBUTES) return 3;
 
     const std::wstring release = folder + L"shutdown-release";
     for (int i = 0; i < 600 && GetFileAttributesW(release.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(100);

@@ -1,0 +1,340 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pipe_server.h"
+
+#include <sddl.h>
+
+#include <QJsonArray>
+
+#include "guard_contract.h"
+#include "log.h"
+
+namespace vespra {
+namespace {
+
+// SYSTEM and Administrators: everything; interactive users: read and write
+// (0x12019b is FILE_GENERIC_READ | FILE_GENERIC_WRITE without
+// FILE_CREATE_PIPE_INSTANCE), so that no user's program can add an instance
+// of the guard's pipe and answer in its place.
+constexpr const wchar_t* PipeSecurity = L"D:P(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x12019b;;;IU)";
+
+HANDLE manualEvent() { return CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+
+QString lastErrorText(const char* what) {
+    return QStringLiteral("%1（错误 %2）").arg(QString::fromUtf8(what)).arg(GetLastError());
+}
+
+QJsonObject answerMessage(double id, const GuardAnswer& answer) {
+    QJsonObject message{{QStringLiteral("id"), id}};
+    if (answer.error) {
+        message.insert(QStringLiteral("error"), QString::fromLatin1(answer.error));
+        message.insert(QStringLiteral("text"), answer.text);
+    } else {
+        message.insert(QStringLiteral("value"), QJsonValue::fromVariant(answer.value));
+    }
+    return message;
+}
+
+}  // namespace
+
+PipeConnection::PipeConnection(HANDLE pipe, CallerId id, QObject* parent)
+    : QObject(parent), pipe_(pipe), id_(std::move(id)) {
+    reading_.hEvent = manualEvent();
+    writing_.hEvent = manualEvent();
+    readNotifier_.setHandle(reading_.hEvent);
+    writeNotifier_.setHandle(writing_.hEvent);
+    connect(&readNotifier_, &QWinEventNotifier::activated, this, [this] { readDone(); });
+    connect(&writeNotifier_, &QWinEventNotifier::activated, this, [this] { writeDone(); });
+    readNotifier_.setEnabled(true);
+    writeNotifier_.setEnabled(true);
+    read();
+}
+
+PipeConnection::~PipeConnection() {
+    readNotifier_.setEnabled(false);
+    writeNotifier_.setEnabled(false);
+    // Whatever is under way is cancelled, and has ended, before its buffers go.
+    CancelIoEx(pipe_, nullptr);
+    DWORD ignored = 0;
+    GetOverlappedResult(pipe_, &reading_, &ignored, TRUE);
+    if (!inFlight_.isEmpty()) GetOverlappedResult(pipe_, &writing_, &ignored, TRUE);
+    DisconnectNamedPipe(pipe_);
+    CloseHandle(pipe_);
+    CloseHandle(reading_.hEvent);
+    CloseHandle(writing_.hEvent);
+}
+
+void PipeConnection::close() {
+    if (closing_) return;
+    closing_ = true;
+    readNotifier_.setEnabled(false);
+    writeNotifier_.setEnabled(false);
+    emit closed();
+    deleteLater();
+}
+
+void PipeConnection::read() {
+    if (closing_) return;
+    if (!ReadFile(pipe_, buffer_, sizeof buffer_, nullptr, &reading_) && GetLastError() != ERROR_IO_PENDING) close();
+}
+
+void PipeConnection::readDone() {
+    if (closing_) return;
+    DWORD got = 0;
+    if (!GetOverlappedResult(pipe_, &reading_, &got, FALSE)) {
+        if (GetLastError() == ERROR_IO_INCOMPLETE) return;
+        return close();  // the client has gone
+    }
+    ResetEvent(reading_.hEvent);
+    frames_.feed(buffer_, qsizetype(got));
+    QJsonObject next;
+    for (;;) {
+        const auto status = frames_.next(next);
+        if (status == pipe::FrameReader::Status::Incomplete) break;
+        if (status == pipe::FrameReader::Status::Broken) {
+            qCDebug(logBus).noquote() << id_ << "sent a message over the cap or not JSON: its connection ends";
+            return close();
+        }
+        if (!learned_) learnCaller();
+        emit message(next);
+        if (closing_) return;
+    }
+    read();
+}
+
+void PipeConnection::learnCaller() {
+    learned_ = true;
+    ULONG process = 0;
+    if (GetNamedPipeClientProcessId(pipe_, &process)) {
+        caller_.process = process;
+        ProcessIdToSessionId(process, &caller_.session);
+    }
+    // Impersonation needs the client to have written: it has, one message.
+    if (!ImpersonateNamedPipeClient(pipe_)) return;
+    HANDLE token = nullptr;
+    const bool opened = OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token);
+    RevertToSelf();
+    if (!opened) return;
+    alignas(TOKEN_USER) unsigned char user[256];
+    DWORD size = 0;
+    if (GetTokenInformation(token, TokenUser, user, sizeof user, &size)) {
+        PSID sid = reinterpret_cast<TOKEN_USER*>(user)->User.Sid;
+        if (IsWellKnownSid(sid, WinLocalSystemSid))
+            caller_.account = 0;
+        else if (const UCHAR count = *GetSidSubAuthorityCount(sid); count > 0)
+            caller_.account = *GetSidSubAuthority(sid, count - 1u);
+    }
+    TOKEN_ELEVATION elevation{};
+    BYTE administrators[SECURITY_MAX_SID_SIZE];
+    DWORD sidSize = sizeof administrators;
+    BOOL member = FALSE;
+    if (GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) && elevation.TokenIsElevated &&
+        CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &sidSize) &&
+        CheckTokenMembership(token, administrators, &member))
+        caller_.elevatedAdministrator = member;
+    CloseHandle(token);
+}
+
+void PipeConnection::send(const QJsonObject& message) {
+    if (closing_) return;
+    outbox_ += pipe::frame(message);
+    if (qsizetype(outbox_.size()) > qsizetype(contract::MostUnread)) {
+        qCDebug(logBus).noquote() << id_ << "reads nothing: its connection ends";
+        return close();
+    }
+    if (inFlight_.isEmpty()) write();
+}
+
+void PipeConnection::write() {
+    inFlight_ = outbox_;
+    outbox_.clear();
+    if (!WriteFile(pipe_, inFlight_.constData(), DWORD(inFlight_.size()), nullptr, &writing_) &&
+        GetLastError() != ERROR_IO_PENDING)
+        close();
+}
+
+void PipeConnection::writeDone() {
+    if (closing_) return;
+    DWORD written = 0;
+    if (!GetOverlappedResult(pipe_, &writing_, &written, FALSE)) {
+        if (GetLastError() == ERROR_IO_INCOMPLETE) return;
+        return close();
+    }
+    ResetEvent(writing_.hEvent);
+    inFlight_.remove(0, qsizetype(written));
+    if (!inFlight_.isEmpty()) {
+        outbox_.prepend(inFlight_);
+        inFlight_.clear();
+    }
+    if (!outbox_.isEmpty()) write();
+}
+
+PipeServer::PipeServer(QObject* parent) : QObject(parent) {
+    connecting_.hEvent = manualEvent();
+    connectNotifier_.setHandle(connecting_.hEvent);
+    connect(&connectNotifier_, &QWinEventNotifier::activated, this, [this] { connected(); });
+}
+
+PipeServer::~PipeServer() {
+    connectNotifier_.setEnabled(false);
+    for (auto& [id, connection] : connections_) delete connection.data();
+    if (listening_ != INVALID_HANDLE_VALUE) {
+        CancelIoEx(listening_, nullptr);
+        DWORD ignored = 0;
+        GetOverlappedResult(listening_, &connecting_, &ignored, TRUE);
+        CloseHandle(listening_);
+    }
+    CloseHandle(connecting_.hEvent);
+}
+
+void PipeServer::setLogic(GuardLogic& logic) {
+    logic_ = &logic;
+    connect(logic_, &GuardLogic::changed, this,
+            [this](const QString& display, bool startEnabled, bool counting, const QString& trayHint) {
+                broadcast({{QStringLiteral("signal"), QStringLiteral("Changed")},
+                           {QStringLiteral("args"), QJsonArray{display, startEnabled, counting, trayHint}}});
+            });
+    connect(logic_, &GuardLogic::showWindow, this, [this] {
+        broadcast({{QStringLiteral("signal"), QStringLiteral("ShowWindow")}});
+    });
+    connect(logic_, &GuardLogic::report, this, [this](const QString& text) {
+        broadcast({{QStringLiteral("signal"), QStringLiteral("Report")}, {QStringLiteral("args"), QJsonArray{text}}});
+    });
+}
+
+bool PipeServer::listen(QString& error) {
+    if (!makeInstance(true, error)) return false;
+    connectNotifier_.setEnabled(true);
+    return true;
+}
+
+bool PipeServer::makeInstance(bool first, QString& error) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(PipeSecurity, SDDL_REVISION_1, &descriptor, nullptr)) {
+        error = lastErrorText("无法建立管道的访问权限");
+        return false;
+    }
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    listening_ = CreateNamedPipeW(
+        contract::PipeName, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, PIPE_UNLIMITED_INSTANCES,
+        64 * 1024, 4096, 0, &attributes);
+    LocalFree(descriptor);
+    if (listening_ == INVALID_HANDLE_VALUE) {
+        error = lastErrorText(first ? "管道 \\\\.\\pipe\\org.vespra.Guard 已被另一个程序占用" : "无法建立管道");
+        return false;
+    }
+    ResetEvent(connecting_.hEvent);
+    if (!ConnectNamedPipe(listening_, &connecting_)) {
+        const DWORD why = GetLastError();
+        if (why == ERROR_PIPE_CONNECTED)
+            SetEvent(connecting_.hEvent);
+        else if (why != ERROR_IO_PENDING) {
+            error = lastErrorText("无法等待管道的连接");
+            CloseHandle(listening_);
+            listening_ = INVALID_HANDLE_VALUE;
+            return false;
+        }
+    }
+    return true;
+}
+
+void PipeServer::connected() {
+    DWORD ignored = 0;
+    const bool ok = GetOverlappedResult(listening_, &connecting_, &ignored, FALSE);
+    if (!ok && GetLastError() == ERROR_IO_INCOMPLETE) return;
+    HANDLE pipe = listening_;
+    listening_ = INVALID_HANDLE_VALUE;
+    if (ok && connections_.size() < std::size_t(MostConnections)) {
+        const CallerId id = QStringLiteral("pipe:%1").arg(++made_);
+        auto* connection = new PipeConnection(pipe, id, this);
+        connections_[id] = connection;
+        connect(connection, &PipeConnection::message, this,
+                [this, connection](const QJsonObject& message) { handle(connection, message); });
+        connect(connection, &PipeConnection::closed, this, [this, id] {
+            connections_.erase(id);
+            if (logic_) logic_->forgetCaller(id);
+        });
+    } else {
+        DisconnectNamedPipe(pipe);
+        CloseHandle(pipe);
+    }
+    QString error;
+    // Made again at once; should that fail, the guard tries at the next connection it cannot take.
+    while (!makeInstance(false, error)) {
+        qCWarning(logBus).noquote() << error;
+        return;
+    }
+}
+
+PipeConnection* PipeServer::find(const CallerId& caller) const {
+    const auto found = connections_.find(caller);
+    return found == connections_.end() ? nullptr : found->second.data();
+}
+
+void PipeServer::broadcast(const QJsonObject& message) {
+    // A connection may end while it is told: the list is copied first.
+    const auto connections = connections_;
+    for (const auto& [id, connection] : connections)
+        if (connection) connection->send(message);
+}
+
+void PipeServer::handle(PipeConnection* connection, const QJsonObject& message) {
+    if (!logic_ || connection->answering || !pipe::isContractCall(message)) {
+        qCDebug(logBus).noquote() << connection->id() << "sent no call of the contract, or out of turn: it ends";
+        return connection->close();
+    }
+    const double id = message.value(QLatin1String("id")).toDouble();
+    const QString call = message.value(QLatin1String("call")).toString();
+    const QJsonArray args = message.value(QLatin1String("args")).toArray();
+    const auto arg = [&](int i) { return args.at(i).toString(); };
+    connection->answering = true;
+    const GuardReply reply = [connection = QPointer<PipeConnection>(connection), id](const GuardAnswer& answer) {
+        if (!connection) return;
+        connection->answering = false;
+        connection->send(answerMessage(id, answer));
+    };
+    const CallerId& caller = connection->id();
+    if (call == QLatin1String(pipe::PropertiesCall)) {
+        QJsonObject properties{{QStringLiteral("Display"), logic_->display()},
+                               {QStringLiteral("StartEnabled"), logic_->startEnabled()},
+                               {QStringLiteral("Counting"), logic_->counting()},
+                               {QStringLiteral("TrayHint"), logic_->trayHint()},
+                               {QStringLiteral("Allowance"), logic_->allowance()},
+                               {QStringLiteral("Reports"), QJsonArray::fromStringList(logic_->reports())}};
+        reply(GuardAnswer{properties.toVariantMap(), nullptr, {}});
+    } else if (call == QLatin1String("Start")) {
+        logic_->start();
+        reply(GuardAnswer{true, nullptr, {}});
+    } else if (call == QLatin1String("Pause")) {
+        logic_->pause(caller, arg(0), reply);
+    } else if (call == QLatin1String("CheckPassword")) {
+        logic_->checkPassword(caller, arg(0), reply);
+    } else if (call == QLatin1String("SaveSettings")) {
+        logic_->saveSettings(caller, arg(0), arg(1), arg(2), arg(3), reply);
+    } else if (call == QLatin1String("Authorize")) {
+        logic_->authorize(caller, reply);
+    }
+}
+
+void PipeServer::accountOf(const CallerId& caller, std::function<void(std::optional<std::uint32_t>)> answer) {
+    const PipeConnection* connection = find(caller);
+    answer(connection ? connection->caller().account : std::nullopt);
+}
+
+void PipeServer::authorise(const CallerId& caller, std::function<void(bool)> answer) {
+    const PipeConnection* connection = find(caller);
+    if (!connection) return answer(false);
+    const DWORD session = connection->caller().session;
+    // The elevated helper (UAC's prompt, on the secure desktop) vouches for its session's window.
+    if (connection->caller().elevatedAdministrator) {
+        grants_[session] = QDateTime::currentDateTimeUtc();
+        return answer(true);
+    }
+    const auto grant = grants_.find(session);
+    const bool granted =
+        grant != grants_.end() && grant->second.secsTo(QDateTime::currentDateTimeUtc()) <= GrantSeconds;
+    if (grant != grants_.end()) grants_.erase(grant);
+    answer(granted);
+}
+
+}  // namespace vespra

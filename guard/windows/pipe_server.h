@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <windows.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QWinEventNotifier>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+
+#include "guard_logic.h"
+#include "pipe_frames.h"
+
+namespace vespra {
+
+// Who is at the other end of one pipe connection, learned from the pipe
+// itself (the client's process, its session, its token) once it has spoken.
+struct PipeCaller {
+    DWORD process = 0;
+    DWORD session = 0;
+    // The token user's RID; 0 for LocalSystem. Empty when it cannot be told.
+    std::optional<std::uint32_t> account;
+    // An administrator's elevated token (the helper that UAC started).
+    bool elevatedAdministrator = false;
+};
+
+// One client of the pipe, read and written with overlapped I/O on the
+// guard's own thread: a client that sends half a message, or reads nothing,
+// keeps no one waiting.
+class PipeConnection final : public QObject {
+    Q_OBJECT
+
+public:
+    PipeConnection(HANDLE pipe, CallerId id, QObject* parent);
+    ~PipeConnection() override;
+
+    const CallerId& id() const { return id_; }
+    const PipeCaller& caller() const { return caller_; }
+    void send(const QJsonObject& message);
+    // Ends the connection (later: it may be ending from its own handler).
+    void close();
+
+    // A call is being answered: another before its answer is out of turn.
+    bool answering = false;
+
+signals:
+    void message(const QJsonObject& message);
+    void closed();
+
+private:
+    void read();
+    void readDone();
+    void write();
+    void writeDone();
+    void learnCaller();
+
+    HANDLE pipe_;
+    CallerId id_;
+    PipeCaller caller_;
+    bool learned_ = false;
+    bool closing_ = false;
+    OVERLAPPED reading_{};
+    OVERLAPPED writing_{};
+    QWinEventNotifier readNotifier_;
+    QWinEventNotifier writeNotifier_;
+    char buffer_[4096];
+    pipe::FrameReader frames_;
+    QByteArray outbox_;
+    QByteArray inFlight_;
+};
+
+// The guard's transport on Windows: the named pipe \\.\pipe\org.vespra.Guard,
+// made first by the guard (FILE_FLAG_FIRST_PIPE_INSTANCE), open to
+// interactive users for reading and writing but not for making instances,
+// local clients only. Each call is checked against the contract; a message
+// over the cap, malformed or out of turn ends that client's connection and
+// nothing else.
+class PipeServer final : public QObject, public Callers {
+    Q_OBJECT
+
+public:
+    explicit PipeServer(QObject* parent = nullptr);
+    ~PipeServer() override;
+    // Makes the pipe; false (and why in error) when another has its name.
+    bool listen(QString& error);
+
+    void accountOf(const CallerId& caller, std::function<void(std::optional<std::uint32_t>)> answer) override;
+    void authorise(const CallerId& caller, std::function<void(bool)> answer) override;
+
+    void setLogic(GuardLogic& logic);
+
+    static constexpr int MostConnections = 64;
+    // How long an administrator's yes in a session waits for that session's window.
+    static constexpr int GrantSeconds = 5 * 60;
+
+private:
+    bool makeInstance(bool first, QString& error);
+    void connected();
+    void handle(PipeConnection* connection, const QJsonObject& message);
+    void broadcast(const QJsonObject& message);
+    PipeConnection* find(const CallerId& caller) const;
+
+    GuardLogic* logic_ = nullptr;
+    HANDLE listening_ = INVALID_HANDLE_VALUE;
+    OVERLAPPED connecting_{};
+    QWinEventNotifier connectNotifier_;
+    std::uint64_t made_ = 0;
+    std::map<CallerId, QPointer<PipeConnection>> connections_;
+    // Per session: when an elevated administrator vouched for its window.
+    std::map<DWORD, QDateTime> grants_;
+};
+
+}  // namespace vespra

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "service_install.h"
+
+#include <windows.h>
+
+#include "guard_contract.h"
+#include "wide_text.h"
+
+namespace vespra {
+namespace {
+
+class Handle {
+public:
+    explicit Handle(SC_HANDLE handle) : handle_(handle) {}
+    ~Handle() {
+        if (handle_) CloseServiceHandle(handle_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    operator SC_HANDLE() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
+
+private:
+    SC_HANDLE handle_;
+};
+
+std::string failed(const char* what) { return std::string(what) + "：" + systemMessage(GetLastError()); }
+
+std::string start(SC_HANDLE service) {
+    // The service manager's lock is held while it starts the automatic services: asked again.
+    for (int i = 0; i < 60; ++i) {
+        if (StartServiceW(service, 0, nullptr) || GetLastError() == ERROR_SERVICE_ALREADY_RUNNING) return {};
+        if (GetLastError() != ERROR_SERVICE_DATABASE_LOCKED) break;
+        Sleep(500);
+    }
+    return failed("无法启动服务 vespra-guard");
+}
+
+}  // namespace
+
+std::string installService(const std::wstring& program) {
+    Handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE | SC_MANAGER_CONNECT));
+    if (!manager) return failed("无法打开服务管理器");
+    const std::wstring path = L"\"" + program + L"\"";
+    SC_HANDLE made = CreateServiceW(manager, contract::WindowsServiceName, L"钟卫计时服务 (vespra-guard)",
+                                    SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
+                                    SERVICE_ERROR_NORMAL, path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (!made && GetLastError() == ERROR_SERVICE_EXISTS) {
+        // An upgrade: the same service, its program where this one is.
+        made = OpenServiceW(manager, contract::WindowsServiceName, SERVICE_ALL_ACCESS);
+        if (!made) return failed("无法打开服务 vespra-guard");
+        if (!ChangeServiceConfigW(made, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                                  path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)) {
+            CloseServiceHandle(made);
+            return failed("无法更改服务 vespra-guard");
+        }
+    }
+    if (!made) return failed("无法建立服务 vespra-guard");
+    Handle service(made);
+    std::wstring text = L"每天的使用时间：在孩子的账户够不到的地方计时，时间到了就关机。";
+    SERVICE_DESCRIPTIONW description{text.data()};
+    ChangeServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, &description);
+    SC_ACTION actions[3] = {{SC_ACTION_RESTART, 1000}, {SC_ACTION_RESTART, 1000}, {SC_ACTION_RESTART, 1000}};
+    SERVICE_FAILURE_ACTIONSW failure{};
+    failure.dwResetPeriod = 24 * 3600;
+    failure.cActions = 3;
+    failure.lpsaActions = actions;
+    if (!ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, &failure))
+        return failed("无法设定服务 vespra-guard 失败后的重启");
+    // Started through the handle it was made with (another may not see it yet).
+    return start(service);
+}
+
+std::string startService() {
+    Handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) return failed("无法打开服务管理器");
+    Handle service(OpenServiceW(manager, contract::WindowsServiceName, SERVICE_START));
+    if (!service) return failed("无法打开服务 vespra-guard");
+    return start(service);
+}
+
+std::string stopService() {
+    Handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) return failed("无法打开服务管理器");
+    Handle service(OpenServiceW(manager, contract::WindowsServiceName, SERVICE_STOP | SERVICE_QUERY_STATUS));
+    if (!service)
+        return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? std::string() : failed("无法打开服务 vespra-guard");
+    SERVICE_STATUS status{};
+    if (!ControlService(service, SERVICE_CONTROL_STOP, &status) && GetLastError() != ERROR_SERVICE_NOT_ACTIVE)
+        return failed("无法停止服务 vespra-guard");
+    for (int i = 0; i < 300; ++i) {
+        if (!QueryServiceStatus(service, &status) || status.dwCurrentState == SERVICE_STOPPED) return {};
+        Sleep(100);
+    }
+    return "服务 vespra-guard 半分钟内没有停下来。";
+}
+
+std::string uninstallService() {
+    if (std::string stopped = stopService(); !stopped.empty()) return stopped;
+    Handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) return failed("无法打开服务管理器");
+    Handle service(OpenServiceW(manager, contract::WindowsServiceName, DELETE));
+    if (!service)
+        return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? std::string() : failed("无法打开服务 vespra-guard");
+    if (!DeleteService(service) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE)
+        return failed("无法删除服务 vespra-guard");
+    return {};
+}
+
+}  // namespace vespra

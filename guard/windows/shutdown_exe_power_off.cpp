@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shutdown_exe_power_off.h"
+
+#include "wide_text.h"
+
+namespace vespra {
+namespace {
+
+// The program quoted, then each argument after a space: " -s -t 0".
+std::wstring commandLine(const std::vector<std::string>& command) {
+    std::wstring line = L"\"" + wide(command.front()) + L"\"";
+    for (std::size_t i = 1; i < command.size(); ++i) line += L" " + wide(command[i]);
+    return line;
+}
+
+}  // namespace
+
+ShutdownExePowerOff::ShutdownExePowerOff(std::vector<std::string> command, QObject* parent)
+    : QObject(parent), command_(std::move(command)) {
+    connect(&exited_, &QWinEventNotifier::activated, this, [this] {
+        exited_.setEnabled(false);
+        DWORD code = 1;
+        GetExitCodeProcess(process_, &code);
+        CloseHandle(process_);
+        process_ = nullptr;
+        auto done = std::move(done_);
+        if (code == 0)
+            done(std::nullopt);
+        else
+            done("退出码 " + std::to_string(code));
+    });
+}
+
+ShutdownExePowerOff::~ShutdownExePowerOff() {
+    exited_.setEnabled(false);
+    if (process_) CloseHandle(process_);
+}
+
+void ShutdownExePowerOff::powerOff(std::function<void(std::optional<std::string>)> done) {
+    if (command_.empty()) return done("没有设置关机命令");
+    std::wstring line = commandLine(command_);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &started))
+        return done("无法启动（错误 " + std::to_string(GetLastError()) + "）");
+    CloseHandle(started.hThread);
+    process_ = started.hProcess;
+    done_ = std::move(done);
+    exited_.setHandle(process_);
+    exited_.setEnabled(true);
+}
+
+}  // namespace vespra

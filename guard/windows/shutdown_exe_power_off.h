@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <windows.h>
+
+#include <QObject>
+#include <QWinEventNotifier>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "power_off_retries.h"
+
+namespace vespra {
+
+// Powers the machine off by starting the shutdown command ("shutdown.exe"
+// " -s -t 0") hidden, and judging it by its exit code, without waiting for
+// it; ends the counted sessions through endSessions.
+class ShutdownExePowerOff final : public QObject, public PowerOffMethod {
+    Q_OBJECT
+
+public:
+    explicit ShutdownExePowerOff(std::vector<std::string> command, QObject* parent = nullptr);
+    ~ShutdownExePowerOff() override;
+    void powerOff(std::function<void(std::optional<std::string>)> done) override;
+    void endCountedSessions() override {
+        if (endSessions) endSessions();
+    }
+    std::string refuserName() const override { return "shutdown.exe"; }
+
+    std::function<void()> endSessions;
+
+private:
+    std::vector<std::string> command_;
+    HANDLE process_ = nullptr;
+    QWinEventNotifier exited_;
+    std::function<void(std::optional<std::string>)> done_;
+};
+
+}  // namespace vespra

@@ -1,0 +1,253 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// vespra-guard.exe: the day's count as a Windows service (LocalSystem). It
+// runs the same guard logic and engine as on Linux, on a store in
+// %ProgramData%\Vespra that only SYSTEM and Administrators can reach,
+// follows the interactive sessions, powers off with shutdown.exe, and offers
+// the count to every window on the pipe \\.\pipe\org.vespra.Guard.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "executable_path.h"
+#include "guard_contract.h"
+#include "guard_folder.h"
+#include "guard_logic.h"
+#include "guard_view.h"
+#include "log.h"
+#include "password.h"
+#include "pipe_server.h"
+#include "platform_services.h"
+#include "power_off_retries.h"
+#include "program_options.h"
+#include "qt_clock.h"
+#include "service_install.h"
+#include "settings_file.h"
+#include "shutdown_exe_power_off.h"
+#include "sqlcipher_store.h"
+#include "vespra_error.h"
+#include "wide_text.h"
+#include "windows_sessions.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "usage: vespra-guard.exe [--verbose] [--store FILE] [--settings FILE] [--window PROGRAM] [--sessions-file FILE]\n"
+    "       vespra-guard.exe --install | --uninstall | --stop | --console [options above]\n"
+    "       vespra-guard.exe --help | --version\n"
+    "Started by the service manager as the service vespra-guard: counts the day's allowance on\n"
+    "FILE (default %ProgramData%\\Vespra\\set.db), keyed with DbPassword of the settings file\n"
+    "(default vespra.ini beside the store), while an interactive session with a user exists,\n"
+    "and offers it on \\\\.\\pipe\\org.vespra.Guard. --install makes (or updates) the service and\n"
+    "starts it; --stop stops it; --uninstall stops and deletes it; --console runs the guard\n"
+    "in this console instead. --sessions-file reads the sessions from FILE (for tests).\n"
+    "The service's start parameters (sc start vespra-guard ...) take the same options.\n";
+
+// A user-defined service control: the tests' way to say the sessions changed.
+constexpr DWORD RelistControl = 128;
+
+struct GuardOptions {
+    std::filesystem::path store;
+    std::filesystem::path settings;
+    std::filesystem::path window;
+    QString sessionsFile;
+    bool verbose = false;
+    bool console = false;
+    bool install = false;
+    bool uninstall = false;
+    bool stop = false;
+};
+
+std::vector<std::string> utf8Arguments(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) arguments.push_back(vespra::utf8(argv[i]));
+    return arguments;
+}
+
+std::optional<int> parseOptions(const std::vector<std::string>& arguments, GuardOptions& options) {
+    vespra::ProgramOptions parser("vespra-guard", Usage);
+    parser.value("--store", [&](const char* v) { options.store = std::filesystem::u8path(v); });
+    parser.value("--settings", [&](const char* v) { options.settings = std::filesystem::u8path(v); });
+    parser.value("--window", [&](const char* v) { options.window = std::filesystem::u8path(v); });
+    parser.value("--sessions-file", [&](const char* v) { options.sessionsFile = QString::fromUtf8(v); });
+    parser.flag("--verbose", [&] { options.verbose = true; });
+    parser.flag("--console", [&] { options.console = true; });
+    parser.flag("--install", [&] { options.install = true; });
+    parser.flag("--uninstall", [&] { options.uninstall = true; });
+    parser.flag("--stop", [&] { options.stop = true; });
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    return parser.parse(int(argv.size()), argv.data());
+}
+
+// What the service manager is told, from the service's own thread or the dispatcher's.
+class ServiceStatus {
+public:
+    void attach(SERVICE_STATUS_HANDLE handle) { handle_ = handle; }
+    void set(DWORD state, DWORD exitCode = NO_ERROR) {
+        if (!handle_) return;
+        SERVICE_STATUS status{};
+        status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+        status.dwCurrentState = state;
+        status.dwControlsAccepted =
+            state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN | SERVICE_ACCEPT_SESSIONCHANGE : 0;
+        status.dwWin32ExitCode = exitCode == NO_ERROR ? NO_ERROR : ERROR_SERVICE_SPECIFIC_ERROR;
+        status.dwServiceSpecificExitCode = exitCode;
+        status.dwWaitHint = state == SERVICE_RUNNING || state == SERVICE_STOPPED ? 0 : 10000;
+        SetServiceStatus(handle_, &status);
+    }
+
+private:
+    SERVICE_STATUS_HANDLE handle_ = nullptr;
+};
+
+// The running guard's event loop, for the control handler to post to.
+struct Running {
+    QPointer<QCoreApplication> app;
+    vespra::WindowsSessions* sessions = nullptr;
+};
+
+ServiceStatus serviceStatus;
+Running running;
+std::vector<std::string> commandLineArguments;
+
+// Runs on the dispatcher's thread: each control is posted to the guard's.
+DWORD WINAPI control(DWORD code, DWORD, LPVOID, LPVOID) {
+    switch (code) {
+        case SERVICE_CONTROL_STOP:
+        case SERVICE_CONTROL_SHUTDOWN:
+            serviceStatus.set(SERVICE_STOP_PENDING);
+            if (running.app) QMetaObject::invokeMethod(running.app, &QCoreApplication::quit, Qt::QueuedConnection);
+            return NO_ERROR;
+        case SERVICE_CONTROL_SESSIONCHANGE:
+        case RelistControl:
+            if (running.app && running.sessions)
+                QMetaObject::invokeMethod(
+                    running.app, [] { running.sessions->relist(); }, Qt::QueuedConnection);
+            return NO_ERROR;
+        case SERVICE_CONTROL_INTERROGATE: return NO_ERROR;
+        default: return ERROR_CALL_NOT_IMPLEMENTED;
+    }
+}
+
+int runGuard(GuardOptions options, const std::function<void()>& ready) {
+    vespra::startLog("vespra-guard", options.verbose);
+    int argc = 1;
+    char name[] = "vespra-guard";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    running.app = &app;
+    try {
+        if (options.store.empty()) {
+            const std::filesystem::path folder = vespra::guardFolder();
+            vespra::protectGuardFolder(folder);
+            options.store = folder / L"set.db";
+        }
+        if (options.settings.empty()) options.settings = options.store.parent_path() / L"vespra.ini";
+        if (options.window.empty()) options.window = vespra::executablePath().parent_path() / L"vespra.exe";
+        const vespra::ProgramSettings settings = vespra::loadSettings(options.settings);
+
+        vespra::SqlCipherStore store(options.store, settings.dbPassword, vespra::SqlCipherStore::Sharing::Exclusive);
+        qCDebug(vespra::logStore).noquote() << "the store:" << QString::fromStdWString(options.store.wstring());
+        vespra::ZoneKeptClock clock;
+        const auto autostart = vespra::makeAutostart();
+        vespra::ShutdownExePowerOff shutdownExe(settings.shutdownCommand);
+        vespra::PowerOffRetries powerOff(shutdownExe);
+
+        vespra::GuardView view;
+        vespra::SodiumPasswords passwords;
+        vespra::AllowanceEngine engine(store, passwords, clock, *autostart, powerOff, view, options.window);
+        const vespra::CheckLimiter::Budget budget{settings.checkBurst, std::chrono::seconds(settings.checkEverySeconds),
+                                                  settings.checksPerDay};
+        vespra::PipeServer pipe;
+        vespra::GuardLogic logic(
+            engine, view, pipe, &store, budget, [&clock] { return clock.todayText(); },
+            [&clock] { return clock.msecsUntilTomorrow(); });
+        pipe.setLogic(logic);
+
+        const auto source =
+            options.sessionsFile.isEmpty() ? vespra::makeWtsSessions() : vespra::makeSessionsFile(options.sessionsFile);
+        vespra::WindowsSessions sessions(*source);
+        running.sessions = &sessions;
+        sessions.onLogOn = [&] { logic.logOn(); };
+        sessions.onLastLogOut = [&] { logic.lastLogOut(); };
+        sessions.onListed = [&] { logic.checkDay(); };
+        powerOff.stillNeeded = [&] { return logic.stillUsedUp(); };
+        powerOff.onReport = [&](const std::string& text) { view.reportError(text); };
+        shutdownExe.endSessions = [&] { sessions.logOffCounted(); };
+
+        QString error;
+        if (!pipe.listen(error)) {
+            qCCritical(vespra::logBus).noquote() << error;
+            running = {};
+            return 1;
+        }
+        qCDebug(vespra::logBus) << "the pipe is open";
+        sessions.start();
+        ready();
+        const int status = QCoreApplication::exec();
+        logic.stop();
+        running = {};
+        return status;
+    } catch (const vespra::VespraError& error) {
+        qCCritical(vespra::logGuard).noquote() << QString::fromStdString(error.what());
+        running = {};
+        return 1;
+    }
+}
+
+void WINAPI serviceMain(DWORD argc, LPWSTR* argv) {
+    serviceStatus.attach(RegisterServiceCtrlHandlerExW(vespra::contract::WindowsServiceName, control, nullptr));
+    serviceStatus.set(SERVICE_START_PENDING);
+    // The service's own options, then those it was started with (sc start vespra-guard --verbose).
+    std::vector<std::string> arguments = commandLineArguments;
+    const std::vector<std::string> started = utf8Arguments(int(argc), argv);
+    arguments.insert(arguments.end(), started.begin() + (started.empty() ? 0 : 1), started.end());
+    GuardOptions options;
+    if (const auto exit = parseOptions(arguments, options)) return serviceStatus.set(SERVICE_STOPPED, DWORD(*exit));
+    const int status = runGuard(options, [] { serviceStatus.set(SERVICE_RUNNING); });
+    serviceStatus.set(SERVICE_STOPPED, DWORD(status));
+}
+
+int report(const std::string& failure, const char* done) {
+    if (!failure.empty()) {
+        std::fprintf(stderr, "vespra-guard: %s\n", failure.c_str());
+        return 1;
+    }
+    if (done) std::printf("%s\n", done);
+    return 0;
+}
+
+}  // namespace
+
+int main() {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    commandLineArguments = utf8Arguments(argc, argv);
+    LocalFree(argv);
+    GuardOptions options;
+    if (const auto exit = parseOptions(commandLineArguments, options)) return *exit;
+    if (options.install) {
+        return report(vespra::installService(vespra::executablePath().wstring()),
+                      "vespra-guard: the service is installed and started");
+    }
+    if (options.stop) return report(vespra::stopService(), nullptr);
+    if (options.uninstall) return report(vespra::uninstallService(), "vespra-guard: the service is removed");
+    if (options.console) return runGuard(options, [] {});
+
+    SERVICE_TABLE_ENTRYW table[] = {{const_cast<LPWSTR>(vespra::contract::WindowsServiceName), serviceMain},
+                                    {nullptr, nullptr}};
+    if (!StartServiceCtrlDispatcherW(table)) {
+        if (GetLastError() == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT)
+            return report("not started by the service manager: use --install, or --console to run here", nullptr);
+        return report("the service manager: " + vespra::systemMessage(GetLastError()), nullptr);
+    }
+    return 0;
+}

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace vespra {
+
+// One session as Windows lists it.
+struct WindowsSession {
+    unsigned long id = 0;
+    QString user;         // empty: no one is logged on in it (session 0, a log-on screen)
+    bool remote = false;  // Remote Desktop: not counted, as ssh is not on Linux
+};
+
+// Where the sessions come from: Windows' own list (WTS), or, for the tests,
+// a file that stands in for it.
+class SessionSource {
+public:
+    virtual ~SessionSource() = default;
+    virtual std::vector<WindowsSession> list() = 0;
+    virtual void logOff(unsigned long session) = 0;
+};
+
+// Every interactive session with a user (WTSEnumerateSessionsW), the console
+// session with its user included (the one session wine has).
+std::unique_ptr<SessionSource> makeWtsSessions();
+// Lines "ID USER" or "ID USER rdp" in a file; each log-off asked for is
+// written to FILE.logoff as "ID". For tests, where Windows' session changes
+// cannot be made.
+std::unique_ptr<SessionSource> makeSessionsFile(const QString& file);
+
+// Follows the counted sessions: told of each change (SERVICE_CONTROL_SESSIONCHANGE),
+// and listing them again every minute so that a missed change is not a lost session.
+class WindowsSessions final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit WindowsSessions(SessionSource& source, QObject* parent = nullptr);
+    void start();
+    // Lists the sessions again now: a session changed.
+    void relist();
+    bool anyCounted() const { return !counted_.empty(); }
+    // Ends every counted session (WTSLogoffSession).
+    void logOffCounted();
+
+    std::function<void()> onLogOn;
+    std::function<void()> onLastLogOut;
+    std::function<void()> onListed;
+
+    static constexpr int RelistMs = 60 * 1000;
+
+private:
+    SessionSource& source_;
+    QTimer relist_;
+    std::map<unsigned long, QString> counted_;
+};
+
+}  // namespace vespra

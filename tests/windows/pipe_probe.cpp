@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Speaks to the guard's pipe as a test needs it, and prints what came back:
+//   pipe_probe call NAME [ARG...]   one call, its answer printed ("closed" when the guard ended the connection)
+//   pipe_probe oversize             a length over the cap
+//   pipe_probe malformed            a message that is no JSON object
+//   pipe_probe half SECONDS         half a message, then the connection held open that long
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+HANDLE open() {
+    for (int i = 0; i < 100; ++i) {
+        HANDLE pipe = CreateFileW(L"\\\\.\\pipe\\org.vespra.Guard", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+        if (pipe != INVALID_HANDLE_VALUE) return pipe;
+        Sleep(100);
+    }
+    std::puts("no pipe");
+    std::exit(3);
+}
+
+void sendRaw(HANDLE pipe, const std::string& bytes) {
+    DWORD written = 0;
+    WriteFile(pipe, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+}
+
+std::string framed(const std::string& body) {
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i) out[i] = char((body.size() >> (8 * i)) & 0xff);
+    out.append(body);
+    return out;
+}
+
+std::string quoted(const std::string& text) {
+    std::string out(1, '"');
+    for (char c : text) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    out.push_back('"');
+    return out;
+}
+
+// Prints the first answer (not a signal), or "closed".
+int awaitAnswer(HANDLE pipe) {
+    std::string pending;
+    char buffer[4096];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) || got == 0) {
+            std::puts("closed");
+            return 1;
+        }
+        pending.append(buffer, got);
+        while (pending.size() >= 4) {
+            unsigned size = 0;
+            for (int i = 0; i < 4; ++i) size |= unsigned(static_cast<unsigned char>(pending[i])) << (8 * i);
+            if (pending.size() < 4 + size) break;
+            const std::string body = pending.substr(4, size);
+            pending.erase(0, 4 + size);
+            if (body.find("\"signal\"") == std::string::npos) {
+                std::fwrite(body.data(), 1, body.size(), stdout);
+                std::puts("");
+                return 0;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    const std::string mode = argv[1];
+    HANDLE pipe = open();
+    if (mode == "call" && argc >= 3) {
+        std::string args;
+        for (int i = 3; i < argc; ++i) {
+            if (i > 3) args.push_back(',');
+            args.append(quoted(argv[i]));
+        }
+        std::string body = "{\"id\":1,\"call\":";
+        body.append(quoted(argv[2])).append(",\"args\":[").append(args).append("]}");
+        sendRaw(pipe, framed(body));
+        return awaitAnswer(pipe);
+    }
+    if (mode == "oversize") {
+        sendRaw(pipe, std::string("\xff\xff\xff\x7f", 4) + std::string(8192, 'x'));
+        return awaitAnswer(pipe);
+    }
+    if (mode == "malformed") {
+        sendRaw(pipe, framed("[\"Pause\", \"1234\"]"));
+        return awaitAnswer(pipe);
+    }
+    if (mode == "half" && argc >= 3) {
+        sendRaw(pipe, framed("{\"id\":1,\"call\":\"Properties\",\"args\":[]}").substr(0, 10));
+        std::puts("holding");
+        std::fflush(stdout);
+        Sleep(DWORD(std::atoi(argv[2])) * 1000);
+        return 0;
+    }
+    return 2;
+}

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window as the guard's face on Windows: the guard (the service
+// vespra-guard) over its named pipe, with the same face as over the bus.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <QTimer>
+#include <QWinEventNotifier>
+
+#include "allowance_control.h"
+#include "cls.h"
+#include "executable_path.h"
+#include "guard_contract.h"
+#include "guard_face.h"
+#include "guard_link.h"
+#include "log.h"
+#include "pipe_link.h"
+#include "vespra_error.h"
+
+namespace vespra {
+namespace {
+
+constexpr int CallTimeoutMs = 10 * 1000;
+// How often a window whose guard is away looks for it again.
+constexpr int LookAgainMs = 2000;
+
+class PipeGuardControl final : public QObject, public AllowanceControl {
+public:
+    PipeGuardControl(std::unique_ptr<PipeLink> link, MainView& view, std::function<void(bool)> onCounting)
+        : link_(std::move(link)), view_(view), face_(view, std::move(onCounting)) {
+        link_->onSignal = [this](const QString& name, const QJsonArray& args) {
+            if (name == QLatin1String("Changed") && args.size() == 4)
+                face_.show(args[0].toString(), args[1].toBool(), args[2].toBool(), args[3].toString());
+            else if (name == QLatin1String("ShowWindow"))
+                face_.showWindow();
+            else if (name == QLatin1String("Report") && args.size() == 1)
+                face_.report(args[0].toString());
+        };
+        link_->onLost = [this] {
+            face_.lost(QString::fromUtf8(GuardAwayHint));
+            lookAgain_.start();
+        };
+        lookAgain_.setInterval(LookAgainMs);
+        QObject::connect(&lookAgain_, &QTimer::timeout, this, [this] {
+            if (link_->connectToGuard()) {
+                lookAgain_.stop();
+                follow();
+            }
+        });
+    }
+
+    void startUp() override {
+        view_.styleAsToolWindow();
+        if (link_->connectToGuard()) {
+            follow();
+        } else {
+            face_.lost(QString::fromUtf8(GuardAwayHint));
+            lookAgain_.start();
+        }
+    }
+    void tick() override {}
+    void start() override { answered(QStringLiteral("Start"), {}); }
+    bool pause(const std::string& password) override {
+        return answered(QStringLiteral("Pause"), {QString::fromStdString(password)}).toBool();
+    }
+    bool unlocks(const std::string& password) override {
+        return answered(QStringLiteral("CheckPassword"), {QString::fromStdString(password)}).toBool();
+    }
+    std::string allowance() override { return properties().value(QLatin1String("Allowance")).toString().toStdString(); }
+    std::string saveSettings(const std::string& currentPassword, const std::string& allowance,
+                             const std::string& newPassword, const std::string& confirmation) override {
+        return answered(QStringLiteral("SaveSettings"),
+                        {QString::fromStdString(currentPassword), QString::fromStdString(allowance),
+                         QString::fromStdString(newPassword), QString::fromStdString(confirmation)})
+            .toString()
+            .toStdString();
+    }
+    bool canAuthorise() const override { return true; }
+    void authorise(std::function<void(bool)> done) override;
+
+private:
+    QJsonValue answered(const QString& name, const QJsonArray& args) {
+        const PipeAnswer answer = link_->call(name, args, CallTimeoutMs);
+        if (!answer.answered) throw VespraError(GuardNoAnswer);
+        if (answer.error == QLatin1String(contract::TooManyChecksError)) throw ChecksRefused(answer.text.toStdString());
+        if (!answer.error.isEmpty()) throw VespraError(answer.text.toStdString());
+        return answer.value;
+    }
+    QJsonObject properties() { return answered(QString::fromLatin1(pipe::PropertiesCall), {}).toObject(); }
+    void follow() {
+        QJsonObject now;
+        try {
+            now = properties();
+        } catch (const VespraError&) {
+            return;  // lost: looked for again
+        }
+        face_.show(now.value(QLatin1String("Display")).toString(), now.value(QLatin1String("StartEnabled")).toBool(),
+                   now.value(QLatin1String("Counting")).toBool(), now.value(QLatin1String("TrayHint")).toString());
+        QStringList reports;
+        for (const QJsonValue& text : now.value(QLatin1String("Reports")).toArray()) reports << text.toString();
+        face_.showStanding(reports);
+    }
+
+    std::unique_ptr<PipeLink> link_;
+    MainView& view_;
+    GuardFace face_;
+    QTimer lookAgain_;
+};
+
+void PipeGuardControl::authorise(std::function<void(bool)> done) {
+    // UAC asks on the secure desktop; the helper's elevated token vouches for
+    // this session's window. Nothing here waits for the person typing.
+    const std::wstring program = executablePath().wstring();
+    SHELLEXECUTEINFOW run{};
+    run.cbSize = sizeof run;
+    run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+    run.lpVerb = L"runas";
+    run.lpFile = program.c_str();
+    run.lpParameters = L"--authorize";
+    run.nShow = SW_HIDE;
+    if (!ShellExecuteExW(&run) || !run.hProcess) return done(false);
+    auto* exited = new QWinEventNotifier(run.hProcess, this);
+    QObject::connect(exited, &QWinEventNotifier::activated, this, [this, exited, done = std::move(done)] {
+        exited->setEnabled(false);
+        CloseHandle(exited->handle());
+        exited->deleteLater();
+        bool authorised = false;
+        try {
+            authorised = answered(QStringLiteral("Authorize"), {}).toBool();
+        } catch (const VespraError&) {
+        }
+        done(authorised);
+    });
+}
+
+}  // namespace
+
+std::optional<ControlFactory> guardControl(bool ownStoreExists) {
+    auto link = std::make_unique<PipeLink>();
+    // No guard, and a store beside the program: a portable install counts by itself.
+    if (!link->connectToGuard() && ownStoreExists) return std::nullopt;
+    auto shared = std::make_shared<std::unique_ptr<PipeLink>>(std::move(link));
+    return ControlFactory([shared](TForm1& window) {
+        return std::make_unique<PipeGuardControl>(std::move(*shared), window,
+                                                  [&window](bool counting) { window.setCountingElsewhere(counting); });
+    });
+}
+
+int authorizeAsAdministrator() {
+    PipeLink link;
+    const PipeAnswer answer = link.call(QStringLiteral("Authorize"), {}, CallTimeoutMs);
+    return answer.answered && answer.value.toBool() ? 0 : 1;
+}
+
+}  // namespace vespra
