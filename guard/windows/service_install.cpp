@@ -27,10 +27,11 @@ private:
 std::string failed(const char* what) { return std::string(what) + "：" + systemMessage(GetLastError()); }
 
 std::string start(SC_HANDLE service) {
-    // The service manager's lock is held while it starts the automatic services: asked again.
+    // The service manager's lock is held while it starts the automatic
+    // services, and a first start in a new machine may be slow: asked again.
     for (int i = 0; i < 60; ++i) {
         if (StartServiceW(service, 0, nullptr) || GetLastError() == ERROR_SERVICE_ALREADY_RUNNING) return {};
-        if (GetLastError() != ERROR_SERVICE_DATABASE_LOCKED) break;
+        if (GetLastError() != ERROR_SERVICE_DATABASE_LOCKED && GetLastError() != ERROR_SERVICE_REQUEST_TIMEOUT) break;
         Sleep(500);
     }
     return failed("无法启动服务 vespra-guard");

@@ -17,6 +17,7 @@
 #include "guard_logic.h"
 #include "memory_store.h"
 #include "power_off_retries.h"
+#include "qt_clock.h"
 
 namespace vespra {
 namespace {
@@ -204,6 +205,30 @@ TEST(PowerOffRetriesTest, NoRetryOnceTheTimeIsNoLongerUsedUp) {
     // Past several retry intervals, nothing was asked again.
     waitFor([] { return false; }, 200);
     EXPECT_EQ(method.asked.size(), 1u);
+}
+
+// The guard's day on Windows keeps the zone it started in: a zone moved east
+// across midnight gives no new day, one moved west no day back.
+TEST(ZoneKeptClockTest, AChangeOfTheSystemZoneMovesNeitherTheDayNorMidnight) {
+    QDateTime utc(QDate(2026, 12, 17), QTime(15, 30), Qt::UTC);  // 23:30 in Shanghai, 16:30 in Berlin
+    const QByteArray started = qgetenv("TZ");
+    qputenv("TZ", "Asia/Shanghai");
+    ZoneKeptClock clock(QTimeZone("Asia/Shanghai"), [&] { return utc; });
+    const std::string today = clock.todayText();
+    EXPECT_EQ(clock.msecsUntilTomorrow(), 30 * 60 * 1000);
+    for (const char* zone : {"Pacific/Kiritimati", "America/Los_Angeles"}) {
+        qputenv("TZ", zone);
+        EXPECT_EQ(clock.todayText(), today) << zone;
+        EXPECT_EQ(clock.msecsUntilTomorrow(), 30 * 60 * 1000) << zone;
+    }
+    // Its own midnight still comes.
+    utc = utc.addSecs(31 * 60);
+    EXPECT_NE(clock.todayText(), today);
+    EXPECT_GT(clock.dayNumber(clock.todayText()).value_or(0), clock.dayNumber(today).value_or(0));
+    if (started.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", started);
 }
 
 }  // namespace

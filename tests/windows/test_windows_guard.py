@@ -1,0 +1,274 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The guard on Windows under wine: vespra-guard.exe installed by the
+installer as a service into a fresh prefix, its store in ProgramData, the
+window as its face on the named pipe, sessions fed through the guard's
+sessions file, the power-off through a stand-in shutdown.exe, clients that
+break the pipe's rules, a program that takes the pipe's name first, the
+guard killed and started again, and the uninstall.
+
+What wine cannot show (DACLs, failure actions, session-change controls, a
+second user) is shown by the guard's own tests through its seams, or not at
+all: see docs/windows.md.
+
+    VESPRA_INSTALLER=... VESPRA_WINDOWS_TOOLS=<folder of shutdown_stand_in.exe, pipe_probe.exe,
+    pipe_squatter.exe> python3 tests/run_case.py tests/windows/test_windows_guard.py
+"""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "program"))
+from harness import KEY, VirtualDisplay, seconds, stays, wait_for  # noqa: E402
+
+INSTALLER = os.environ.get("VESPRA_INSTALLER", "")
+TOOLS = os.environ.get("VESPRA_WINDOWS_TOOLS", "")
+PROGRAM = "C:\\Program Files\\Vespra"
+TEST = "C:\\vespra-test"
+RUN_KEY = "HKLM\\SOFTWARE\\Microsoft\\windows\\CurrentVersion\\Run"
+SERVICE_KEY = "HKLM\\System\\CurrentControlSet\\Services\\vespra-guard"
+
+
+@unittest.skipUnless(INSTALLER and TOOLS, "VESPRA_INSTALLER and VESPRA_WINDOWS_TOOLS name the built files")
+class WindowsGuardTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = VirtualDisplay()
+        cls.addClassCleanup(cls.display.stop)
+        cls.prefix = Path(tempfile.mkdtemp(prefix="vespra-wine-guard-"))
+        cls.addClassCleanup(shutil.rmtree, cls.prefix, ignore_errors=True)
+        cls.env = dict(cls.display.env, WINEPREFIX=str(cls.prefix), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+                       LC_ALL="C.UTF-8")
+        cls.logs = cls.prefix.parent / (cls.prefix.name + "-logs")
+        cls.logs.mkdir(exist_ok=True)
+        cls.addClassCleanup(shutil.rmtree, cls.logs, ignore_errors=True)
+        # One wineserver for the whole class, so that the service lives between the tests' commands.
+        subprocess.run(["wineserver", "-p"], env=cls.env, check=True, timeout=60)
+        cls.addClassCleanup(subprocess.run, ["wineserver", "-k"], env=cls.env, timeout=60)
+        cls.wine("wineboot", "--init", timeout=300)
+        cls.wine(INSTALLER, "/S", timeout=600, check=True)
+        cls.drive = cls.prefix / "drive_c"
+        cls.data = cls.drive / "ProgramData" / "Vespra"
+        cls.test = cls.drive / "vespra-test"
+        cls.test.mkdir()
+        for tool in ("shutdown_stand_in.exe", "pipe_probe.exe", "pipe_squatter.exe"):
+            shutil.copy2(Path(TOOLS) / tool, cls.test / ("shutdown.exe" if tool.startswith("shutdown") else tool))
+
+    @classmethod
+    def wine(cls, *command, timeout=120, check=False):
+        """A wine command, its output in files: services.exe inherits whatever it is given."""
+        with open(cls.logs / "out", "wb") as out, open(cls.logs / "err", "wb") as err:
+            result = subprocess.run(["wine", *command], env=cls.env, stdout=out, stderr=err, timeout=timeout)
+        text = (cls.logs / "out").read_bytes().decode("utf-8", "replace").replace("\r", "")
+        if check and result.returncode != 0:
+            raise AssertionError(f"{command}: exit {result.returncode}: {text}")
+        return result.returncode, text
+
+    def setUp(self):
+        self.processes = []
+        for name in ("shutdown-record.txt", "shutdown-fail", "shutdown-release", "squatter-received.txt",
+                     "squatter-ready.txt"):
+            (self.test / name).unlink(missing_ok=True)
+
+    def tearDown(self):
+        (self.test / "shutdown-release").write_text("")
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+            process.wait(30)
+
+    # --- the guard through its pipe
+    def probe(self, *arguments):
+        _, text = self.wine(f"{TEST}\\pipe_probe.exe", *arguments, timeout=60)
+        return text.strip()
+
+    def call(self, name, *arguments):
+        return json.loads(self.probe("call", name, *arguments))
+
+    def properties(self):
+        return self.call("Properties")["value"]
+
+    def display_seconds(self):
+        return seconds(self.properties()["Display"])
+
+    def state(self):
+        return self.wine("sc", "query", "vespra-guard")[1]
+
+    def guard_pids(self):
+        """The guard's processes in this prefix, as Linux sees them."""
+        pids = []
+        for entry in Path("/proc").iterdir():
+            try:
+                command = (entry / "cmdline").read_bytes()
+                environment = (entry / "environ").read_bytes().split(b"\0")
+            except (OSError, ValueError):
+                continue
+            if b"vespra-guard.exe" in command and f"WINEPREFIX={self.prefix}".encode() in environment:
+                pids.append(int(entry.name))
+        return pids
+
+    def stop_guard(self):
+        """Ended as a crash ends it (the count is saved every second): sc stop does not reach it under wine here."""
+        for pid in self.guard_pids():
+            os.kill(pid, signal.SIGKILL)
+        self.assertTrue(wait_for(lambda: not self.guard_pids() and "RUNNING" not in self.state(), 60), self.state())
+
+    def start_guard(self, *arguments):
+        self.wine("sc", "start", "vespra-guard", *arguments)
+        self.assertTrue(wait_for(lambda: "RUNNING" in self.state(), 120), self.state())
+        self.assertTrue(wait_for(lambda: self.probe("call", "Properties").startswith("{"), 60))
+
+    def sql(self, statements):
+        result = subprocess.run(["sqlcipher", "-batch", str(self.data / "set.db")],
+                                input=f".timeout 5000\nPRAGMA key='{KEY}';\n{statements}\n", capture_output=True,
+                                text=True, timeout=30)
+        self.assertEqual(result.stderr, "")
+        return [line for line in result.stdout.splitlines() if line != "ok"]
+
+    # --- the window
+    def start_window(self):
+        process = subprocess.Popen(["wine", f"{PROGRAM}\\vespra.exe"], env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.processes.append(process)
+        found = wait_for(lambda: self.window("^钟卫$"), 90)
+        self.assertIsNotNone(found, "no window")
+        return process, found
+
+    def window(self, name):
+        for window in self.display.xdotool("search", "--onlyvisible", "--name", name).split():
+            try:
+                x, y, width, _ = self.display.geometry(window)
+            except (KeyError, ValueError):
+                continue
+            if width > 64:
+                return window, x, y
+        return None
+
+    def click(self, at, dx, dy):
+        _, x, y = at
+        self.display.xdotool("mousemove", str(x + dx), str(y + dy), "click", "1")
+
+    def pause_through_window(self, at, password):
+        self.click(at, 100, 320)
+        self.display.xdotool("type", "--delay", "50", password)
+        self.click(at, 206, 321)  # "取消关机"
+
+    # --- the tests, in the order a family meets them
+    def test_1_installed_as_an_automatic_service_with_its_store_in_program_data(self):
+        _, config = self.wine("reg", "query", SERVICE_KEY)
+        self.assertRegex(config, r"Start\s+REG_DWORD\s+0x2")  # automatic
+        self.assertIn("vespra-guard.exe", config)
+        self.assertIn("RUNNING", self.state())
+        self.assertTrue((self.data / "set.db").exists())
+        self.assertTrue((self.data / "vespra.ini").exists())
+        self.assertFalse((self.drive / "Program Files" / "Vespra" / "set.db").exists())
+        _, run = self.wine("reg", "query", RUN_KEY, "/v", "Vespra")
+        self.assertIn("vespra.exe", run)
+        self.assertEqual(self.properties()["Allowance"], "60:00")
+
+    def test_2_the_window_is_the_guards_face(self):
+        process, at = self.start_window()
+        self.assertTrue(wait_for(lambda: self.properties()["Counting"], 30))
+        # The window ends; the guard counts on.
+        process.kill()
+        process.wait(30)
+        before = self.display_seconds()
+        self.assertTrue(wait_for(lambda: self.display_seconds() < before, 30))
+        # The guard checks every password: a wrong one pauses nothing, a save with it is refused in the dialog's words.
+        self.assertEqual(self.call("Pause", "1234")["value"], False)
+        self.assertEqual(self.call("SaveSettings", "1111", "45:00", "", "")["value"], "密码错了，再试试！")
+        self.assertEqual(self.properties()["Allowance"], "60:00")
+        # The right one, typed into the window, pauses the guard's count.
+        _, at = self.start_window()
+        self.pause_through_window(at, "480759")
+        self.assertTrue(wait_for(lambda: not self.properties()["Counting"], 30))
+        self.assertTrue(stays(lambda: self.properties()["Display"], 3, 20))
+        self.call("Start")
+        self.assertTrue(wait_for(lambda: self.properties()["Counting"], 30))
+
+    def test_3_clients_that_break_the_rules_end_only_their_own_connection(self):
+        self.assertEqual(self.probe("oversize"), "closed")
+        self.assertEqual(self.probe("malformed"), "closed")
+        # Half a message, and the connection held: the guard answers others and keeps its pace.
+        holder = subprocess.Popen(["wine", f"{TEST}\\pipe_probe.exe", "half", "30"], env=self.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(holder)
+        before = self.display_seconds()
+        self.assertTrue(wait_for(lambda: self.display_seconds() <= before - 3, 30))
+        self.assertEqual(self.call("CheckPassword", "480759")["value"], True)
+
+    def test_4_sessions_from_the_seam_start_and_stop_the_count(self):
+        sessions = self.test / "sessions.txt"
+        sessions.write_text("")
+        self.stop_guard()
+        self.start_guard("--sessions-file", f"{TEST}\\sessions.txt")
+        self.assertFalse(self.properties()["Counting"])
+        self.assertTrue(stays(lambda: self.properties()["Display"], 3, 20))
+        # A log-on (session 1 of a child), told by the session-change control.
+        sessions.write_text("1 child\n2 visitor rdp\n")
+        self.wine("sc", "control", "vespra-guard", "128")
+        self.assertTrue(wait_for(lambda: self.properties()["Counting"], 30))
+        before = self.display_seconds()
+        self.assertTrue(wait_for(lambda: self.display_seconds() < before, 30))
+        # The last log-off: the count stops, and stays stopped.
+        sessions.write_text("2 visitor rdp\n")
+        self.wine("sc", "control", "vespra-guard", "128")
+        self.assertTrue(wait_for(lambda: not self.properties()["Counting"], 30))
+        self.assertTrue(stays(lambda: self.properties()["Display"], 3, 20))
+        self.stop_guard()
+        self.start_guard()
+
+    def test_5_killed_and_started_again_gives_no_time_back(self):
+        before = self.display_seconds()
+        self.stop_guard()
+        self.start_guard()
+        self.assertLessEqual(self.display_seconds(), before)
+
+    def test_6_a_program_holding_the_pipes_name_is_sent_no_password(self):
+        self.stop_guard()
+        squatter = subprocess.Popen(["wine", f"{TEST}\\pipe_squatter.exe"], env=self.env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        self.processes.append(squatter)
+        self.assertTrue(wait_for((self.test / "squatter-ready.txt").exists, 60))
+        _, at = self.start_window()
+        self.pause_through_window(at, "480759")
+        # The window says the guard does not answer; the pipe's holder was told nothing.
+        refusal = wait_for(lambda: self.window("^错误$"), 60)
+        self.assertIsNotNone(refusal)
+        received = self.test / "squatter-received.txt"
+        self.assertNotIn(b"480759", received.read_bytes() if received.exists() else b"")
+        squatter.kill()
+        squatter.wait(30)
+        self.start_guard()
+
+    def test_7_used_up_starts_shutdown_exe_hidden_and_again_after_a_failure(self):
+        self.stop_guard()
+        today = self.sql("select 日期 from 设置;")[0]
+        self.sql(f"update 设置 set 日期='{today}', 剩余时间='00:03';")
+        (self.data / "vespra.ini").write_text(f"ShutdownCommand='{TEST}\\shutdown.exe' -s -t 0\n")
+        (self.test / "shutdown-fail").write_text("")
+        record = self.test / "shutdown-record.txt"
+        self.start_guard()
+        self.assertTrue(wait_for(record.exists, 60))
+        text = record.read_bytes().decode("utf-16-le")
+        self.assertIn(" -s -t 0", text)
+        self.assertIn("hidden", text)
+        self.assertEqual(self.properties()["Display"], "00:00")
+        # It failed: tried again after ten seconds.
+        record.rename(self.test / "shutdown-record-first.txt")
+        self.assertTrue(wait_for(record.exists, 60))
+
+    def test_9_uninstall_removes_the_service_and_keeps_the_store(self):
+        self.wine(f"{PROGRAM}\\uninstall.exe", "/S", f"_?={PROGRAM}", timeout=300)
+        self.assertTrue(wait_for(lambda: "vespra-guard" not in self.wine("reg", "query", SERVICE_KEY)[1], 60))
+        self.assertTrue((self.data / "set.db").exists())
+
+
+if __name__ == "__main__":
+    unittest.main()
