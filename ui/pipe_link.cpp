@@ -105,8 +105,10 @@ void PipeLink::lose() {
     if (!connected()) return;
     readNotifier_.setEnabled(false);
     CancelIoEx(pipe_, nullptr);
+    // The read cancelled ends at once; the window does not wait for one that would not.
     DWORD ignored = 0;
-    GetOverlappedResult(pipe_, &reading_, &ignored, TRUE);
+    if (!GetOverlappedResult(pipe_, &reading_, &ignored, FALSE) && GetLastError() == ERROR_IO_INCOMPLETE)
+        WaitForSingleObject(reading_.hEvent, 1000);
     CloseHandle(pipe_);
     pipe_ = INVALID_HANDLE_VALUE;
     ResetEvent(reading_.hEvent);

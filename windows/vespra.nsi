@@ -1,14 +1,20 @@
 ; SPDX-License-Identifier: GPL-3.0-or-later
-; The Windows installer: vespra.exe and its parts into Program Files, the
-; Run value that starts it at every log-on, a store made by vespra-setup.exe
-; when there is none, a Start-menu entry and an uninstaller. Built on Linux
-; by scripts/windows-app.sh with Debian's makensis:
+; The Windows installer: vespra.exe, the guard vespra-guard.exe and their
+; parts into Program Files; the guard's store in %ProgramData%\Vespra (a
+; folder for SYSTEM and Administrators alone) made by vespra-setup.exe --guard
+; when there is none, with the allowance and password asked on the
+; installer's page; the service vespra-guard created and started; the Run
+; value that starts the window at every log-on; a Start-menu entry and an
+; uninstaller. Built on Linux by scripts/windows-app.sh with Debian's makensis:
 ;   makensis -DVERSION=0.2.0 -DDIST=<folder> -DOUT=<installer.exe> vespra.nsi
-; /S installs silently, /D=<folder> chooses the folder; the uninstaller keeps
-; set.db unless given /PURGE.
+; /S installs silently (60:00 and the initial password), /D=<folder> chooses
+; the folder; an upgrade keeps the store; the uninstaller removes the service
+; and keeps the store unless given /PURGE.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 !include FileFunc.nsh
+!include LogicLib.nsh
+!include nsDialogs.nsh
 
 Name "钟卫 Vespra ${VERSION}"
 OutFile "${OUT}"
@@ -19,19 +25,73 @@ ShowInstDetails show
 !define RUN_KEY "SOFTWARE\Microsoft\windows\CurrentVersion\Run"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vespra"
 
+Var Allowance
+Var Password
+Var AllowanceBox
+Var PasswordBox
+Var Store
+
 Page directory
+Page custom FirstSettingsPage FirstSettingsLeave
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
+Function .onInit
+  StrCpy $Allowance "60:00"
+  StrCpy $Password ""
+FunctionEnd
+
+; Asked only when there is no store yet: an upgrade keeps the parent's settings.
+Function FirstSettingsPage
+  ReadEnvStr $0 PROGRAMDATA
+  IfFileExists "$0\Vespra\set.db" 0 +2
+    Abort
+  nsDialogs::Create 1018
+  Pop $0
+  ${NSD_CreateLabel} 0 0 100% 24u "每天可以用多长时间（分:秒，至少 20:00），和家长的密码（只能是数字；留空则为初始密码 480759）。"
+  Pop $0
+  ${NSD_CreateLabel} 0 30u 30% 12u "每天的时间："
+  Pop $0
+  ${NSD_CreateText} 32% 28u 30% 12u "$Allowance"
+  Pop $AllowanceBox
+  ${NSD_CreateLabel} 0 48u 30% 12u "密码："
+  Pop $0
+  ${NSD_CreatePassword} 32% 46u 30% 12u ""
+  Pop $PasswordBox
+  nsDialogs::Show
+FunctionEnd
+
+Function FirstSettingsLeave
+  ${NSD_GetText} $AllowanceBox $Allowance
+  ${NSD_GetText} $PasswordBox $Password
+FunctionEnd
+
 Section "Vespra"
   SetRegView 64
+  ; An upgrade: the running guard stops (saving its count) before its files are replaced.
+  IfFileExists "$INSTDIR\vespra-guard.exe" 0 +2
+    ExecWait '"$INSTDIR\vespra-guard.exe" --stop'
   SetOutPath "$INSTDIR"
   File /r "${DIST}\*.*"
-  ; A store already there (an upgrade, a reinstall) keeps today's count and the password.
-  IfFileExists "$INSTDIR\set.db" +3
-    ExecWait '"$INSTDIR\vespra-setup.exe"' $0
+  ; The guard's store, when there is none: the password goes in a file of this
+  ; administrator's own temporary folder, never on a command line.
+  ReadEnvStr $Store PROGRAMDATA
+  IfFileExists "$Store\Vespra\set.db" store_ready
+    InitPluginsDir
+    ${If} $Password == ""
+      ExecWait '"$INSTDIR\vespra-setup.exe" --guard --allowance "$Allowance"' $0
+    ${Else}
+      FileOpen $1 "$PLUGINSDIR\first-password" w
+      FileWrite $1 "$Password"
+      FileClose $1
+      ExecWait '"$INSTDIR\vespra-setup.exe" --guard --allowance "$Allowance" --password-file "$PLUGINSDIR\first-password"' $0
+      Delete "$PLUGINSDIR\first-password"
+    ${EndIf}
     StrCmp $0 "0" 0 setup_failed
+  store_ready:
+  ExecWait '"$INSTDIR\vespra-guard.exe" --install' $0
+  StrCmp $0 "0" 0 service_failed
   WriteRegStr HKLM "${RUN_KEY}" "Vespra" "$INSTDIR\vespra.exe"
   CreateDirectory "$SMPROGRAMS\钟卫"
   CreateShortcut "$SMPROGRAMS\钟卫\钟卫.lnk" "$INSTDIR\vespra.exe"
@@ -41,19 +101,25 @@ Section "Vespra"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   Goto done
   setup_failed:
-    MessageBox MB_ICONEXCLAMATION|MB_OK "无法建立设置文件 set.db（vespra-setup.exe 退出码 $0）。" /SD IDOK
+    MessageBox MB_ICONEXCLAMATION|MB_OK "无法建立计时服务的设置文件 set.db（vespra-setup.exe 退出码 $0）：每天的时间至少 20:00，密码只能是数字。" /SD IDOK
+    Abort
+  service_failed:
+    MessageBox MB_ICONEXCLAMATION|MB_OK "无法安装或启动计时服务 vespra-guard（退出码 $0）。" /SD IDOK
     Abort
   done:
 SectionEnd
 
 Section "Uninstall"
   SetRegView 64
+  ExecWait '"$INSTDIR\vespra-guard.exe" --uninstall'
   DeleteRegValue HKLM "${RUN_KEY}" "Vespra"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   Delete "$SMPROGRAMS\钟卫\钟卫.lnk"
   RMDir "$SMPROGRAMS\钟卫"
   Delete "$INSTDIR\vespra.exe"
+  Delete "$INSTDIR\vespra-guard.exe"
   Delete "$INSTDIR\vespra-setup.exe"
+  Delete "$INSTDIR\README.md"
   Delete "$INSTDIR\*.dll"
   RMDir /r "$INSTDIR\platforms"
   RMDir /r "$INSTDIR\styles"
@@ -62,6 +128,9 @@ Section "Uninstall"
   ${GetParameters} $R0
   ${GetOptions} $R0 "/PURGE" $R1
   IfErrors keep_store
+    ReadEnvStr $R2 PROGRAMDATA
+    RMDir /r "$R2\Vespra"
+    ; A store of an earlier, portable install beside the program.
     Delete "$INSTDIR\set.db"
     Delete "$INSTDIR\set.db-wal"
     Delete "$INSTDIR\set.db-shm"

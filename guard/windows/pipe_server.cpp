@@ -36,12 +36,18 @@ QJsonObject answerMessage(double id, const GuardAnswer& answer) {
 
 }  // namespace
 
+bool cancelledOperationEnded(HANDLE file, OVERLAPPED& operation) {
+    DWORD ignored = 0;
+    if (GetOverlappedResult(file, &operation, &ignored, FALSE) || GetLastError() != ERROR_IO_INCOMPLETE) return true;
+    return WaitForSingleObject(operation.hEvent, 1000) == WAIT_OBJECT_0;
+}
+
 PipeConnection::PipeConnection(HANDLE pipe, CallerId id, QObject* parent)
-    : QObject(parent), pipe_(pipe), id_(std::move(id)) {
-    reading_.hEvent = manualEvent();
-    writing_.hEvent = manualEvent();
-    readNotifier_.setHandle(reading_.hEvent);
-    writeNotifier_.setHandle(writing_.hEvent);
+    : QObject(parent), pipe_(pipe), id_(std::move(id)), io_(std::make_unique<Io>()) {
+    io_->reading.hEvent = manualEvent();
+    io_->writing.hEvent = manualEvent();
+    readNotifier_.setHandle(io_->reading.hEvent);
+    writeNotifier_.setHandle(io_->writing.hEvent);
     connect(&readNotifier_, &QWinEventNotifier::activated, this, [this] { readDone(); });
     connect(&writeNotifier_, &QWinEventNotifier::activated, this, [this] { writeDone(); });
     readNotifier_.setEnabled(true);
@@ -52,15 +58,21 @@ PipeConnection::PipeConnection(HANDLE pipe, CallerId id, QObject* parent)
 PipeConnection::~PipeConnection() {
     readNotifier_.setEnabled(false);
     writeNotifier_.setEnabled(false);
-    // Whatever is under way is cancelled, and has ended, before its buffers go.
+    // Whatever is under way is cancelled, and has ended, before its buffers
+    // go; one that has not ended within a second (wine may not end a
+    // cancelled read) keeps them, a few kilobytes, rather than have them
+    // freed under it. Nothing else waits on a client.
     CancelIoEx(pipe_, nullptr);
-    DWORD ignored = 0;
-    GetOverlappedResult(pipe_, &reading_, &ignored, TRUE);
-    if (!inFlight_.isEmpty()) GetOverlappedResult(pipe_, &writing_, &ignored, TRUE);
+    const bool ended = cancelledOperationEnded(pipe_, io_->reading) &&
+                       (io_->inFlight.isEmpty() || cancelledOperationEnded(pipe_, io_->writing));
     DisconnectNamedPipe(pipe_);
     CloseHandle(pipe_);
-    CloseHandle(reading_.hEvent);
-    CloseHandle(writing_.hEvent);
+    if (!ended) {
+        io_.release();  // left to the operation that has not ended
+        return;
+    }
+    CloseHandle(io_->reading.hEvent);
+    CloseHandle(io_->writing.hEvent);
 }
 
 void PipeConnection::close() {
@@ -74,18 +86,19 @@ void PipeConnection::close() {
 
 void PipeConnection::read() {
     if (closing_) return;
-    if (!ReadFile(pipe_, buffer_, sizeof buffer_, nullptr, &reading_) && GetLastError() != ERROR_IO_PENDING) close();
+    if (!ReadFile(pipe_, io_->buffer, sizeof io_->buffer, nullptr, &io_->reading) && GetLastError() != ERROR_IO_PENDING)
+        close();
 }
 
 void PipeConnection::readDone() {
     if (closing_) return;
     DWORD got = 0;
-    if (!GetOverlappedResult(pipe_, &reading_, &got, FALSE)) {
+    if (!GetOverlappedResult(pipe_, &io_->reading, &got, FALSE)) {
         if (GetLastError() == ERROR_IO_INCOMPLETE) return;
         return close();  // the client has gone
     }
-    ResetEvent(reading_.hEvent);
-    frames_.feed(buffer_, qsizetype(got));
+    ResetEvent(io_->reading.hEvent);
+    frames_.feed(io_->buffer, qsizetype(got));
     QJsonObject next;
     for (;;) {
         const auto status = frames_.next(next);
@@ -141,13 +154,13 @@ void PipeConnection::send(const QJsonObject& message) {
         qCDebug(logBus).noquote() << id_ << "reads nothing: its connection ends";
         return close();
     }
-    if (inFlight_.isEmpty()) write();
+    if (io_->inFlight.isEmpty()) write();
 }
 
 void PipeConnection::write() {
-    inFlight_ = outbox_;
+    io_->inFlight = outbox_;
     outbox_.clear();
-    if (!WriteFile(pipe_, inFlight_.constData(), DWORD(inFlight_.size()), nullptr, &writing_) &&
+    if (!WriteFile(pipe_, io_->inFlight.constData(), DWORD(io_->inFlight.size()), nullptr, &io_->writing) &&
         GetLastError() != ERROR_IO_PENDING)
         close();
 }
@@ -155,15 +168,15 @@ void PipeConnection::write() {
 void PipeConnection::writeDone() {
     if (closing_) return;
     DWORD written = 0;
-    if (!GetOverlappedResult(pipe_, &writing_, &written, FALSE)) {
+    if (!GetOverlappedResult(pipe_, &io_->writing, &written, FALSE)) {
         if (GetLastError() == ERROR_IO_INCOMPLETE) return;
         return close();
     }
-    ResetEvent(writing_.hEvent);
-    inFlight_.remove(0, qsizetype(written));
-    if (!inFlight_.isEmpty()) {
-        outbox_.prepend(inFlight_);
-        inFlight_.clear();
+    ResetEvent(io_->writing.hEvent);
+    io_->inFlight.remove(0, qsizetype(written));
+    if (!io_->inFlight.isEmpty()) {
+        outbox_.prepend(io_->inFlight);
+        io_->inFlight.clear();
     }
     if (!outbox_.isEmpty()) write();
 }
@@ -177,10 +190,11 @@ PipeServer::PipeServer(QObject* parent) : QObject(parent) {
 PipeServer::~PipeServer() {
     connectNotifier_.setEnabled(false);
     for (auto& [id, connection] : connections_) delete connection.data();
+    // The guard is ending: a cancelled wait for a client that does not end
+    // within a second is left as it is (the process goes next).
     if (listening_ != INVALID_HANDLE_VALUE) {
         CancelIoEx(listening_, nullptr);
-        DWORD ignored = 0;
-        GetOverlappedResult(listening_, &connecting_, &ignored, TRUE);
+        if (!cancelledOperationEnded(listening_, connecting_)) return;
         CloseHandle(listening_);
     }
     CloseHandle(connecting_.hEvent);

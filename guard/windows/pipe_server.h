@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "guard_logic.h"
@@ -60,20 +61,29 @@ private:
     void writeDone();
     void learnCaller();
 
+    // What the system writes into while an operation is under way: kept on
+    // its own, so that an operation that does not end when cancelled keeps it.
+    struct Io {
+        OVERLAPPED reading{};
+        OVERLAPPED writing{};
+        char buffer[4096];
+        QByteArray inFlight;
+    };
+
     HANDLE pipe_;
     CallerId id_;
     PipeCaller caller_;
     bool learned_ = false;
     bool closing_ = false;
-    OVERLAPPED reading_{};
-    OVERLAPPED writing_{};
+    std::unique_ptr<Io> io_;
     QWinEventNotifier readNotifier_;
     QWinEventNotifier writeNotifier_;
-    char buffer_[4096];
     pipe::FrameReader frames_;
     QByteArray outbox_;
-    QByteArray inFlight_;
 };
+
+// Waits at most a second for a cancelled operation to end; true when it has.
+bool cancelledOperationEnded(HANDLE file, OVERLAPPED& operation);
 
 // The guard's transport on Windows: the named pipe \\.\pipe\org.vespra.Guard,
 // made first by the guard (FILE_FLAG_FIRST_PIPE_INSTANCE), open to

@@ -4,6 +4,9 @@
 //   pipe_probe oversize             a length over the cap
 //   pipe_probe malformed            a message that is no JSON object
 //   pipe_probe half SECONDS         half a message, then the connection held open that long
+//   pipe_probe service              the service's state and process: "RUNNING 1234", "STOPPED 0", "NONE 0"
+//   pipe_probe control CODE         a control sent to the service: "sent", or "refused ERROR"
+// (wine's sc writes its answers to a console only.)
 #include <windows.h>
 
 #include <cstdio>
@@ -73,9 +76,42 @@ int awaitAnswer(HANDLE pipe) {
 
 }  // namespace
 
+int service() {
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE guard = manager ? OpenServiceW(manager, L"vespra-guard", SERVICE_QUERY_STATUS) : nullptr;
+    SERVICE_STATUS_PROCESS status{};
+    DWORD needed = 0;
+    if (!guard || !QueryServiceStatusEx(guard, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status),
+                                        sizeof status, &needed)) {
+        std::printf("NONE 0 %lu\n", GetLastError());
+        return 0;
+    }
+    const char* names[] = {"?", "STOPPED", "START_PENDING", "STOP_PENDING", "RUNNING", "CONTINUE_PENDING",
+                           "PAUSE_PENDING", "PAUSED"};
+    std::printf("%s %lu\n", status.dwCurrentState < 8 ? names[status.dwCurrentState] : "?", status.dwProcessId);
+    CloseServiceHandle(guard);
+    CloseServiceHandle(manager);
+    return 0;
+}
+
+int control(DWORD code) {
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE guard = manager ? OpenServiceW(manager, L"vespra-guard", SERVICE_USER_DEFINED_CONTROL) : nullptr;
+    SERVICE_STATUS status{};
+    if (guard && ControlService(guard, code, &status))
+        std::puts("sent");
+    else
+        std::printf("refused %lu\n", GetLastError());
+    if (guard) CloseServiceHandle(guard);
+    if (manager) CloseServiceHandle(manager);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     const std::string mode = argv[1];
+    if (mode == "service") return service();
+    if (mode == "control" && argc >= 3) return control(DWORD(std::atoi(argv[2])));
     HANDLE pipe = open();
     if (mode == "call" && argc >= 3) {
         std::string args;

@@ -48,11 +48,17 @@ class WindowsGuardTest(unittest.TestCase):
         cls.logs = cls.prefix.parent / (cls.prefix.name + "-logs")
         cls.logs.mkdir(exist_ok=True)
         cls.addClassCleanup(shutil.rmtree, cls.logs, ignore_errors=True)
-        # One wineserver for the whole class, so that the service lives between the tests' commands.
+        # The prefix made, and its first server gone; then one wineserver for the whole class, so
+        # that the service lives between the tests' commands (and one services.exe runs).
+        cls.wine("wineboot", "--init", timeout=300)
+        subprocess.run(["wineserver", "-w"], env=cls.env, timeout=300)
         subprocess.run(["wineserver", "-p"], env=cls.env, check=True, timeout=60)
         cls.addClassCleanup(subprocess.run, ["wineserver", "-k"], env=cls.env, timeout=60)
-        cls.wine("wineboot", "--init", timeout=300)
-        cls.wine(INSTALLER, "/S", timeout=600, check=True)
+        # The installer's command starts services.exe, and with it the guard: what they write
+        # (the guard's log, with --verbose when the tests start it) goes to services.log.
+        cls.services_log = cls.logs / "services.log"
+        with open(cls.services_log, "ab") as log:
+            subprocess.run(["wine", INSTALLER, "/S"], env=cls.env, stdout=log, stderr=log, timeout=600, check=True)
         cls.drive = cls.prefix / "drive_c"
         cls.data = cls.drive / "ProgramData" / "Vespra"
         cls.test = cls.drive / "vespra-test"
@@ -62,13 +68,17 @@ class WindowsGuardTest(unittest.TestCase):
 
     @classmethod
     def wine(cls, *command, timeout=120, check=False):
-        """A wine command, its output in files: services.exe inherits whatever it is given."""
-        with open(cls.logs / "out", "wb") as out, open(cls.logs / "err", "wb") as err:
+        """A wine command, its output in files of its own: a process it starts may inherit them."""
+        with tempfile.TemporaryFile(dir=cls.logs) as out, tempfile.TemporaryFile(dir=cls.logs) as err:
             result = subprocess.run(["wine", *command], env=cls.env, stdout=out, stderr=err, timeout=timeout)
-        text = (cls.logs / "out").read_bytes().decode("utf-8", "replace").replace("\r", "")
+            out.seek(0)
+            text = out.read().decode("utf-8", "replace").replace("\r", "")
         if check and result.returncode != 0:
             raise AssertionError(f"{command}: exit {result.returncode}: {text}")
         return result.returncode, text
+
+    def log_tail(self):
+        return self.services_log.read_bytes().decode("utf-8", "replace")[-3000:]
 
     def setUp(self):
         self.processes = []
@@ -85,11 +95,16 @@ class WindowsGuardTest(unittest.TestCase):
 
     # --- the guard through its pipe
     def probe(self, *arguments):
-        _, text = self.wine(f"{TEST}\\pipe_probe.exe", *arguments, timeout=60)
+        try:
+            _, text = self.wine(f"{TEST}\\pipe_probe.exe", *arguments, timeout=60)
+        except subprocess.TimeoutExpired:
+            return "no answer in a minute"
         return text.strip()
 
     def call(self, name, *arguments):
-        return json.loads(self.probe("call", name, *arguments))
+        answer = self.probe("call", name, *arguments)
+        self.assertTrue(answer.startswith("{"), answer + self.log_tail())
+        return json.loads(answer)
 
     def properties(self):
         return self.call("Properties")["value"]
@@ -98,31 +113,42 @@ class WindowsGuardTest(unittest.TestCase):
         return seconds(self.properties()["Display"])
 
     def state(self):
-        return self.wine("sc", "query", "vespra-guard")[1]
+        """The service's state, "RUNNING", "STOPPED", … or "NONE" (wine's sc writes to a console only)."""
+        words = self.probe("service").split()
+        return words[0] if words else ""
 
     def guard_pids(self):
         """The guard's processes in this prefix, as Linux sees them."""
         pids = []
         for entry in Path("/proc").iterdir():
             try:
-                command = (entry / "cmdline").read_bytes()
-                environment = (entry / "environ").read_bytes().split(b"\0")
+                if b"vespra-guard.exe" not in (entry / "cmdline").read_bytes():
+                    continue
+                # Its program is mapped from this prefix (a service does not keep WINEPREFIX in its environment).
+                if str(self.prefix).encode() in (entry / "maps").read_bytes():
+                    pids.append(int(entry.name))
             except (OSError, ValueError):
                 continue
-            if b"vespra-guard.exe" in command and f"WINEPREFIX={self.prefix}".encode() in environment:
-                pids.append(int(entry.name))
         return pids
 
     def stop_guard(self):
-        """Ended as a crash ends it (the count is saved every second): sc stop does not reach it under wine here."""
-        for pid in self.guard_pids():
+        self.wine("sc", "stop", "vespra-guard")
+        self.assertTrue(wait_for(lambda: self.state() == "STOPPED" and not self.guard_pids(), 60),
+                        self.state() + self.log_tail())
+
+    def kill_guard(self):
+        """Ended as a crash ends it: the count was saved every second. (Wine's service manager
+        goes on calling it running until it is started again, which starts a new process.)"""
+        pids = self.guard_pids()
+        self.assertTrue(pids)
+        for pid in pids:
             os.kill(pid, signal.SIGKILL)
-        self.assertTrue(wait_for(lambda: not self.guard_pids() and "RUNNING" not in self.state(), 60), self.state())
+        self.assertTrue(wait_for(lambda: not self.guard_pids(), 60))
 
     def start_guard(self, *arguments):
-        self.wine("sc", "start", "vespra-guard", *arguments)
-        self.assertTrue(wait_for(lambda: "RUNNING" in self.state(), 120), self.state())
-        self.assertTrue(wait_for(lambda: self.probe("call", "Properties").startswith("{"), 60))
+        self.wine("sc", "start", "vespra-guard", "--verbose", *arguments)
+        self.assertTrue(wait_for(lambda: self.state() == "RUNNING", 120), self.state() + self.log_tail())
+        self.assertTrue(wait_for(lambda: self.probe("call", "Properties").startswith("{"), 60), self.log_tail())
 
     def sql(self, statements):
         result = subprocess.run(["sqlcipher", "-batch", str(self.data / "set.db")],
@@ -164,7 +190,7 @@ class WindowsGuardTest(unittest.TestCase):
         _, config = self.wine("reg", "query", SERVICE_KEY)
         self.assertRegex(config, r"Start\s+REG_DWORD\s+0x2")  # automatic
         self.assertIn("vespra-guard.exe", config)
-        self.assertIn("RUNNING", self.state())
+        self.assertTrue(wait_for(lambda: self.state() == "RUNNING", 120), self.state())
         self.assertTrue((self.data / "set.db").exists())
         self.assertTrue((self.data / "vespra.ini").exists())
         self.assertFalse((self.drive / "Program Files" / "Vespra" / "set.db").exists())
@@ -212,13 +238,13 @@ class WindowsGuardTest(unittest.TestCase):
         self.assertTrue(stays(lambda: self.properties()["Display"], 3, 20))
         # A log-on (session 1 of a child), told by the session-change control.
         sessions.write_text("1 child\n2 visitor rdp\n")
-        self.wine("sc", "control", "vespra-guard", "128")
+        self.assertEqual(self.probe("control", "128"), "sent")
         self.assertTrue(wait_for(lambda: self.properties()["Counting"], 30))
         before = self.display_seconds()
         self.assertTrue(wait_for(lambda: self.display_seconds() < before, 30))
         # The last log-off: the count stops, and stays stopped.
         sessions.write_text("2 visitor rdp\n")
-        self.wine("sc", "control", "vespra-guard", "128")
+        self.assertEqual(self.probe("control", "128"), "sent")
         self.assertTrue(wait_for(lambda: not self.properties()["Counting"], 30))
         self.assertTrue(stays(lambda: self.properties()["Display"], 3, 20))
         self.stop_guard()
@@ -226,7 +252,7 @@ class WindowsGuardTest(unittest.TestCase):
 
     def test_5_killed_and_started_again_gives_no_time_back(self):
         before = self.display_seconds()
-        self.stop_guard()
+        self.kill_guard()
         self.start_guard()
         self.assertLessEqual(self.display_seconds(), before)
 
@@ -266,7 +292,7 @@ class WindowsGuardTest(unittest.TestCase):
 
     def test_9_uninstall_removes_the_service_and_keeps_the_store(self):
         self.wine(f"{PROGRAM}\\uninstall.exe", "/S", f"_?={PROGRAM}", timeout=300)
-        self.assertTrue(wait_for(lambda: "vespra-guard" not in self.wine("reg", "query", SERVICE_KEY)[1], 60))
+        self.assertTrue(wait_for(lambda: self.state() == "NONE", 60), self.state())
         self.assertTrue((self.data / "set.db").exists())
 
 

@@ -1,14 +1,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The whole Windows program under wine, headless on Xvfb with an XEmbed
 tray: installed silently by its installer into a fresh wine prefix (a
-folder with a Chinese name), started as its Run value names it, counting on
-its store, refusing a wrong password and paused through its own window,
-given a new allowance through its settings dialog, killed and started again, shutting down through a stand-in for
-shutdown.exe, and uninstalled.
+folder with a Chinese name), started as its Run value names it, showing the
+guard's count, refusing a wrong password and pausing the count through its
+own window, giving a new allowance through its settings dialog, killed and
+started again, and uninstalled. What the guard itself does (its sessions,
+the power-off, its pipe's rules) is tests/windows/test_windows_guard.py's.
 
-    VESPRA_INSTALLER=... VESPRA_SHUTDOWN_STAND_IN=... python3 -m unittest tests/windows/test_windows_program.py
+    VESPRA_INSTALLER=... VESPRA_WINDOWS_TOOLS=... python3 tests/run_case.py tests/windows/test_windows_program.py
 """
 
+import json
 import os
 import shutil
 import subprocess
@@ -19,15 +21,15 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "program"))
-from harness import ARTEFACTS, KEY, VirtualDisplay, seconds, stays, wait_for  # noqa: E402
+from harness import ARTEFACTS, VirtualDisplay, seconds, stays, wait_for  # noqa: E402
 
 INSTALLER = os.environ.get("VESPRA_INSTALLER", "")
-STAND_IN = os.environ.get("VESPRA_SHUTDOWN_STAND_IN", "")
+TOOLS = os.environ.get("VESPRA_WINDOWS_TOOLS", "")
 FOLDER = "C:\\钟卫\\程序"
 RUN_KEY = "HKLM\\SOFTWARE\\Microsoft\\windows\\CurrentVersion\\Run"
 
 
-@unittest.skipUnless(INSTALLER and STAND_IN, "VESPRA_INSTALLER and VESPRA_SHUTDOWN_STAND_IN name the built files")
+@unittest.skipUnless(INSTALLER and TOOLS, "VESPRA_INSTALLER and VESPRA_WINDOWS_TOOLS name the built files")
 class WindowsProgramTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -45,34 +47,36 @@ class WindowsProgramTest(unittest.TestCase):
         subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Wine\\Fonts\\Replacements", "/v", "Tahoma", "/t",
                         "REG_SZ", "/d", "WenQuanYi Micro Hei", "/f"], env=cls.env, check=True, capture_output=True,
                        timeout=120)
-        # Installed silently, as an administrator would, into a folder with a Chinese name.
-        subprocess.run(["wine", INSTALLER, "/S", f"/D={FOLDER}"], env=cls.env, check=True, capture_output=True,
-                       timeout=300)
+        # Then one wineserver for the class, the prefix's first gone: the guard's service lives
+        # between the commands (and one services.exe runs).
+        subprocess.run(["wineserver", "-w"], env=cls.env, timeout=300)
+        subprocess.run(["wineserver", "-p"], env=cls.env, check=True, timeout=60)
+        cls.addClassCleanup(subprocess.run, ["wineserver", "-k"], env=cls.env, timeout=60)
+        # Installed silently, as an administrator would, into a folder with a Chinese name; the
+        # installer's output in a file, as services.exe inherits what it is given.
+        with tempfile.TemporaryFile() as out:
+            subprocess.run(["wine", INSTALLER, "/S", f"/D={FOLDER}"], env=cls.env, check=True, stdout=out,
+                           stderr=out, timeout=600)
         cls.folder = cls.prefix / "drive_c" / "钟卫" / "程序"
-        cls.store = cls.folder / "set.db"
-        shutil.copy2(STAND_IN, cls.folder / "shutdown.exe")
+        shutil.copy2(Path(TOOLS) / "pipe_probe.exe", cls.folder / "pipe_probe.exe")
 
     def setUp(self):
         self.processes = []
-        (self.folder / "vespra.ini").write_text(f"ShutdownCommand='{FOLDER}\\shutdown.exe' -s -t 0\n")
-        for name in ("shutdown-record.txt", "shutdown-release"):
-            (self.folder / name).unlink(missing_ok=True)
 
     def tearDown(self):
-        (self.folder / "shutdown-release").write_text("")
         for process in self.processes:
             if process.poll() is None:
                 process.kill()
             process.wait(30)
 
-    def sql(self, statements):
-        result = subprocess.run(["sqlcipher", "-batch", str(self.store)], input=f".timeout 5000\nPRAGMA key='{KEY}';\n"
-                                f"{statements}\n", capture_output=True, text=True, timeout=30)
-        self.assertEqual(result.stderr, "")
-        return [line for line in result.stdout.splitlines() if line != "ok"]
+    def guard(self):
+        """The guard's properties, read on its pipe."""
+        result = subprocess.run(["wine", f"{FOLDER}\\pipe_probe.exe", "call", "Properties"], env=self.env,
+                                capture_output=True, timeout=60)
+        return json.loads(result.stdout.decode("utf-8", "replace"))["value"]
 
-    def row(self):
-        return self.sql("select 日期, 设置时间, 剩余时间 from 设置;")[0].split("|")
+    def remaining(self):
+        return seconds(self.guard()["Display"])
 
     def run_value(self):
         out = subprocess.run(["wine", "reg", "query", RUN_KEY, "/v", "Vespra"], env=self.env, capture_output=True,
@@ -110,14 +114,16 @@ class WindowsProgramTest(unittest.TestCase):
                              capture_output=True, text=True, check=True).stdout
         return float(out)
 
-    def test_installed_counting_paused_set_restarted_and_shut_down(self):
-        # The installer wrote the Run value and made the store (60:00).
+    def test_installed_counting_paused_set_and_restarted(self):
+        # The installer wrote the Run value and made the guard's store (60:00), none beside the program.
         self.assertIn("vespra.exe", self.run_value())
         self.assertTrue((self.folder / "uninstall.exe").exists())
-        self.assertEqual(self.row()[1], "60:00")
+        self.assertFalse((self.folder / "set.db").exists())
+        self.assertEqual(self.guard()["Allowance"], "60:00")
 
         process, at = self.start()
-        self.assertTrue(wait_for(lambda: seconds(self.row()[2]) < seconds("60:00") - 1, 30), self.row())
+        start = self.remaining()
+        self.assertTrue(wait_for(lambda: self.remaining() < start, 30))
         ARTEFACTS.mkdir(parents=True, exist_ok=True)
         shot = ARTEFACTS / "vespra-exe-under-wine.png"
         self.display.screenshot(shot)
@@ -135,11 +141,12 @@ class WindowsProgramTest(unittest.TestCase):
         self.display.xdotool("windowactivate", "--sync", refusal[0])
         self.display.xdotool("key", "Return")
         self.assertTrue(wait_for(lambda: not self.window("^错误$"), 20))
-        # The right one pauses: the store stops changing.
+        # The right one pauses the guard's count.
         self.click(at, 100, 320)
         self.display.xdotool("type", "--delay", "50", "480759")
         self.click(at, 206, 321)  # "取消关机"
-        self.assertTrue(stays(lambda: self.row()[2], 3, 20))
+        self.assertTrue(wait_for(lambda: not self.guard()["Counting"], 20))
+        self.assertTrue(stays(lambda: self.guard()["Display"], 3, 20))
 
         # "☆" opens the settings dialog, its password box focused: the password unlocks it, Tab
         # goes on to the allowance, and Tab three times more to "保存", which Space clicks.
@@ -151,16 +158,16 @@ class WindowsProgramTest(unittest.TestCase):
         self.display.xdotool("key", "--delay", "50", "Tab", "Home")
         self.display.xdotool("type", "--delay", "50", "4500")
         self.display.xdotool("key", "--delay", "50", "Tab", "Tab", "Tab", "space")
-        self.assertTrue(wait_for(lambda: self.row()[1] == "45:00", 20), self.row())
+        self.assertTrue(wait_for(lambda: self.guard()["Allowance"] == "45:00", 20), self.guard())
         self.assertTrue(wait_for(lambda: not self.window("^设置$"), 20))
 
-        # Killed and started again: no time back.
-        # (paused: a start-up ends the pause, and counts on from what was stored)
+        # Killed and started again: the window shows the guard's count, which went on.
         process.kill()
         process.wait(30)
-        stored = seconds(self.row()[2])
+        self.assertTrue(wait_for(lambda: self.guard()["Counting"], 30))
         self.start()
-        self.assertTrue(wait_for(lambda: seconds(self.row()[2]) < stored, 30))
+        stored = self.remaining()
+        self.assertTrue(wait_for(lambda: self.remaining() < stored, 30))
 
     def test_a_second_start_shows_the_hidden_window_and_ends(self):
         first, at = self.start()
@@ -171,34 +178,14 @@ class WindowsProgramTest(unittest.TestCase):
         self.assertIsNotNone(wait_for(lambda: self.window("^钟卫$"), 20))
         self.assertIsNone(first.poll())
 
-    def test_used_up_starts_shutdown_exe_once_and_uninstall_removes_the_run_value(self):
-        today = self.row()[0] or self.today()
-        self.sql(f"update 设置 set 日期='{today}', 剩余时间='00:05';")
+    def test_uninstall_removes_the_run_value_and_keeps_the_store(self):
         self.start()
-        record = self.folder / "shutdown-record.txt"
-        self.assertTrue(wait_for(record.exists, 60))
-        text = record.read_bytes().decode("utf-16-le")
-        self.assertIn(" -s -t 0", text)
-        self.assertIn("hidden", text)
-        self.assertEqual(self.row()[2], "00:00")
-        # Started once: the record is written by the first start alone, and no second comes.
-        record.rename(self.folder / "shutdown-record-first.txt")
-        self.assertTrue(stays(lambda: record.exists(), 5, 20))
-        self.assertFalse(record.exists())
         # The uninstaller (in place, silently) removes the program and the Run value, and keeps the store.
-        subprocess.run(["wine", f"{FOLDER}\\uninstall.exe", "/S", f"_?={FOLDER}"], env=self.env, capture_output=True,
-                       timeout=120)
+        with tempfile.TemporaryFile() as out:
+            subprocess.run(["wine", f"{FOLDER}\\uninstall.exe", "/S", f"_?={FOLDER}"], env=self.env, stdout=out,
+                           stderr=out, timeout=300)
         self.assertNotIn("vespra.exe", self.run_value())
-        self.assertTrue(self.store.exists())
-
-    def today(self):
-        """The date text the program writes, from a first start on an empty date."""
-        self.sql("update 设置 set 日期='';")
-        process, _ = self.start()
-        self.assertTrue(wait_for(lambda: self.row()[0], 30))
-        process.kill()
-        process.wait(30)
-        return self.row()[0]
+        self.assertTrue((self.prefix / "drive_c" / "ProgramData" / "Vespra" / "set.db").exists())
 
 
 if __name__ == "__main__":
