@@ -192,9 +192,10 @@ int main(int argc, char** argv) {
             if (!std::filesystem::exists(settingsFile)) {
                 std::FILE* made = _wfopen(settingsFile.c_str(), L"wx");
                 if (!made) throw vespra::VespraError("无法建立设置文件“" + vespra::pathText(settingsFile) + "”。");
-                std::fputs("# The guard's settings (SYSTEM's and Administrators' alone): DbPassword keys set.db.\n"
-                           "# ShutdownCommand replaces shutdown.exe -s -t 0.\n",
-                           made);
+                std::fputs(
+                    "# The guard's settings (SYSTEM's and Administrators' alone): DbPassword keys set.db.\n"
+                    "# ShutdownCommand replaces shutdown.exe -s -t 0.\n",
+                    made);
                 std::fclose(made);
             }
 #else

@@ -81,13 +81,13 @@ int service() {
     SC_HANDLE guard = manager ? OpenServiceW(manager, L"vespra-guard", SERVICE_QUERY_STATUS) : nullptr;
     SERVICE_STATUS_PROCESS status{};
     DWORD needed = 0;
-    if (!guard || !QueryServiceStatusEx(guard, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status),
-                                        sizeof status, &needed)) {
+    if (!guard || !QueryServiceStatusEx(guard, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status), sizeof status,
+                                        &needed)) {
         std::printf("NONE 0 %lu\n", GetLastError());
         return 0;
     }
-    const char* names[] = {"?", "STOPPED", "START_PENDING", "STOP_PENDING", "RUNNING", "CONTINUE_PENDING",
-                           "PAUSE_PENDING", "PAUSED"};
+    const char* names[] = {"?",       "STOPPED",          "START_PENDING", "STOP_PENDING",
+                           "RUNNING", "CONTINUE_PENDING", "PAUSE_PENDING", "PAUSED"};
     std::printf("%s %lu\n", status.dwCurrentState < 8 ? names[status.dwCurrentState] : "?", status.dwProcessId);
     CloseServiceHandle(guard);
     CloseServiceHandle(manager);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A program of a child's that takes the guard's pipe name before the guard
 // does: it accepts every connection and writes whatever it receives to
-// squatter-received.txt beside itself, and "listening" to squatter-ready.txt.
+// squatter-received.txt beside itself, a line to squatter-connections.txt for
+// each connection, and "listening" to squatter-ready.txt.
 #include <windows.h>
 
 #include <cstdio>
@@ -22,6 +23,10 @@ int wmain() {
             std::fclose(ready);
         }
         if (ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
+            if (FILE* log = _wfopen((folder + L"squatter-connections.txt").c_str(), L"ab")) {
+                std::fputs("connected\n", log);
+                std::fclose(log);
+            }
             char buffer[4096];
             DWORD got = 0;
             while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)

@@ -83,7 +83,7 @@ class WindowsGuardTest(unittest.TestCase):
     def setUp(self):
         self.processes = []
         for name in ("shutdown-record.txt", "shutdown-fail", "shutdown-release", "squatter-received.txt",
-                     "squatter-ready.txt"):
+                     "squatter-ready.txt", "squatter-connections.txt"):
             (self.test / name).unlink(missing_ok=True)
 
     def tearDown(self):
@@ -264,11 +264,11 @@ class WindowsGuardTest(unittest.TestCase):
         self.assertTrue(wait_for((self.test / "squatter-ready.txt").exists, 60))
         _, at = self.start_window()
         self.pause_through_window(at, "480759")
-        # The window says the guard does not answer; the pipe's holder was told nothing.
-        refusal = wait_for(lambda: self.window("^错误$"), 60)
-        self.assertIsNotNone(refusal)
-        received = self.test / "squatter-received.txt"
-        self.assertNotIn(b"480759", received.read_bytes() if received.exists() else b"")
+        # The window connects, finds the pipe's server is not the service, and leaves; it looks
+        # again every 2 s. Whatever it did, the pipe's holder was told nothing at all.
+        connections = self.test / "squatter-connections.txt"
+        self.assertTrue(wait_for(lambda: connections.exists() and connections.read_text().count("connected") >= 3, 60))
+        self.assertFalse((self.test / "squatter-received.txt").exists())
         squatter.kill()
         squatter.wait(30)
         self.start_guard()
