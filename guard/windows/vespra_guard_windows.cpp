@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -108,42 +109,64 @@ private:
     SERVICE_STATUS_HANDLE handle_ = nullptr;
 };
 
-// The running guard's event loop, for the control handler to post to.
-struct Running {
-    QPointer<QCoreApplication> app;
-    vespra::WindowsSessions* sessions = nullptr;
+// The running guard's event loop and sessions, for the control handler (on
+// the service manager's thread) to post to; empty while none runs.
+class Running {
+public:
+    void set(QCoreApplication* app, vespra::WindowsSessions* sessions) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        app_ = app;
+        sessions_ = sessions;
+    }
+    void quit() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (app_) QMetaObject::invokeMethod(app_, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+    void relist() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (app_ && sessions_)
+            QMetaObject::invokeMethod(
+                app_, [sessions = sessions_] { sessions->relist(); }, Qt::QueuedConnection);
+    }
+
+private:
+    std::mutex mutex_;
+    QCoreApplication* app_ = nullptr;
+    vespra::WindowsSessions* sessions_ = nullptr;
 };
 
-ServiceStatus serviceStatus;
-Running running;
-std::vector<std::string> commandLineArguments;
+// What the service's process holds: one, made in main. The service
+// manager calls serviceMain with no context of ours, hence the one pointer.
+struct ServiceProcess {
+    ServiceStatus status;
+    Running running;
+    std::vector<std::string> arguments;
+};
+ServiceProcess* serviceProcess = nullptr;
 
 // Runs on the dispatcher's thread: each control is posted to the guard's.
-DWORD WINAPI control(DWORD code, DWORD, LPVOID, LPVOID) {
+DWORD WINAPI control(DWORD code, DWORD, LPVOID, LPVOID context) {
+    auto& process = *static_cast<ServiceProcess*>(context);
     switch (code) {
         case SERVICE_CONTROL_STOP:
         case SERVICE_CONTROL_SHUTDOWN:
-            serviceStatus.set(SERVICE_STOP_PENDING);
-            if (running.app) QMetaObject::invokeMethod(running.app, &QCoreApplication::quit, Qt::QueuedConnection);
+            process.status.set(SERVICE_STOP_PENDING);
+            process.running.quit();
             return NO_ERROR;
         case SERVICE_CONTROL_SESSIONCHANGE:
-        case RelistControl:
-            if (running.app && running.sessions)
-                QMetaObject::invokeMethod(
-                    running.app, [] { running.sessions->relist(); }, Qt::QueuedConnection);
-            return NO_ERROR;
+        case RelistControl: process.running.relist(); return NO_ERROR;
         case SERVICE_CONTROL_INTERROGATE: return NO_ERROR;
         default: return ERROR_CALL_NOT_IMPLEMENTED;
     }
 }
 
-int runGuard(GuardOptions options, const std::function<void()>& ready) {
+int runGuard(GuardOptions options, Running& running, const std::function<void()>& ready) {
     vespra::startLog("vespra-guard", options.verbose);
     int argc = 1;
     char name[] = "vespra-guard";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    running.app = &app;
+    running.set(&app, nullptr);
     try {
         if (options.store.empty()) {
             const std::filesystem::path folder = vespra::guardFolder();
@@ -175,7 +198,7 @@ int runGuard(GuardOptions options, const std::function<void()>& ready) {
         const auto source =
             options.sessionsFile.isEmpty() ? vespra::makeWtsSessions() : vespra::makeSessionsFile(options.sessionsFile);
         vespra::WindowsSessions sessions(*source);
-        running.sessions = &sessions;
+        running.set(&app, &sessions);
         sessions.onLogOn = [&] { logic.logOn(); };
         sessions.onLastLogOut = [&] { logic.lastLogOut(); };
         sessions.onListed = [&] { logic.checkDay(); };
@@ -186,7 +209,7 @@ int runGuard(GuardOptions options, const std::function<void()>& ready) {
         QString error;
         if (!pipe.listen(error)) {
             qCCritical(vespra::logBus).noquote() << error;
-            running = {};
+            running.set(nullptr, nullptr);
             return 1;
         }
         qCDebug(vespra::logBus) << "the pipe is open";
@@ -194,26 +217,27 @@ int runGuard(GuardOptions options, const std::function<void()>& ready) {
         ready();
         const int status = QCoreApplication::exec();
         logic.stop();
-        running = {};
+        running.set(nullptr, nullptr);
         return status;
     } catch (const vespra::VespraError& error) {
         qCCritical(vespra::logGuard).noquote() << QString::fromStdString(error.what());
-        running = {};
+        running.set(nullptr, nullptr);
         return 1;
     }
 }
 
 void WINAPI serviceMain(DWORD argc, LPWSTR* argv) {
-    serviceStatus.attach(RegisterServiceCtrlHandlerExW(vespra::contract::WindowsServiceName, control, nullptr));
-    serviceStatus.set(SERVICE_START_PENDING);
+    ServiceProcess& process = *serviceProcess;
+    process.status.attach(RegisterServiceCtrlHandlerExW(vespra::contract::WindowsServiceName, control, &process));
+    process.status.set(SERVICE_START_PENDING);
     // The service's own options, then those it was started with (sc start vespra-guard --verbose).
-    std::vector<std::string> arguments = commandLineArguments;
+    std::vector<std::string> arguments = process.arguments;
     const std::vector<std::string> started = utf8Arguments(int(argc), argv);
     arguments.insert(arguments.end(), started.begin() + (started.empty() ? 0 : 1), started.end());
     GuardOptions options;
-    if (const auto exit = parseOptions(arguments, options)) return serviceStatus.set(SERVICE_STOPPED, DWORD(*exit));
-    const int status = runGuard(options, [] { serviceStatus.set(SERVICE_RUNNING); });
-    serviceStatus.set(SERVICE_STOPPED, DWORD(status));
+    if (const auto exit = parseOptions(arguments, options)) return process.status.set(SERVICE_STOPPED, DWORD(*exit));
+    const int status = runGuard(options, process.running, [&process] { process.status.set(SERVICE_RUNNING); });
+    process.status.set(SERVICE_STOPPED, DWORD(status));
 }
 
 int report(const std::string& failure, const char* done) {
@@ -230,17 +254,19 @@ int report(const std::string& failure, const char* done) {
 int main() {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    commandLineArguments = utf8Arguments(argc, argv);
+    ServiceProcess process;
+    process.arguments = utf8Arguments(argc, argv);
     LocalFree(argv);
+    serviceProcess = &process;
     GuardOptions options;
-    if (const auto exit = parseOptions(commandLineArguments, options)) return *exit;
+    if (const auto exit = parseOptions(process.arguments, options)) return *exit;
     if (options.install) {
         return report(vespra::installService(vespra::executablePath().wstring()),
                       "vespra-guard: the service is installed and started");
     }
     if (options.stop) return report(vespra::stopService(), nullptr);
     if (options.uninstall) return report(vespra::uninstallService(), "vespra-guard: the service is removed");
-    if (options.console) return runGuard(options, [] {});
+    if (options.console) return runGuard(options, process.running, [] {});
 
     SERVICE_TABLE_ENTRYW table[] = {{const_cast<LPWSTR>(vespra::contract::WindowsServiceName), serviceMain},
                                     {nullptr, nullptr}};
