@@ -25,6 +25,8 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "program"))
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from wine_windows import WineWindows  # noqa: E402
 from harness import KEY, VirtualDisplay, seconds, stays, wait_for  # noqa: E402
 
 INSTALLER = os.environ.get("VESPRA_INSTALLER", "")
@@ -36,7 +38,7 @@ SERVICE_KEY = "HKLM\\System\\CurrentControlSet\\Services\\vespra-guard"
 
 
 @unittest.skipUnless(INSTALLER and TOOLS, "VESPRA_INSTALLER and VESPRA_WINDOWS_TOOLS name the built files")
-class WindowsGuardTest(unittest.TestCase):
+class WindowsGuardTest(WineWindows, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.display = VirtualDisplay()
@@ -158,28 +160,6 @@ class WindowsGuardTest(unittest.TestCase):
         return [line for line in result.stdout.splitlines() if line != "ok"]
 
     # --- the window
-    def start_window(self):
-        process = subprocess.Popen(["wine", f"{PROGRAM}\\vespra.exe"], env=self.env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        self.processes.append(process)
-        found = wait_for(lambda: self.window("^钟卫$"), 90)
-        self.assertIsNotNone(found, "no window")
-        return process, found
-
-    def window(self, name):
-        for window in self.display.xdotool("search", "--onlyvisible", "--name", name).split():
-            try:
-                x, y, width, _ = self.display.geometry(window)
-            except (KeyError, ValueError):
-                continue
-            if width > 64:
-                return window, x, y
-        return None
-
-    def click(self, at, dx, dy):
-        _, x, y = at
-        self.display.xdotool("mousemove", str(x + dx), str(y + dy), "click", "1")
-
     def pause_through_window(self, at, password):
         self.click(at, 100, 320)
         self.display.xdotool("type", "--delay", "50", password)
@@ -199,7 +179,7 @@ class WindowsGuardTest(unittest.TestCase):
         self.assertEqual(self.properties()["Allowance"], "60:00")
 
     def test_2_the_window_is_the_guards_face(self):
-        process, at = self.start_window()
+        process, at = self.start_window(f"{PROGRAM}\\vespra.exe", 90)
         self.assertTrue(wait_for(lambda: self.properties()["Counting"], 30))
         # The window ends; the guard counts on.
         process.kill()
@@ -211,7 +191,7 @@ class WindowsGuardTest(unittest.TestCase):
         self.assertEqual(self.call("SaveSettings", "1111", "45:00", "", "")["value"], "密码错了，再试试！")
         self.assertEqual(self.properties()["Allowance"], "60:00")
         # The right one, typed into the window, pauses the guard's count.
-        _, at = self.start_window()
+        _, at = self.start_window(f"{PROGRAM}\\vespra.exe", 90)
         self.pause_through_window(at, "480759")
         self.assertTrue(wait_for(lambda: not self.properties()["Counting"], 30))
         self.assertTrue(stays(lambda: self.properties()["Display"], 3, 20))
@@ -262,7 +242,7 @@ class WindowsGuardTest(unittest.TestCase):
                                     stderr=subprocess.DEVNULL)
         self.processes.append(squatter)
         self.assertTrue(wait_for((self.test / "squatter-ready.txt").exists, 60))
-        _, at = self.start_window()
+        _, at = self.start_window(f"{PROGRAM}\\vespra.exe", 90)
         self.pause_through_window(at, "480759")
         # The window connects, finds the pipe's server is not the service, and leaves; it looks
         # again every 2 s. Whatever it did, the pipe's holder was told nothing at all.

@@ -21,6 +21,8 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "program"))
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from wine_windows import WineWindows  # noqa: E402
 from harness import ARTEFACTS, VirtualDisplay, seconds, stays, wait_for  # noqa: E402
 
 INSTALLER = os.environ.get("VESPRA_INSTALLER", "")
@@ -30,7 +32,7 @@ RUN_KEY = "HKLM\\SOFTWARE\\Microsoft\\windows\\CurrentVersion\\Run"
 
 
 @unittest.skipUnless(INSTALLER and TOOLS, "VESPRA_INSTALLER and VESPRA_WINDOWS_TOOLS name the built files")
-class WindowsProgramTest(unittest.TestCase):
+class WindowsProgramTest(WineWindows, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.display = VirtualDisplay()
@@ -84,27 +86,7 @@ class WindowsProgramTest(unittest.TestCase):
         return out
 
     def start(self):
-        """vespra.exe as the Run value starts it at log-on."""
-        process = subprocess.Popen(["wine", f"{FOLDER}\\vespra.exe"], env=self.env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        self.processes.append(process)
-        found = wait_for(lambda: self.window("^钟卫$"), 60)
-        self.assertIsNotNone(found, "no window")
-        return process, found
-
-    def window(self, name):
-        for window in self.display.xdotool("search", "--onlyvisible", "--name", name).split():
-            try:
-                x, y, width, height = self.display.geometry(window)
-            except (KeyError, ValueError):
-                continue
-            if width > 64:
-                return window, x, y
-        return None
-
-    def click(self, at, dx, dy):
-        _, x, y = at
-        self.display.xdotool("mousemove", str(x + dx), str(y + dy), "click", "1")
+        return self.start_window(f"{FOLDER}\\vespra.exe", 60)
 
     def ink(self, image, at, left, top, width, height):
         """The share of dark pixels in a rectangle of the window (window coordinates)."""
