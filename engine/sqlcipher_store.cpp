@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "path_text.h"
+#include "sqlcipher_connection.h"
 #include "store_messages.h"
 #include "vespra_error.h"
 
@@ -26,70 +27,7 @@ constexpr const char* SelectChecks = "select 次数 from 密码检查 where 账�
 constexpr const char* RecordChecks = "insert or replace into 密码检查 (账户, 日期, 次数) values (?, ?, ?)";
 constexpr const char* ForgetOtherDays = "delete from 密码检查 where 日期<>?";
 
-// A short wait lets a brief lock by another process pass without failing a
-// tick, while keeping the window responsive.
-constexpr int BusyTimeoutMs = 250;
-
-// A commit in the WAL with synchronous=NORMAL reaches the system's cache but
-// is not flushed; with FULL the WAL is flushed (one fdatasync) before the
-// commit returns. The mode is switched per commit, which costs no I/O, and
-// only outside a transaction, where SQLite allows it.
-class DurableCommit {
-public:
-    DurableCommit(SqliteDb& db, bool durable) : db_(db), durable_(durable) {
-        if (durable_) sqlite3_exec(db_.handle(), "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    }
-    ~DurableCommit() {
-        if (durable_) sqlite3_exec(db_.handle(), "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    }
-    DurableCommit(const DurableCommit&) = delete;
-    DurableCommit& operator=(const DurableCommit&) = delete;
-
-private:
-    SqliteDb& db_;
-    bool durable_;
-};
-
-class ResetOnExit {
-public:
-    explicit ResetOnExit(SqliteStatement& statement) : statement_(statement) {}
-    ~ResetOnExit() { statement_.reset(); }
-    ResetOnExit(const ResetOnExit&) = delete;
-    ResetOnExit& operator=(const ResetOnExit&) = delete;
-
-private:
-    SqliteStatement& statement_;
-};
-
 }  // namespace
-
-// Statements are prepared on first use, once per connection.
-struct SqlCipherStore::Connection {
-    SqliteDb db;
-    std::optional<SqliteStatement> selectRow, resetDay, saveRemaining, saveAllowance, savePassword;
-    std::optional<SqliteStatement> selectChecks, recordChecks, forgetOtherDays;
-    bool ledgerMade = false;
-
-    Connection(const std::filesystem::path& file, const std::string& key, Sharing sharing) : db(file, false) {
-        db.key(key);
-        sqlite3_busy_timeout(db.handle(), BusyTimeoutMs);
-        // Before the first read: only then does a WAL store keep its index in
-        // this process's memory and never make or write the -shm file.
-        if (sharing == Sharing::Exclusive) db.exec("PRAGMA locking_mode=EXCLUSIVE");
-        // Reading the schema is what shows a wrong key or a file that is not a database.
-        db.exec("select count(*) from sqlite_master");
-        try {
-            db.exec("PRAGMA journal_mode=WAL");
-        } catch (const SqliteFailure& failure) {
-            // A store that cannot be written can still be read; saving then
-            // reports the cause on its own.
-            if (failure.code != SQLITE_READONLY && failure.code != SQLITE_CANTOPEN && failure.code != SQLITE_BUSY &&
-                failure.code != SQLITE_FULL && failure.code != SQLITE_IOERR)
-                throw;
-        }
-        db.exec("PRAGMA synchronous=NORMAL");
-    }
-};
 
 SqlCipherStore::SqlCipherStore(std::filesystem::path file, std::string key, Sharing sharing)
     : file_(std::move(file)), key_(std::move(key)), sharing_(sharing) {}
@@ -184,21 +122,27 @@ void SqlCipherStore::savePassword(const std::string& password, const std::string
 
 void SqlCipherStore::saveAllowanceAndPassword(const std::string& allowance, const std::string& setTime,
                                               const std::string& password) {
+    inTransaction("保存设置到", true, [&](Connection&) {
+        saveAllowance(allowance, setTime);
+        savePassword(password, allowance);
+    });
+}
+
+void SqlCipherStore::inTransaction(const char* action, bool durable, const std::function<void(Connection&)>& steps) {
     Connection& c = connection();
     // Set before the transaction: SQLite refuses to change it inside one.
-    DurableCommit commit(c.db, true);
+    DurableCommit commit(c.db, durable);
     try {
         c.db.exec("BEGIN IMMEDIATE");
     } catch (const SqliteFailure& failure) {
-        fail("保存设置到", failure);
+        fail(action, failure);
     }
     try {
-        saveAllowance(allowance, setTime);
-        savePassword(password, allowance);
+        steps(c);
         c.db.exec("COMMIT");
     } catch (const SqliteFailure& failure) {
         sqlite3_exec(c.db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        fail("保存设置到", failure);
+        fail(action, failure);
     } catch (...) {
         sqlite3_exec(c.db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;

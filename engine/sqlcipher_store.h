@@ -2,12 +2,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "check_limiter.h"
+#include "family_store.h"
 #include "ports.h"
 #include "sqlite_db.h"
 
@@ -16,9 +18,10 @@ namespace vespra {
 // The settings store: one SQLCipher file holding table 设置 with one row.
 // The connection is opened on first use and kept (deriving the key is slow);
 // a failed open is tried again by the next operation.
-// It also keeps the guard's count of password checks, in a table of its own
-// (made on first use; the settings table is never created).
-class SqlCipherStore final : public SettingsStore, public CheckLedger {
+// It also keeps the guard's count of password checks, and the family's
+// accounts and use, in tables of their own (made on first use; the settings
+// table is never created).
+class SqlCipherStore final : public SettingsStore, public CheckLedger, public FamilyStore {
 public:
     // Shared: other processes (a second window, the store tool) may open the
     // file too. Exclusive: the connection holds its locks for as long as it is
@@ -52,11 +55,21 @@ public:
     int checksOn(std::uint32_t account, const std::string& day) override;
     void recordChecks(std::uint32_t account, const std::string& day, int count) override;
 
+    std::vector<AccountRecord> readAccounts() override;
+    void saveAccounts(const std::vector<AccountRecord>& changed, const std::vector<std::uint32_t>& removed) override;
+    void saveCounts(const std::vector<AccountRecord>& counts, const std::vector<DayUse>& use, bool durable) override;
+    std::vector<DayUse> useSince(std::uint32_t account, const std::string& from) override;
+    void forgetUseBefore(const std::string& date) override;
+
 private:
     struct Connection;
 
     Connection& connection();
     void makeLedger(Connection& c);
+    void makeFamily(Connection& c);
+    bool familyExists(Connection& c);
+    // Runs the steps in one transaction: all are written or none.
+    void inTransaction(const char* action, bool durable, const std::function<void(Connection&)>& steps);
     [[noreturn]] void fail(const char* action, const SqliteFailure& failure) const;
     void update(const char* action, std::optional<SqliteStatement>& slot, const char* sql,
                 std::initializer_list<std::string_view> values, bool durable);

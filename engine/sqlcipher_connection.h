@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The store's connection and the helpers its statements share; for the
+// store's own sources only.
+#include <optional>
+
+#include "sqlcipher_store.h"
+#include "sqlite_db.h"
+
+namespace vespra {
+
+// A short wait lets a brief lock by another process pass without failing a
+// tick, while keeping the window responsive.
+constexpr int BusyTimeoutMs = 250;
+
+// A commit in the WAL with synchronous=NORMAL reaches the system's cache but
+// is not flushed; with FULL the WAL is flushed (one fdatasync) before the
+// commit returns. The mode is switched per commit, which costs no I/O, and
+// only outside a transaction, where SQLite allows it.
+class DurableCommit {
+public:
+    DurableCommit(SqliteDb& db, bool durable) : db_(db), durable_(durable) {
+        if (durable_) sqlite3_exec(db_.handle(), "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    }
+    ~DurableCommit() {
+        if (durable_) sqlite3_exec(db_.handle(), "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+    DurableCommit(const DurableCommit&) = delete;
+    DurableCommit& operator=(const DurableCommit&) = delete;
+
+private:
+    SqliteDb& db_;
+    bool durable_;
+};
+
+class ResetOnExit {
+public:
+    explicit ResetOnExit(SqliteStatement& statement) : statement_(statement) {}
+    ~ResetOnExit() { statement_.reset(); }
+    ResetOnExit(const ResetOnExit&) = delete;
+    ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+private:
+    SqliteStatement& statement_;
+};
+
+// Statements are prepared on first use, once per connection.
+struct SqlCipherStore::Connection {
+    SqliteDb db;
+    std::optional<SqliteStatement> selectRow, resetDay, saveRemaining, saveAllowance, savePassword;
+    std::optional<SqliteStatement> selectChecks, recordChecks, forgetOtherDays;
+    bool ledgerMade = false;
+    std::optional<SqliteStatement> selectAccounts, saveAccount, removeAccount, saveCount, saveUse, selectUse,
+        forgetUse;
+    bool familyMade = false;
+
+    Connection(const std::filesystem::path& file, const std::string& key, Sharing sharing) : db(file, false) {
+        db.key(key);
+        sqlite3_busy_timeout(db.handle(), BusyTimeoutMs);
+        // Before the first read: only then does a WAL store keep its index in
+        // this process's memory and never make or write the -shm file.
+        if (sharing == Sharing::Exclusive) db.exec("PRAGMA locking_mode=EXCLUSIVE");
+        // Reading the schema is what shows a wrong key or a file that is not a database.
+        db.exec("select count(*) from sqlite_master");
+        try {
+            db.exec("PRAGMA journal_mode=WAL");
+        } catch (const SqliteFailure& failure) {
+            // A store that cannot be written can still be read; saving then
+            // reports the cause on its own.
+            if (failure.code != SQLITE_READONLY && failure.code != SQLITE_CANTOPEN && failure.code != SQLITE_BUSY &&
+                failure.code != SQLITE_FULL && failure.code != SQLITE_IOERR)
+                throw;
+        }
+        db.exec("PRAGMA synchronous=NORMAL");
+    }
+};
+
+}  // namespace vespra

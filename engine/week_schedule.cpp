@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "week_schedule.h"
+
+#include <vector>
+
+namespace vespra {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::optional<int> digits(std::string_view text, std::size_t least, std::size_t most) {
+    if (text.size() < least || text.size() > most) return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (!isDigit(c)) return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+std::string padded(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+// Splits at commas: one part for every day, or seven.
+template <class T, class Parse>
+std::optional<std::array<T, 7>> week(std::string_view text, Parse parse) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        parts.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    if (parts.size() != 1 && parts.size() != 7) return std::nullopt;
+    std::array<T, 7> days{};
+    for (std::size_t day = 0; day < 7; ++day) {
+        const auto value = parse(parts[parts.size() == 1 ? 0 : day]);
+        if (!value) return std::nullopt;
+        days[day] = *value;
+    }
+    return days;
+}
+
+template <class T, class Format>
+std::string joined(const std::array<T, 7>& days, Format format) {
+    std::string text;
+    for (const T& day : days) text += (text.empty() ? "" : ",") + format(day);
+    return text;
+}
+
+// "HH:MM", 00:00 to 24:00.
+std::optional<int> parseClockTime(std::string_view text) {
+    if (text.size() != 5 || text[2] != ':') return std::nullopt;
+    const auto hours = digits(text.substr(0, 2), 2, 2), minutes = digits(text.substr(3), 2, 2);
+    if (!hours || !minutes || *minutes > 59 || *hours > 24 || (*hours == 24 && *minutes != 0)) return std::nullopt;
+    return *hours * 3600 + *minutes * 60;
+}
+
+std::string formatClockTime(int seconds) { return padded(seconds / 3600) + ":" + padded(seconds % 3600 / 60); }
+
+std::optional<DayHours> parseDayHours(std::string_view text) {
+    if (text.size() != 11 || text[5] != '-') return std::nullopt;
+    const auto from = parseClockTime(text.substr(0, 5)), to = parseClockTime(text.substr(6));
+    if (!from || !to || *from >= *to) return std::nullopt;
+    return DayHours{*from, *to};
+}
+
+}  // namespace
+
+std::optional<int> parseAllowance(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const auto minutes = digits(text.substr(0, colon), 1, 4), seconds = digits(text.substr(colon + 1), 2, 2);
+    if (!minutes || !seconds || *seconds > 59) return std::nullopt;
+    const int total = *minutes * 60 + *seconds;
+    if (total > WholeDay) return std::nullopt;
+    return total;
+}
+
+std::string formatAllowance(int seconds) { return padded(seconds / 60) + ":" + padded(seconds % 60); }
+
+std::optional<std::array<int, 7>> parseWeekAllowances(std::string_view text) {
+    return week<int>(text, [](std::string_view part) { return parseAllowance(part); });
+}
+
+std::string formatWeekAllowances(const std::array<int, 7>& allowances) {
+    return joined(allowances, [](int seconds) { return formatAllowance(seconds); });
+}
+
+std::optional<std::array<DayHours, 7>> parseWeekHours(std::string_view text) {
+    return week<DayHours>(text, [](std::string_view part) { return parseDayHours(part); });
+}
+
+std::string formatWeekHours(const std::array<DayHours, 7>& hours) {
+    return joined(hours,
+                  [](const DayHours& day) { return formatClockTime(day.from) + "-" + formatClockTime(day.to); });
+}
+
+}  // namespace vespra
