@@ -20,6 +20,13 @@ std::optional<std::int64_t> QtClock::dayNumber(const std::string& dateText) {
     return date.toJulianDay();
 }
 
+WallTime wallTimeOf(const QDateTime& local) {
+    // Julian day 2440588 is 1970-01-01.
+    return vespra::wallTimeOf(local.date().toJulianDay() - 2440588, local.time().msecsSinceStartOfDay() / 1000);
+}
+
+WallTime LocalWallClock::now() { return wallTimeOf(QDateTime::currentDateTime()); }
+
 qint64 msecsUntilTomorrow() {
     const QDateTime now = QDateTime::currentDateTime();
     return now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0)));
@@ -36,6 +43,8 @@ qint64 ZoneKeptClock::msecsUntilTomorrow() const {
     const QDateTime now = utcNow_().toTimeZone(zone_);
     return now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0), zone_));
 }
+
+WallTime ZoneKeptClock::now() { return wallTimeOf(utcNow_().toTimeZone(zone_)); }
 
 LocalDateTimeText::LocalDateTimeText()
     : locale_(QLocale::system()), timeFormat_(locale_.timeFormat(QLocale::LongFormat)) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "account_count.h"
 #include "ports.h"
 
 namespace vespra {
@@ -20,6 +21,16 @@ public:
     std::optional<std::int64_t> dayNumber(const std::string& dateText) override;
 };
 
+// The wall clock of the system's zone, read anew each time: a listed
+// account's allowed hours follow the zone and daylight saving as they change.
+class LocalWallClock final : public WallClock {
+public:
+    WallTime now() override;
+};
+
+// The wall time of a local date and time.
+WallTime wallTimeOf(const QDateTime& local);
+
 // Milliseconds from now to the next local midnight.
 qint64 msecsUntilTomorrow();
 
@@ -27,13 +38,14 @@ qint64 msecsUntilTomorrow();
 // whatever zone the system is set to later: on Windows any account may change
 // the time zone, and a guard whose day followed it would give a new day (and
 // the time back) to whoever moved the zone east across midnight.
-class ZoneKeptClock final : public Clock {
+class ZoneKeptClock final : public Clock, public WallClock {
 public:
     explicit ZoneKeptClock(QTimeZone zone = QTimeZone::systemTimeZone(),
                            std::function<QDateTime()> utcNow = &QDateTime::currentDateTimeUtc);
     std::string todayText() override;
     std::optional<std::int64_t> dayNumber(const std::string& dateText) override { return local_.dayNumber(dateText); }
     qint64 msecsUntilTomorrow() const;
+    WallTime now() override;
 
 private:
     QTimeZone zone_;

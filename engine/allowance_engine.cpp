@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "allowance_engine.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "time_text.h"
@@ -172,6 +173,23 @@ bool AllowanceEngine::Button2Click(const std::string& typed) {
     view_.setTickEnabled(false);
     view_.setTrayHint(std::string(PausedHint));
     return true;
+}
+
+void AllowanceEngine::grantExtra(int seconds) {
+    const auto shown = parseTimeText(view_.displayText());
+    if (!shown) throw VespraError("倒计时显示的“" + view_.displayText() + "”不是“分:秒”格式的时间。");
+    constexpr int Most = 99 * 60 + 59;
+    const int left = std::min(shown->minutes * 60 + shown->seconds, Most);
+    const int total = std::clamp(left + std::max(seconds, 0), 0, Most);
+    const std::string text = formatCountdown(total / 60, total % 60);
+    store_.saveRemaining(text, CachedSetTime, true);
+    const bool wasUsedUp = view_.displayText() == TimeUsedUp;
+    CachedRemaining = text;
+    CountMinutes = total / 60;
+    CountSeconds = total % 60;
+    setDisplay(text);
+    // A count that had reached "00:00" has stopped: it goes on from the extra time.
+    if (wasUsedUp && total > 0) Button1Click();
 }
 
 void AllowanceEngine::saveSettings(const std::string& allowance, const std::optional<std::string>& newPassword) {

@@ -60,6 +60,11 @@ public:
     // checked both with checkSettingsChange.
     void saveSettings(const std::string& allowance, const std::optional<std::string>& newPassword);
 
+    // Extra time for today only, added to what is left and saved at once
+    // (at most "99:59"); the next daily reset gives the allowance again.
+    // Whether the count runs is left as it was.
+    void grantExtra(int seconds);
+
     std::int32_t CountMinutes = 0;
     std::int32_t CountSeconds = 0;
     std::string CachedDate;

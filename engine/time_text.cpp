@@ -36,7 +36,19 @@ MinutesSeconds countedDown(MinutesSeconds time) {
 }
 
 std::optional<std::string> nextDisplay(std::string_view display) {
-    const auto time = parseTimeText(display);
+    // A listed account's count may show more than 99 minutes ("120:00").
+    std::optional<MinutesSeconds> time = parseTimeText(display);
+    if (!time && display.size() >= 6 && display.size() <= 7 && display[display.size() - 3] == ':') {
+        MinutesSeconds longer;
+        for (std::size_t i = 0; i + 3 < display.size(); ++i) {
+            if (!isDigit(display[i])) return std::nullopt;
+            longer.minutes = longer.minutes * 10 + (display[i] - '0');
+        }
+        const auto seconds = parseTimeText("00" + std::string(display.substr(display.size() - 3)));
+        if (!seconds) return std::nullopt;
+        longer.seconds = seconds->seconds;
+        time = longer;
+    }
     if (!time || display == TimeUsedUp) return std::nullopt;
     const MinutesSeconds next = countedDown(*time);
     return formatCountdown(next.minutes, next.seconds);

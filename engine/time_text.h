@@ -32,7 +32,8 @@ std::string formatCountdown(std::int32_t minutes, std::int32_t seconds);
 MinutesSeconds countedDown(MinutesSeconds time);
 
 // What a counting display shows one tick later; empty for "00:00" (the tick
-// that shuts down) and for a text that is not a time.
+// that shuts down) and for a text that is not a time. A listed account's
+// count may have three or four digits of minutes ("120:00").
 std::optional<std::string> nextDisplay(std::string_view display);
 
 }  // namespace vespra

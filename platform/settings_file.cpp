@@ -126,6 +126,10 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
             (key == "CheckBurst"          ? settings.checkBurst
              : key == "CheckEverySeconds" ? settings.checkEverySeconds
                                           : settings.checksPerDay) = *number;
+        } else if (key == "PauseWhenLocked") {
+            if (!seenNumbers.insert(key).second) throw failAt(lineNumber, key + " 设置了两次。");
+            if (value != "true" && value != "false") throw failAt(lineNumber, "PauseWhenLocked 应为 true 或 false。");
+            settings.pauseWhenLocked = value == "true";
         } else if (key == "CountedSessionTypes") {
             if (seenTypes) throw failAt(lineNumber, "CountedSessionTypes 设置了两次。");
             settings.countedSessionTypes = sessionTypes(value);
@@ -141,8 +145,8 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
             throw failAt(
                 lineNumber,
                 "不认识的设置“" + key +
-                    "”（只有 DbPassword、ShutdownCommand、CountedSessionTypes、CheckBurst、CheckEverySeconds 和 "
-                    "ChecksPerDay）。");
+                    "”（只有 DbPassword、ShutdownCommand、CountedSessionTypes、CheckBurst、CheckEverySeconds、"
+                    "ChecksPerDay 和 PauseWhenLocked）。");
         }
     }
     return settings;

@@ -29,6 +29,14 @@ struct ProgramSettings {
     int checkBurst = 20;
     int checkEverySeconds = 2;
     int checksPerDay = 1000;
+    // The guard's: whether a locked session is left uncounted. On Windows only
+    // the system locks a session; on Linux a session's own processes set its
+    // lock hint, so a child could claim a lock while playing: off there.
+#ifdef _WIN32
+    bool pauseWhenLocked = true;
+#else
+    bool pauseWhenLocked = false;
+#endif
 };
 
 // Parses the text of the settings file. A malformed line or value throws

@@ -23,6 +23,10 @@ inline constexpr const wchar_t* WindowsServiceName = L"vespra-guard";
 inline constexpr const char* InvalidArgumentError = "org.vespra.Guard.Error.InvalidArgument";
 inline constexpr const char* TooManyChecksError = "org.vespra.Guard.Error.TooManyChecks";
 inline constexpr const char* FailedError = "org.vespra.Guard.Error.Failed";
+inline constexpr const char* NotAllowedError = "org.vespra.Guard.Error.NotAllowed";
+
+// The account that names the machine's row (table 设置) in Grant and Accounts.
+inline constexpr std::uint32_t MachineAccount = 0xffffffffu;
 
 enum class Kind { Property, Signal, Method };
 
@@ -42,6 +46,13 @@ inline constexpr Member Members[] = {
     {Kind::Signal, "Report", "s", ""},           {Kind::Method, "Start", "", ""},
     {Kind::Method, "Pause", "s", "b"},           {Kind::Method, "CheckPassword", "s", "b"},
     {Kind::Method, "SaveSettings", "ssss", "s"}, {Kind::Method, "Authorize", "", "b"},
+    {Kind::Signal, "AccountChanged", "ssbbs", ""},
+    {Kind::Signal, "AccountShowWindow", "", ""},
+    {Kind::Method, "Mine", "", "ssbbs"},
+    {Kind::Method, "Accounts", "s", "aa{sv}"},
+    {Kind::Method, "SetAccount", "susss", "s"},
+    {Kind::Method, "Grant", "suu", "s"},
+    {Kind::Method, "History", "sui", "aa{sv}"},
 };
 
 inline constexpr const Member* method(std::string_view name) {
@@ -51,8 +62,9 @@ inline constexpr const Member* method(std::string_view name) {
 }
 
 // The longest text any argument may be: a password is at most 64 digits,
-// an allowance five characters. A longer one is refused unread.
-inline constexpr std::size_t LongestArgument = 64;
+// an allowance five characters, a week's allowed hours 83. A longer one is
+// refused unread.
+inline constexpr std::size_t LongestArgument = 96;
 // One framed message on the pipe, whole: the biggest call (four arguments at
 // their longest) fits many times over; a bigger one ends the connection.
 inline constexpr std::uint32_t LongestMessage = 4096;

@@ -32,10 +32,8 @@ GuardLogic::GuardLogic(AllowanceEngine& engine, GuardView& view, Callers& caller
                        CheckLimiter::Budget budget, std::function<std::string()> today,
                        std::function<qint64()> msecsUntilTomorrow, QObject* parent)
     : QObject(parent), engine_(engine), view_(view), callers_(callers), control_(engine), limiter_(ledger, budget),
-      rootExempt_(budget.rootExempt), today_(std::move(today)), msecsUntilTomorrow_(std::move(msecsUntilTomorrow)) {
-    tick_.setTimerType(Qt::PreciseTimer);
-    tick_.setInterval(1000);
-    QObject::connect(&tick_, &QTimer::timeout, this, [this] { onTick(); });
+      rootExempt_(budget.rootExempt), today_(std::move(today)), msecsUntilTomorrow_(std::move(msecsUntilTomorrow)),
+      tick_([this] { onTick(); }), familyTick_([this] { familyTick(); }) {
     midnight_.setSingleShot(true);
     midnight_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&midnight_, &QTimer::timeout, this, [this] {
@@ -93,6 +91,7 @@ void GuardLogic::lastLogOut() {
 
 void GuardLogic::stop() {
     tick_.stop();
+    familyTick_.stop();
     engine_.flushStore();
 }
 
@@ -109,29 +108,21 @@ void GuardLogic::checkDay() {
     }
 }
 
-bool GuardLogic::stillUsedUp() const { return sessions_ && view_.shown().display == TimeUsedUp; }
+bool GuardLogic::stillUsedUp() const {
+    if (familyDecidesEnd()) return family_->everyoneOut(sessionList_, view_.shown().display == TimeUsedUp);
+    return sessions_ && view_.shown().display == TimeUsedUp;
+}
 
 void GuardLogic::onTick() {
-    for (int ticks = 0; ticks < MostTicksAtOnce && tick_.isActive() && counted_.elapsed() + EarlyMs >= nextTickAt_;
-         ++ticks) {
-        nextTickAt_ += 1000;
-        expectWindowsToCount();
-        run([this] { control_.tick(); });
-    }
-    // Behind by more than it may catch up with: the rest is not counted.
-    if (counted_.elapsed() >= nextTickAt_) nextTickAt_ = counted_.elapsed() / 1000 * 1000 + 1000;
+    expectWindowsToCount();
+    run([this] { control_.tick(); });
 }
 
 void GuardLogic::updateTick() {
-    if (sessions_ && view_.tickEnabled()) {
-        if (!tick_.isActive()) {
-            counted_.start();
-            nextTickAt_ = 1000;
-            tick_.start();
-        }
-    } else {
+    if (sessions_ && view_.tickEnabled())
+        tick_.start();
+    else
         tick_.stop();
-    }
 }
 
 void GuardLogic::expectWindowsToCount() {
@@ -173,6 +164,7 @@ QStringList GuardLogic::reports() const {
 void GuardLogic::forgetCaller(const CallerId& caller) {
     checked_.erase(caller);
     authorised_.erase(caller);
+    faces_.erase(caller);
 }
 
 void GuardLogic::whenAllowed(const CallerId& caller, const QString& typed, GuardReply reply,
@@ -199,16 +191,31 @@ void GuardLogic::whenAllowed(const CallerId& caller, const QString& typed, Guard
     });
 }
 
-void GuardLogic::start() {
-    run([this] { control_.start(); });
+void GuardLogic::start(const CallerId& caller) {
+    callers_.accountOf(caller, [this](std::optional<std::uint32_t> account) {
+        if (account && family_ && family_->kindOf(*account) == AccountKind::Limited) {
+            family_->pause(*account, false);
+            return publishFaces(false);
+        }
+        run([this] { control_.start(); });
+    });
 }
 
 void GuardLogic::pause(const CallerId& caller, const QString& password, GuardReply reply) {
     if (!isPasswordArgument(password)) return reply(refusal(contract::InvalidArgumentError, PasswordNotDigitsMessage));
-    whenAllowed(caller, password, std::move(reply), [this, password](bool matches) {
-        bool paused = false;
-        if (matches) run([&] { paused = control_.pause(password.toStdString()); });
-        return answer(paused);
+    callers_.accountOf(caller, [=, this](std::optional<std::uint32_t> account) mutable {
+        const bool own = account && family_ && family_->kindOf(*account) == AccountKind::Limited;
+        whenAllowed(caller, password, std::move(reply), [this, password, own, account](bool matches) {
+            bool paused = false;
+            if (matches && own) {
+                family_->pause(*account, true);
+                paused = true;
+                publishFaces(false);
+            } else if (matches) {
+                run([&] { paused = control_.pause(password.toStdString()); });
+            }
+            return answer(paused);
+        });
     });
 }
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -13,11 +12,16 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "allowance_engine.h"
 #include "check_limiter.h"
 #include "engine_control.h"
+#include "family_guard.h"
 #include "guard_view.h"
+#include "paced_tick.h"
 
 namespace vespra {
 
@@ -35,6 +39,17 @@ public:
     // Whether an administrator vouches for this caller (polkit's yes; an
     // elevated administrator's token).
     virtual void authorise(const CallerId& caller, std::function<void(bool)> answer) = 0;
+};
+
+// The machine's own accounts, as a parent may list them.
+class AccountNames {
+public:
+    virtual ~AccountNames() = default;
+    // The people's accounts (Linux: uid 1000 and up in the passwd database;
+    // Windows: the local users), by account and name.
+    virtual std::vector<std::pair<std::uint32_t, std::string>> localAccounts() = 0;
+    // Empty when the account has no name here.
+    virtual std::string nameOf(std::uint32_t account) = 0;
 };
 
 // A method's answer: its value, or an error of the contract with its text.
@@ -61,9 +76,22 @@ public:
                CheckLimiter::Budget budget, std::function<std::string()> today,
                std::function<qint64()> msecsUntilTomorrow, QObject* parent = nullptr);
 
-    // A counted session began: a start-up of the load routine.
+    // The family's accounts: from now on, listed accounts count on their
+    // own and the end of a count is decided by who is logged on. powerOff is
+    // how the machine is powered off; endSessions (set by the transport) how
+    // sessions are ended.
+    void setFamily(FamilyGuard& family, ShutdownLauncher& powerOff, AccountNames& names);
+    std::function<void(const QStringList& sessionIds)> endSessions;
+    // Every counted session there is now, as the transport sees it: a session
+    // of an account not listed begins the machine's count (a start-up of the
+    // load routine), the last one ends it.
+    void sessionsNow(std::vector<CountedSession> sessions);
+    // The machine's row's own end ("00:00") is the family's to decide.
+    bool familyDecidesEnd() const { return family_ && family_->anyListed(); }
+
+    // A counted session of an account not listed began: a start-up of the load routine.
     void logOn();
-    // No counted session is left: the count stops, made durable.
+    // No such session is left: the count stops, made durable.
     void lastLogOut();
     // Every minute: a day that has ended while sessions ran starts the new one.
     void checkDay();
@@ -80,8 +108,9 @@ public:
     // The failures that still hold, for a window that starts or comes back.
     QStringList reports() const;
 
-    // The controls. Every answer goes to reply, at once or later.
-    void start();
+    // The controls. Every answer goes to reply, at once or later. A caller
+    // whose account is limited pauses and starts its own count.
+    void start(const CallerId& caller);
     void pause(const CallerId& caller, const QString& password, GuardReply reply);
     void checkPassword(const CallerId& caller, const QString& password, GuardReply reply);
     void saveSettings(const CallerId& caller, const QString& currentPassword, const QString& allowance,
@@ -90,12 +119,29 @@ public:
     // A connection that has gone: what was known of it goes too.
     void forgetCaller(const CallerId& caller);
 
+    // The family's controls. A window calls mine when it starts: from then on
+    // it is told of its own account's count (accountChanged). Each change is
+    // the parent's: the password (with its budget), the system's own account,
+    // or a caller an administrator vouched for (authorize); a child may read
+    // its own account only.
+    void mine(const CallerId& caller, GuardReply reply);
+    void accounts(const CallerId& caller, const QString& password, GuardReply reply);
+    void setAccount(const CallerId& caller, const QString& password, std::uint32_t account, const QString& kind,
+                    const QString& allowances, const QString& hours, GuardReply reply);
+    void grant(const CallerId& caller, const QString& password, std::uint32_t account, std::uint32_t seconds,
+               GuardReply reply);
+    void history(const CallerId& caller, const QString& password, std::uint32_t account, int days, GuardReply reply);
+
     static constexpr int ResyncTicks = 30;
 
 signals:
     void changed(const QString& display, bool startEnabled, bool counting, const QString& trayHint);
     void showWindow();
     void report(const QString& text);
+    // For one window only: its account's kind and count.
+    void accountChanged(const CallerId& target, const QString& kind, const QString& display, bool startEnabled,
+                        bool counting, const QString& trayHint);
+    void accountShowWindow(const CallerId& target);
 
 private:
     template <class Step>
@@ -113,6 +159,19 @@ private:
     void armMidnight();
     void onTick();
 
+    enum class Authority { Parent, WrongPassword, Child };
+    // Once it is known whether the caller acts for the parent, answers with act's answer.
+    void withAuthority(const CallerId& caller, const QString& password, GuardReply reply,
+                       std::function<GuardAnswer(std::uint32_t account, Authority authority)> act);
+    void loadFamily();
+    void familyTick();
+    void updateFamilyTick();
+    // What a window of this account shows, and its kind's name.
+    std::pair<QString, GuardState> faceOf(std::uint32_t account) const;
+    // Tells each window of a listed account what changed; ticked: a second has passed, which they count by themselves.
+    void publishFaces(bool ticked);
+    QVariantMap accountRow(std::uint32_t account, const std::string& name) const;
+
     AllowanceEngine& engine_;
     GuardView& view_;
     Callers& callers_;
@@ -121,15 +180,7 @@ private:
     bool rootExempt_;
     std::function<std::string()> today_;
     std::function<qint64()> msecsUntilTomorrow_;
-    QTimer tick_;
-    // The tick keeps the pace of the clock: a second the thread was kept
-    // from (a flood of big calls, a loaded machine) is counted at the next
-    // tick, so that no time is given back by keeping the guard busy.
-    QElapsedTimer counted_;
-    qint64 nextTickAt_ = 0;
-    static constexpr int MostTicksAtOnce = 30;
-    // A timer that fires a little early still ticks then.
-    static constexpr int EarlyMs = 50;
+    PacedTick tick_;
     // Fires just after the next local midnight (the count may be paused
     // then); a clock set across midnight is met by the check every minute.
     QTimer midnight_;
@@ -146,6 +197,24 @@ private:
     static constexpr int RememberedChecks = 32;
     std::map<CallerId, std::map<QString, bool>> checked_;
     std::set<CallerId> authorised_;
+
+    FamilyGuard* family_ = nullptr;
+    ShutdownLauncher* powerOff_ = nullptr;
+    AccountNames* names_ = nullptr;
+    bool familyLoaded_ = false;
+    bool poweringOff_ = false;
+    std::string familyFailure_;
+    PacedTick familyTick_;
+    std::vector<CountedSession> sessionList_;
+    std::set<QString> machineSessionIds_;
+    // Each window that asked for its own account's count: what it was last told.
+    struct Face {
+        std::uint32_t account = 0;
+        QString kind;
+        GuardState expected;
+        int ticksSinceChanged = 0;
+    };
+    std::map<CallerId, Face> faces_;
 };
 
 // The text rules of the contract's arguments, looked at before anything else
@@ -153,5 +222,9 @@ private:
 bool isPasswordArgument(const QString& text);
 // What the dialog's masked box sends: "mm:ss", a position left blank as a space.
 bool isAllowanceArgument(const QString& text);
+
+// The kinds of account as the contract names them; "machine" is an account
+// not listed, counted on the machine's row.
+inline constexpr const char* MachineKind = "machine";
 
 }  // namespace vespra

@@ -59,6 +59,12 @@ public slots:
     QString SaveSettings(const QString& currentPassword, const QString& allowance, const QString& newPassword,
                          const QString& confirmation);
     bool Authorize();
+    QString Mine(QString& display, bool& startEnabled, bool& counting, QString& trayHint);
+    QList<QVariantMap> Accounts(const QString& password);
+    QString SetAccount(const QString& password, uint account, const QString& kind, const QString& allowances,
+                       const QString& hours);
+    QString Grant(const QString& password, uint account, uint seconds);
+    QList<QVariantMap> History(const QString& password, uint account, int days);
 
 signals:
     void Changed(const QString& display, bool startEnabled, bool counting, const QString& trayHint);
@@ -66,8 +72,13 @@ signals:
     void Report(const QString& text);
 
 private:
+    // How an answer's value is sent: as it is, as several out arguments
+    // (a list of them), or as a list of dictionaries (aa{sv}).
+    enum class Shape { One, Several, Dictionaries };
     // The reply to the message being handled, sent when the logic answers.
-    GuardReply later();
+    GuardReply later(Shape shape = Shape::One);
+    // AccountChanged and AccountShowWindow go to one window's connection only.
+    void sendTo(const CallerId& target, const char* member, const QList<QVariant>& arguments);
 
     GuardLogic& logic_;
     QDBusConnection bus_;

@@ -32,13 +32,16 @@ void LogindPowerOff::powerOff(std::function<void(std::optional<std::string>)> do
     });
 }
 
-void LogindPowerOff::endCountedSessions() {
-    if (!countedSessions) return;
-    for (const QString& id : countedSessions()) {
+void terminateSessions(const QDBusConnection& bus, const QStringList& ids) {
+    for (const QString& id : ids) {
         QDBusMessage call = managerCall("TerminateSession");
         call << id;
-        bus_.asyncCall(call);  // the session's end comes back as SessionRemoved
+        bus.asyncCall(call);
     }
+}
+
+void LogindPowerOff::endCountedSessions() {
+    if (countedSessions) terminateSessions(bus_, countedSessions());
 }
 
 }  // namespace vespra

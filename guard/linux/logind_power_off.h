@@ -11,6 +11,10 @@
 
 namespace vespra {
 
+// Asks logind to end these sessions (TerminateSession), without waiting:
+// each end comes back as SessionRemoved.
+void terminateSessions(const QDBusConnection& bus, const QStringList& ids);
+
 // Powers the machine off through logind, as root may whoever else is logged
 // in, and ends the counted sessions (TerminateSession); never waits for it.
 class LogindPowerOff final : public QObject, public PowerOffMethod {

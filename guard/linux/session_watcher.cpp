@@ -20,13 +20,23 @@ const QString SessionPathPrefix = QStringLiteral("/org/freedesktop/login1/sessio
 
 }  // namespace
 
-SessionWatcher::SessionWatcher(QDBusConnection bus, QStringList countedTypes, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)), countedTypes_(std::move(countedTypes)) {
+SessionWatcher::SessionWatcher(QDBusConnection bus, QStringList countedTypes, bool trustLocks, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), countedTypes_(std::move(countedTypes)), trustLocks_(trustLocks) {
     relist_.setInterval(RelistMs);
     connect(&relist_, &QTimer::timeout, this, [this] { list(); });
 }
 
-QStringList SessionWatcher::counted() const { return {counted_.begin(), counted_.end()}; }
+QStringList SessionWatcher::counted() const {
+    QStringList ids;
+    for (const auto& entry : counted_) ids << entry.first;
+    return ids;
+}
+
+std::vector<CountedSession> SessionWatcher::sessions() const {
+    std::vector<CountedSession> sessions;
+    for (const auto& entry : counted_) sessions.push_back(entry.second);
+    return sessions;
+}
 
 void SessionWatcher::start() {
     // Only logind's own signals arrive here: a signal is matched to the name's owner.
@@ -91,33 +101,49 @@ void SessionWatcher::examine(const QString& id, const QString& path) {
         watcher->deleteLater();
         const QDBusMessage reply = watcher->reply();
         // A session that ended meanwhile, or that logind could not describe: not counted.
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return judged(id, path, false);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return judged(id, path, std::nullopt);
         QVariantMap properties;
         reply.arguments().constFirst().value<QDBusArgument>() >> properties;
         const bool counts = properties.value(QStringLiteral("Class")).toString() == QLatin1String("user") &&
                             !properties.value(QStringLiteral("Remote")).toBool() &&
                             countedTypes_.contains(properties.value(QStringLiteral("Type")).toString());
-        judged(id, path, counts);
+        // User: (uo), the account and its object.
+        uint uid = 0;
+        QDBusObjectPath userPath;
+        const QVariant user = properties.value(QStringLiteral("User"));
+        if (!user.canConvert<QDBusArgument>()) return judged(id, path, std::nullopt);
+        const QDBusArgument userArgument = user.value<QDBusArgument>();
+        userArgument.beginStructure();
+        userArgument >> uid >> userPath;
+        userArgument.endStructure();
+        if (!counts) return judged(id, path, std::nullopt);
+        judged(id, path,
+               CountedSession{id, uid, trustLocks_ && properties.value(QStringLiteral("LockedHint")).toBool()});
     });
 }
 
-void SessionWatcher::judged(const QString& id, const QString& path, bool counts) {
+void SessionWatcher::judged(const QString& id, const QString& path, std::optional<CountedSession> counted) {
     // An answer about a session that has ended since it was asked for.
     const auto known = known_.find(id);
     if (known == known_.end() || known->second != path) return;
-    if (!counts) {
-        if (counted_.erase(id) && counted_.empty() && onLastLogOut) onLastLogOut();
+    if (!counted) {
+        if (counted_.erase(id) && onChanged) onChanged(sessions());
         return;
     }
-    if (!counted_.insert(id).second) return;
-    qCDebug(logSessions).noquote() << "session" << id << "is counted";
-    if (onLogOn) onLogOn();
+    const auto found = counted_.find(id);
+    if (found != counted_.end() && found->second == *counted) return;
+    if (found == counted_.end()) qCDebug(logSessions).noquote() << "session" << id << "is counted";
+    qCDebug(logSessions).noquote() << "session" << id << "is of account" << counted->account
+                                   << (counted->locked ? "and locked" : "and not locked");
+    counted_[id] = *counted;
+    if (onChanged) onChanged(sessions());
 }
 
 void SessionWatcher::removed(const QString& id) {
     qCDebug(logSessions).noquote() << "session" << id << "ended";
     known_.erase(id);
-    if (counted_.erase(id) && counted_.empty() && onLastLogOut) onLastLogOut();
+    if (counted_.erase(id) && onChanged) onChanged(sessions());
 }
 
 void SessionWatcher::managerSignal(const QDBusMessage& message) {

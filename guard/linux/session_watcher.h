@@ -10,7 +10,10 @@
 
 #include <functional>
 #include <map>
-#include <set>
+#include <optional>
+#include <vector>
+
+#include "family_guard.h"
 
 namespace vespra {
 
@@ -19,9 +22,10 @@ namespace vespra {
 inline const QStringList DefaultCountedSessionTypes{QStringLiteral("x11"), QStringLiteral("wayland"),
                                                     QStringLiteral("mir"), QStringLiteral("tty")};
 
-// Follows logind's sessions and tells when a counted log-on begins (a local
-// session of class user whose type is counted; a greeter, a remote session
-// such as ssh and a background job are not) and when the last one has ended.
+// Follows logind's sessions and tells, at each change, which are counted (a
+// local session of class user whose type is counted; a greeter, a remote
+// session such as ssh and a background job are not), whose each is, and
+// whether it is locked (its LockedHint, when the lock is trusted).
 // Nothing here waits on the bus: every question to logind is asynchronous.
 // The sessions are listed again every minute, so that a missed signal is not
 // a lost session, and each session's changes (its type) are followed.
@@ -29,16 +33,16 @@ class SessionWatcher final : public QObject {
     Q_OBJECT
 
 public:
-    SessionWatcher(QDBusConnection bus, QStringList countedTypes, QObject* parent = nullptr);
+    SessionWatcher(QDBusConnection bus, QStringList countedTypes, bool trustLocks, QObject* parent = nullptr);
 
-    // Subscribes to logind's signals, then lists the sessions there are: when
-    // any is counted, that is one log-on.
+    // Subscribes to logind's signals, then lists the sessions there are.
     void start();
     bool anyCounted() const { return !counted_.empty(); }
     QStringList counted() const;
+    std::vector<CountedSession> sessions() const;
 
-    std::function<void()> onLogOn;
-    std::function<void()> onLastLogOut;
+    // After each change of the counted sessions.
+    std::function<void(const std::vector<CountedSession>&)> onChanged;
     // After each listing (every minute).
     std::function<void()> onListed;
 
@@ -52,15 +56,16 @@ private:
     void list();
     // Reads the session's properties, then counts it or stops counting it.
     void examine(const QString& id, const QString& path);
-    void judged(const QString& id, const QString& path, bool counts);
+    void judged(const QString& id, const QString& path, std::optional<CountedSession> counted);
     void removed(const QString& id);
 
     QDBusConnection bus_;
     QStringList countedTypes_;
+    bool trustLocks_;
     QTimer relist_;
     // Every session logind has told of, by id: its object path.
     std::map<QString, QString> known_;
-    std::set<QString> counted_;
+    std::map<QString, CountedSession> counted_;
 };
 
 }  // namespace vespra

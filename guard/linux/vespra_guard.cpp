@@ -19,6 +19,8 @@
 #include "guard_logic.h"
 #include "log.h"
 #include "logind_power_off.h"
+#include "machine_end.h"
+#include "passwd_accounts.h"
 #include "password.h"
 #include "power_off_retries.h"
 #include "platform_services.h"
@@ -103,23 +105,30 @@ int main(int argc, char** argv) {
         shutdown = std::move(retries);
     }
 
+    // The machine's row ends in a power-off unless the family's accounts decide otherwise.
+    vespra::MachineEnd machineEnd(*shutdown);
     vespra::GuardView view;
     vespra::SodiumPasswords passwords;
-    vespra::AllowanceEngine engine(store, passwords, clock, *autostart, *shutdown, view, options.window);
+    vespra::AllowanceEngine engine(store, passwords, clock, *autostart, machineEnd, view, options.window);
     const vespra::CheckLimiter::Budget budget{settings.checkBurst, std::chrono::seconds(settings.checkEverySeconds),
                                               settings.checksPerDay};
     vespra::BusCallers callers(bus);
     vespra::GuardLogic logic(engine, view, callers, &store, budget, [&clock] { return clock.todayText(); },
                              vespra::msecsUntilTomorrow);
     callers.onGone([&](const QString& name) { logic.forgetCaller(name); });
+    vespra::LocalWallClock wallClock;
+    vespra::FamilyGuard family(store, wallClock);
+    vespra::PasswdAccounts accounts;
+    logic.setFamily(family, *shutdown, accounts);
+    logic.endSessions = [&bus](const QStringList& ids) { vespra::terminateSessions(bus, ids); };
+    machineEnd.decidedElsewhere = [&] { return logic.familyDecidesEnd(); };
     vespra::BusGuard service(logic, bus);
     new GuardAdaptor(&service);
 
     QStringList types;
     for (const std::string& type : settings.countedSessionTypes) types << QString::fromStdString(type);
-    vespra::SessionWatcher sessions(bus, types);
-    sessions.onLogOn = [&] { logic.logOn(); };
-    sessions.onLastLogOut = [&] { logic.lastLogOut(); };
+    vespra::SessionWatcher sessions(bus, types, settings.pauseWhenLocked);
+    sessions.onChanged = [&](const std::vector<vespra::CountedSession>& counted) { logic.sessionsNow(counted); };
     sessions.onListed = [&] { logic.checkDay(); };
     if (powerOff) {
         powerOff->stillNeeded = [&] { return logic.stillUsedUp(); };

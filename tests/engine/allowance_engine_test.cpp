@@ -377,6 +377,32 @@ TEST_F(EngineTest, AllowanceAloneKeepsThePassword) {
     EXPECT_EQ(stored().setTime, "20:00");
 }
 
+
+TEST_F(EngineTest, ExtraTimeIsAddedAndSavedForTodayOnly) {
+    start({"2026/12/15", "45:00", "03:10", "480759"});
+    engine.grantExtra(10 * 60);
+    EXPECT_EQ(view.display, "13:10");
+    EXPECT_EQ(stored().remaining, "13:10");
+    EXPECT_EQ(stored().setTime, "45:00") << "the allowance stays";
+    engine.grantExtra(99 * 60);
+    EXPECT_EQ(view.display, "99:59") << "never past what the display can show";
+    clock.today = "2026/12/16";
+    engine.FormCreate();
+    EXPECT_EQ(view.display, "45:00") << "gone at the next daily reset";
+}
+
+TEST_F(EngineTest, ExtraTimeAfterTheEndCountsAgain) {
+    start({"2026/12/15", "45:00", "00:00", "480759"});
+    engine.Timer2Timer();
+    ASSERT_FALSE(view.tick);
+    engine.grantExtra(5 * 60);
+    EXPECT_EQ(view.display, "05:00");
+    EXPECT_TRUE(view.tick);
+    EXPECT_TRUE(view.startEnabled);
+    engine.Timer2Timer();
+    EXPECT_EQ(view.display, "04:59");
+}
+
 }  // namespace
 }  // namespace vespra::test
 

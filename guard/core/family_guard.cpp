@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "family_guard.h"
+
+#include <algorithm>
+
+#include "allowance_engine.h"
+#include "vespra_error.h"
+
+namespace vespra {
+namespace {
+
+// The key under which the machine's row's sessions are asked to end again.
+constexpr std::uint32_t MachineRow = 0xffffffffu;
+
+}  // namespace
+
+FamilyGuard::FamilyGuard(FamilyStore& store, WallClock& clock) : store_(store), clock_(clock) {}
+
+void FamilyGuard::load() {
+    std::map<std::uint32_t, AccountRecord> records;
+    for (AccountRecord& record : store_.readAccounts()) records[record.account] = std::move(record);
+    records_ = std::move(records);
+    used_.clear();
+    usedDay_.clear();
+    startDays(now());
+}
+
+std::optional<AccountKind> FamilyGuard::kindOf(std::uint32_t account) const {
+    const auto found = records_.find(account);
+    if (found == records_.end()) return std::nullopt;
+    return found->second.kind;
+}
+
+std::vector<CountedSession> FamilyGuard::machineSessions(const std::vector<CountedSession>& sessions) const {
+    std::vector<CountedSession> machine;
+    for (const CountedSession& session : sessions)
+        if (!records_.count(session.account) && !session.locked) machine.push_back(session);
+    return machine;
+}
+
+void FamilyGuard::startDays(const WallTime& now) {
+    if (usedDay_ == now.date) return;
+    std::vector<AccountRecord> reset;
+    for (auto& [account, record] : records_) {
+        AccountRecord next = record;
+        if (startDay(next, now)) reset.push_back(next);
+    }
+    // Saved before it is applied: a store that refuses keeps yesterday's
+    // count, tried again at the next tick, rather than give a day twice.
+    store_.saveCounts(reset, {}, true);
+    for (const AccountRecord& record : reset) records_[record.account] = record;
+    if (const auto cutoff = wallTimeOf(now.day - KeptUseDays, 0); usedDay_.empty() || !reset.empty())
+        store_.forgetUseBefore(cutoff.date);
+    used_.clear();
+    usedDay_ = now.date;
+    cameBack_.clear();
+}
+
+int FamilyGuard::usedToday(std::uint32_t account) const {
+    const auto found = used_.find(account);
+    if (found != used_.end()) return found->second;
+    const auto stored = store_.useSince(account, clock_.now().date);
+    return stored.empty() ? 0 : stored.back().seconds;
+}
+
+int FamilyGuard::allowanceToday(const AccountRecord& record, const WallTime& now) const {
+    if (record.kind != AccountKind::Limited) return 0;
+    return record.schedule.allowance[std::size_t(now.weekday)] + record.extra;
+}
+
+bool FamilyGuard::hasSession(std::uint32_t account, const std::vector<CountedSession>& sessions,
+                             bool unlockedOnly) const {
+    return std::any_of(sessions.begin(), sessions.end(), [&](const CountedSession& session) {
+        return session.account == account && !(unlockedOnly && session.locked);
+    });
+}
+
+int FamilyGuard::leftOf(std::uint32_t account) const {
+    const auto found = records_.find(account);
+    if (found == records_.end() || found->second.kind != AccountKind::Limited) return 0;
+    return secondsLeft(found->second, now());
+}
+
+bool FamilyGuard::outOfTime(std::uint32_t account, bool machineOut) const {
+    const auto kind = kindOf(account);
+    if (!kind) return machineOut;
+    if (*kind == AccountKind::Exempt || paused(account)) return false;
+    return leftOf(account) == 0;
+}
+
+bool FamilyGuard::everyoneOut(const std::vector<CountedSession>& sessions, bool machineOut) const {
+    return !sessions.empty() && std::all_of(sessions.begin(), sessions.end(), [&](const CountedSession& session) {
+        return outOfTime(session.account, machineOut);
+    });
+}
+
+FamilyActions FamilyGuard::tick(const std::vector<CountedSession>& sessions, bool machineCounting, bool machineOut) {
+    const WallTime time = now();
+    startDays(time);
+    std::vector<AccountRecord> counted;
+    std::set<std::uint32_t> using_;
+    for (const CountedSession& session : sessions) {
+        if (session.locked) continue;
+        const auto kind = kindOf(session.account);
+        if (!kind && !machineCounting) continue;
+        if (kind == AccountKind::Limited && (paused(session.account) || secondsLeft(records_[session.account], time) == 0))
+            continue;
+        using_.insert(session.account);
+    }
+    std::vector<DayUse> use;
+    for (std::uint32_t account : using_) {
+        const int used = usedToday(account) + 1;
+        used_[account] = used;
+        const auto found = records_.find(account);
+        if (found != records_.end() && found->second.kind == AccountKind::Limited) {
+            AccountRecord next = found->second;
+            next.remaining = std::max(next.remaining - 1, 0);
+            counted.push_back(next);
+        }
+        use.push_back(DayUse{account, time.date, used, found == records_.end() ? 0 : allowanceToday(found->second, time)});
+    }
+    const bool durable = ++savesSinceFlush_ >= FlushEveryTicks;
+    store_.saveCounts(counted, use, durable);
+    if (durable) savesSinceFlush_ = 0;
+    for (const AccountRecord& record : counted) records_[record.account] = record;
+
+    FamilyActions actions;
+    const bool allOut = everyoneOut(sessions, machineOut);
+    auto endSessionsOf = [&](std::uint32_t key, const std::function<bool(const CountedSession&)>& whose) {
+        int& wait = endingIn_[key];
+        if (wait-- > 0) return;
+        wait = EndAgainTicks - 1;
+        for (const CountedSession& session : sessions)
+            if (whose(session)) actions.endSessions << session.id;
+    };
+    std::set<std::uint32_t> ending;
+    for (const auto& [account, record] : records_) {
+        if (record.kind != AccountKind::Limited || paused(account) || !hasSession(account, sessions, false)) continue;
+        const int left = secondsLeft(record, time);
+        if (left > 60) cameBack_.erase(account);
+        if (left > 0 && left <= 60 && cameBack_.insert(account).second) actions.comeBack.push_back(account);
+        if (left == 0 && !allOut) {
+            ending.insert(account);
+            endSessionsOf(account, [account](const CountedSession& s) { return s.account == account; });
+        }
+    }
+    if (machineOut && !allOut && !machineSessions(sessions).empty()) {
+        ending.insert(MachineRow);
+        endSessionsOf(MachineRow, [this](const CountedSession& s) { return !records_.count(s.account); });
+    }
+    for (auto it = endingIn_.begin(); it != endingIn_.end();) it = ending.count(it->first) ? std::next(it) : endingIn_.erase(it);
+    actions.powerOff = allOut;
+    return actions;
+}
+
+GuardState FamilyGuard::stateOf(std::uint32_t account, const std::vector<CountedSession>& sessions) const {
+    const auto found = records_.find(account);
+    if (found == records_.end()) return GuardState{};
+    if (found->second.kind == AccountKind::Exempt) return GuardState{std::string(UnlimitedDisplay), false, false,
+                                                                      std::string(UnlimitedHint)};
+    const int left = secondsLeft(found->second, now());
+    const std::string text = countText(left);
+    if (paused(account)) return GuardState{text, left > 0, false, std::string(PausedHint)};
+    return GuardState{text, left > 0, left > 0 && hasSession(account, sessions, true),
+                      std::string(CountingHintPrefix) + text};
+}
+
+void FamilyGuard::list(std::uint32_t account, const std::string& name, AccountKind kind, const WeekSchedule& schedule) {
+    const WallTime time = now();
+    AccountRecord record;
+    if (const auto found = records_.find(account); found != records_.end()) record = found->second;
+    record.account = account;
+    record.name = name;
+    record.kind = kind;
+    applySchedule(record, schedule, time, usedToday(account));
+    store_.saveAccounts({record}, {});
+    records_[account] = record;
+    if (kind == AccountKind::Exempt) paused_.erase(account);
+}
+
+void FamilyGuard::unlist(std::uint32_t account) {
+    store_.saveAccounts({}, {account});
+    records_.erase(account);
+    paused_.erase(account);
+}
+
+void FamilyGuard::grant(std::uint32_t account, int seconds) {
+    const auto found = records_.find(account);
+    if (found == records_.end() || found->second.kind != AccountKind::Limited)
+        throw VespraError("这个账户不限时，无需加时。");
+    AccountRecord record = found->second;
+    startDay(record, now());
+    grantExtra(record, seconds);
+    store_.saveAccounts({record}, {});
+    records_[account] = record;
+}
+
+void FamilyGuard::pause(std::uint32_t account, bool paused) {
+    if (paused)
+        paused_.insert(account);
+    else
+        paused_.erase(account);
+}
+
+std::vector<DayUse> FamilyGuard::history(std::uint32_t account, int days) {
+    const WallTime time = now();
+    days = std::clamp(days, 1, KeptUseDays);
+    const WallTime first = wallTimeOf(time.day - days + 1, 0);
+    std::map<std::string, DayUse> stored;
+    for (DayUse& day : store_.useSince(account, first.date)) stored[day.date] = day;
+    std::vector<DayUse> history;
+    for (std::int64_t day = first.day; day <= time.day; ++day) {
+        const std::string date = wallTimeOf(day, 0).date;
+        const auto found = stored.find(date);
+        history.push_back(found != stored.end() ? found->second : DayUse{account, date, 0, 0});
+    }
+    if (const auto record = records_.find(account); record != records_.end())
+        history.back().allowance = allowanceToday(record->second, time);
+    history.back().seconds = std::max(history.back().seconds, usedToday(account));
+    return history;
+}
+
+}  // namespace vespra

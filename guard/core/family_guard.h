@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "account_count.h"
+#include "family_store.h"
+#include "guard_view.h"
+
+namespace vespra {
+
+// What a parent's window shows: no countdown.
+inline constexpr std::string_view UnlimitedDisplay = "不限时";
+inline constexpr std::string_view UnlimitedHint = "钟卫：不限时";
+
+// One session the guard counts for, as its transport sees it.
+struct CountedSession {
+    QString id;
+    std::uint32_t account = 0;
+    // Locked by the system (Windows), or by its own hint where that is
+    // trusted (a setting on Linux): not counted while locked.
+    bool locked = false;
+    bool operator==(const CountedSession&) const = default;
+};
+
+// What one second asks of the guard beyond counting.
+struct FamilyActions {
+    // Accounts whose windows come back: one minute is left.
+    std::vector<std::uint32_t> comeBack;
+    // Sessions to end: their accounts are out of time while others still use the machine.
+    QStringList endSessions;
+    // Everyone logged on is out of time.
+    bool powerOff = false;
+};
+
+// A family's accounts on the guard: who is a parent (never counted, never
+// ended), each limited account's own count on its schedule, and each
+// account's use per day. Accounts not listed are counted on the machine's
+// row (table 设置) by the engine, as before any account was listed.
+class FamilyGuard {
+public:
+    FamilyGuard(FamilyStore& store, WallClock& clock);
+
+    // Reads the accounts and today's use; a failure throws, and what was read before stays.
+    void load();
+    bool anyListed() const { return !records_.empty(); }
+    std::optional<AccountKind> kindOf(std::uint32_t account) const;
+    // Sessions of accounts not listed, not locked: the machine's row counts while one exists.
+    std::vector<CountedSession> machineSessions(const std::vector<CountedSession>& sessions) const;
+
+    // One second has passed: the day checked, each limited account with a
+    // session counted once, each account's use recorded (the machine's row's
+    // accounts when machineCounting), and the end of every count met.
+    // machineOut: the machine's row shows "00:00".
+    FamilyActions tick(const std::vector<CountedSession>& sessions, bool machineCounting, bool machineOut);
+
+    // What a window of this listed account shows now.
+    GuardState stateOf(std::uint32_t account, const std::vector<CountedSession>& sessions) const;
+    // Seconds left now for a limited account.
+    int leftOf(std::uint32_t account) const;
+    int usedToday(std::uint32_t account) const;
+    const std::map<std::uint32_t, AccountRecord>& records() const { return records_; }
+    // Everyone logged on is out of time: a power-off is still to come.
+    bool everyoneOut(const std::vector<CountedSession>& sessions, bool machineOut) const;
+
+    // The parent's controls: each saved in one transaction before it is
+    // applied; a failure throws and changes nothing.
+    void list(std::uint32_t account, const std::string& name, AccountKind kind, const WeekSchedule& schedule);
+    void unlist(std::uint32_t account);
+    void grant(std::uint32_t account, int seconds);
+    // A window's pause: the account's count stops until Start.
+    void pause(std::uint32_t account, bool paused);
+    bool paused(std::uint32_t account) const { return paused_.count(account) != 0; }
+    // The last `days` days of the account's use, today last; days with no use as zero.
+    std::vector<DayUse> history(std::uint32_t account, int days);
+
+    static constexpr int EndAgainTicks = 10;
+    static constexpr int FlushEveryTicks = 30;
+
+private:
+    WallTime now() const { return clock_.now(); }
+    void startDays(const WallTime& now);
+    bool hasSession(std::uint32_t account, const std::vector<CountedSession>& sessions, bool unlockedOnly) const;
+    bool outOfTime(std::uint32_t account, bool machineOut) const;
+    int allowanceToday(const AccountRecord& record, const WallTime& now) const;
+
+    FamilyStore& store_;
+    WallClock& clock_;
+    std::map<std::uint32_t, AccountRecord> records_;
+    std::set<std::uint32_t> paused_;
+    // Today's use of every account seen, and the day it is for.
+    std::map<std::uint32_t, int> used_;
+    std::string usedDay_;
+    // Per limited account: its window has come back at one minute; ticks
+    // until its sessions are asked to end again.
+    std::set<std::uint32_t> cameBack_;
+    std::map<std::uint32_t, int> endingIn_;
+    int savesSinceFlush_ = 0;
+};
+
+}  // namespace vespra

@@ -1,0 +1,305 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The guard's logic for a family's accounts: sessions by account, each
+// listed account's own count and its windows, and the parent's controls.
+#include <algorithm>
+
+#include "guard_contract.h"
+#include "guard_logic.h"
+#include "log.h"
+#include "settings_change.h"
+#include "time_text.h"
+#include "vespra_error.h"
+
+namespace vespra {
+namespace {
+
+GuardAnswer refusal(const char* error, const char* text) { return GuardAnswer{{}, error, QString::fromUtf8(text)}; }
+GuardAnswer answer(QVariant value) { return GuardAnswer{std::move(value), nullptr, {}}; }
+
+constexpr const char* UnknownCaller = "无法确定是哪个账户在询问。";
+constexpr const char* NoFamily = "这台电脑的计时服务不管理家庭账户。";
+constexpr const char* ParentsOnly = "只有家长可以更改这些设置：请先输入密码。";
+constexpr const char* OwnHistoryOnly = "只能查看自己账户的使用记录。";
+
+int secondsOf(const std::string& display) {
+    const auto time = parseTimeText(display);
+    return time ? time->minutes * 60 + time->seconds : 0;
+}
+
+}  // namespace
+
+void GuardLogic::setFamily(FamilyGuard& family, ShutdownLauncher& powerOff, AccountNames& names) {
+    family_ = &family;
+    powerOff_ = &powerOff;
+    names_ = &names;
+    loadFamily();
+}
+
+void GuardLogic::loadFamily() {
+    try {
+        family_->load();
+        familyLoaded_ = true;
+        familyFailure_.clear();
+    } catch (const VespraError& error) {
+        if (familyFailure_ != error.what()) view_.reportError(error.what());
+        familyFailure_ = error.what();
+    }
+}
+
+void GuardLogic::sessionsNow(std::vector<CountedSession> sessions) {
+    if (family_ && !familyLoaded_) loadFamily();
+    sessionList_ = std::move(sessions);
+    std::vector<CountedSession> machine;
+    if (family_)
+        machine = family_->machineSessions(sessionList_);
+    else
+        std::copy_if(sessionList_.begin(), sessionList_.end(), std::back_inserter(machine),
+                     [](const CountedSession& session) { return !session.locked; });
+    std::set<QString> ids;
+    for (const CountedSession& session : machine) ids.insert(session.id);
+    const bool began = std::any_of(ids.begin(), ids.end(), [this](const QString& id) {
+        return !machineSessionIds_.count(id);
+    });
+    machineSessionIds_ = ids;
+    if (began)
+        logOn();
+    else if (ids.empty() && sessions_)
+        lastLogOut();
+    updateFamilyTick();
+    publishFaces(false);
+}
+
+void GuardLogic::updateFamilyTick() {
+    if (family_ && family_->anyListed() && !sessionList_.empty())
+        familyTick_.start();
+    else
+        familyTick_.stop();
+}
+
+void GuardLogic::familyTick() {
+    FamilyActions actions;
+    try {
+        actions = family_->tick(sessionList_, tick_.isActive(), view_.shown().display == TimeUsedUp);
+        familyFailure_.clear();
+    } catch (const VespraError& error) {
+        if (familyFailure_ != error.what()) view_.reportError(error.what());
+        familyFailure_ = error.what();
+    }
+    publishFaces(true);
+    for (std::uint32_t account : actions.comeBack)
+        for (const auto& [caller, face] : faces_)
+            if (face.account == account) emit accountShowWindow(caller);
+    if (!actions.endSessions.isEmpty() && endSessions) {
+        qCDebug(logGuard).noquote() << "out of time while others still use the machine: ending"
+                                    << actions.endSessions.join(QStringLiteral(", "));
+        endSessions(actions.endSessions);
+    }
+    if (actions.powerOff && !poweringOff_ && powerOff_) powerOff_->launch();
+    poweringOff_ = actions.powerOff;
+}
+
+std::pair<QString, GuardState> GuardLogic::faceOf(std::uint32_t account) const {
+    if (family_)
+        if (const auto kind = family_->kindOf(account))
+            return {QString::fromStdString(kindName(*kind)), family_->stateOf(account, sessionList_)};
+    GuardState machine = view_.shown();
+    machine.counting = tick_.isActive();
+    return {QString::fromLatin1(MachineKind), machine};
+}
+
+void GuardLogic::publishFaces(bool ticked) {
+    for (auto& [caller, face] : faces_) {
+        const auto [kind, now] = faceOf(face.account);
+        // A window of the machine's row follows Changed, as every window did.
+        if (kind == QLatin1String(MachineKind) && face.kind == kind) continue;
+        if (ticked) {
+            if (++face.ticksSinceChanged >= ResyncTicks) {
+                face.expected = GuardState{"", false, false, ""};
+            } else if (face.expected.counting) {
+                if (const auto next = nextDisplay(face.expected.display)) {
+                    face.expected.display = *next;
+                    face.expected.trayHint = std::string(CountingHintPrefix) + *next;
+                }
+            }
+        }
+        if (face.kind == kind && face.expected == now) continue;
+        face.kind = kind;
+        face.expected = now;
+        face.ticksSinceChanged = 0;
+        emit accountChanged(caller, kind, QString::fromStdString(now.display), now.startEnabled, now.counting,
+                            QString::fromStdString(now.trayHint));
+    }
+}
+
+void GuardLogic::withAuthority(const CallerId& caller, const QString& password, GuardReply reply,
+                               std::function<GuardAnswer(std::uint32_t, Authority)> act) {
+    if (!password.isEmpty() && !isPasswordArgument(password))
+        return reply(refusal(contract::InvalidArgumentError, PasswordNotDigitsMessage));
+    callers_.accountOf(caller, [=, this](std::optional<std::uint32_t> account) {
+        if (!account) return reply(refusal(contract::FailedError, UnknownCaller));
+        if (password.isEmpty()) {
+            const bool parent = (*account == 0 && rootExempt_) || authorised_.count(caller);
+            return reply(act(*account, parent ? Authority::Parent : Authority::Child));
+        }
+        whenAllowed(caller, password, reply, [act, account](bool matches) {
+            return act(*account, matches ? Authority::Parent : Authority::WrongPassword);
+        });
+    });
+}
+
+void GuardLogic::mine(const CallerId& caller, GuardReply reply) {
+    callers_.accountOf(caller, [=, this](std::optional<std::uint32_t> account) {
+        if (!account) return reply(refusal(contract::FailedError, UnknownCaller));
+        const auto [kind, now] = faceOf(*account);
+        faces_[caller] = Face{*account, kind, now, 0};
+        reply(answer(QVariantList{kind, QString::fromStdString(now.display), now.startEnabled, now.counting,
+                                  QString::fromStdString(now.trayHint)}));
+    });
+}
+
+QVariantMap GuardLogic::accountRow(std::uint32_t account, const std::string& name) const {
+    const auto [kind, now] = faceOf(account);
+    QVariantMap row{{QStringLiteral("account"), uint(account)},
+                    {QStringLiteral("name"), QString::fromStdString(name)},
+                    {QStringLiteral("kind"), kind},
+                    {QStringLiteral("allowances"), QString()},
+                    {QStringLiteral("hours"), QString()},
+                    {QStringLiteral("left"), 0},
+                    {QStringLiteral("extra"), 0},
+                    {QStringLiteral("used"), 0},
+                    {QStringLiteral("counting"), false}};
+    const bool loggedOn = std::any_of(sessionList_.begin(), sessionList_.end(), [account](const CountedSession& s) {
+        return s.account == account && !s.locked;
+    });
+    if (kind == QLatin1String(MachineKind)) {
+        row[QStringLiteral("allowances")] = QString::fromStdString(engine_.CachedSetTime);
+        row[QStringLiteral("left")] = secondsOf(now.display);
+        row[QStringLiteral("counting")] = now.counting && (loggedOn || account == contract::MachineAccount);
+    } else if (const auto found = family_->records().find(account); found != family_->records().end()) {
+        const AccountRecord& record = found->second;
+        row[QStringLiteral("allowances")] = QString::fromStdString(formatWeekAllowances(record.schedule.allowance));
+        row[QStringLiteral("hours")] = QString::fromStdString(formatWeekHours(record.schedule.hours));
+        row[QStringLiteral("left")] = family_->leftOf(account);
+        row[QStringLiteral("extra")] = record.extra;
+        row[QStringLiteral("counting")] = now.counting;
+    }
+    if (family_ && account != contract::MachineAccount) {
+        try {
+            row[QStringLiteral("used")] = family_->usedToday(account);
+        } catch (const VespraError&) {
+            // Shown as nothing used: the store's failure is reported by the tick.
+        }
+    }
+    return row;
+}
+
+void GuardLogic::accounts(const CallerId& caller, const QString& password, GuardReply reply) {
+    if (!family_) return reply(refusal(contract::FailedError, NoFamily));
+    withAuthority(caller, password, std::move(reply), [this](std::uint32_t own, Authority authority) {
+        if (authority == Authority::WrongPassword) return refusal(contract::NotAllowedError, WrongPasswordMessage);
+        std::map<std::uint32_t, std::string> names;
+        if (authority == Authority::Parent) {
+            for (const auto& [account, name] : names_->localAccounts()) names[account] = name;
+            for (const auto& [account, record] : family_->records()) names.emplace(account, record.name);
+            for (const CountedSession& session : sessionList_) names.emplace(session.account, "");
+            for (auto& [account, name] : names)
+                if (name.empty()) name = names_->nameOf(account);
+        } else {
+            names[own] = names_->nameOf(own);
+        }
+        QVariantList rows;
+        if (authority == Authority::Parent) rows << accountRow(contract::MachineAccount, "");
+        for (const auto& [account, name] : names)
+            if (account != 0) rows << accountRow(account, name);
+        return answer(rows);
+    });
+}
+
+void GuardLogic::setAccount(const CallerId& caller, const QString& password, std::uint32_t account,
+                            const QString& kind, const QString& allowances, const QString& hours, GuardReply reply) {
+    if (!family_) return reply(refusal(contract::FailedError, NoFamily));
+    const auto listedKind = kindNamed(kind.toStdString());
+    if (!listedKind && kind != QLatin1String(MachineKind))
+        return reply(refusal(contract::InvalidArgumentError, "账户的类别必须是 limited、exempt 或 machine。"));
+    if (account == 0 || account == contract::MachineAccount)
+        return reply(refusal(contract::InvalidArgumentError, "系统自己的账户不能列入家庭。"));
+    WeekSchedule schedule;
+    schedule.allowance.fill(60 * 60);
+    if (listedKind == AccountKind::Limited || !allowances.isEmpty()) {
+        const auto parsed = parseWeekAllowances(allowances.toStdString());
+        if (!parsed)
+            return reply(refusal(contract::InvalidArgumentError,
+                                 "每天的时间必须是“分:秒”（例如 60:00），或者从星期一到星期日的七个，用逗号隔开。"));
+        schedule.allowance = *parsed;
+    }
+    if (!hours.isEmpty()) {
+        const auto parsed = parseWeekHours(hours.toStdString());
+        if (!parsed)
+            return reply(refusal(contract::InvalidArgumentError,
+                                 "允许的时段必须是“时:分-时:分”（例如 07:00-20:30），或者七个，用逗号隔开。"));
+        schedule.hours = *parsed;
+    }
+    withAuthority(caller, password, std::move(reply), [=, this](std::uint32_t, Authority authority) {
+        if (authority == Authority::WrongPassword) return answer(QString::fromUtf8(WrongPasswordMessage));
+        if (authority != Authority::Parent) return answer(QString::fromUtf8(ParentsOnly));
+        try {
+            if (listedKind)
+                family_->list(account, names_->nameOf(account), *listedKind, schedule);
+            else
+                family_->unlist(account);
+        } catch (const VespraError& error) {
+            return GuardAnswer{{}, contract::FailedError, QString::fromStdString(error.what())};
+        }
+        qCDebug(logGuard) << "account" << account << "is now" << kind;
+        sessionsNow(sessionList_);
+        return answer(QString());
+    });
+}
+
+void GuardLogic::grant(const CallerId& caller, const QString& password, std::uint32_t account, std::uint32_t seconds,
+                       GuardReply reply) {
+    if (!family_) return reply(refusal(contract::FailedError, NoFamily));
+    if (seconds == 0 || seconds > std::uint32_t(WholeDay))
+        return reply(refusal(contract::InvalidArgumentError, "加时必须在一秒到一整天之间。"));
+    withAuthority(caller, password, std::move(reply), [=, this](std::uint32_t, Authority authority) {
+        if (authority == Authority::WrongPassword) return answer(QString::fromUtf8(WrongPasswordMessage));
+        if (authority != Authority::Parent) return answer(QString::fromUtf8(ParentsOnly));
+        try {
+            if (account == contract::MachineAccount)
+                engine_.grantExtra(int(seconds));
+            else
+                family_->grant(account, int(seconds));
+        } catch (const VespraError& error) {
+            return GuardAnswer{{}, contract::FailedError, QString::fromStdString(error.what())};
+        }
+        qCDebug(logGuard) << "account" << account << "was given" << seconds << "seconds for today";
+        poweringOff_ = false;
+        updateTick();
+        publish();
+        publishFaces(false);
+        return answer(QString());
+    });
+}
+
+void GuardLogic::history(const CallerId& caller, const QString& password, std::uint32_t account, int days,
+                         GuardReply reply) {
+    if (!family_) return reply(refusal(contract::FailedError, NoFamily));
+    if (days < 1 || days > KeptUseDays)
+        return reply(refusal(contract::InvalidArgumentError, "天数必须在 1 到 400 之间。"));
+    withAuthority(caller, password, std::move(reply), [=, this](std::uint32_t own, Authority authority) {
+        if (authority == Authority::WrongPassword) return refusal(contract::NotAllowedError, WrongPasswordMessage);
+        if (authority != Authority::Parent && own != account) return refusal(contract::NotAllowedError, OwnHistoryOnly);
+        QVariantList rows;
+        try {
+            for (const DayUse& day : family_->history(account, days))
+                rows << QVariantMap{{QStringLiteral("date"), QString::fromStdString(day.date)},
+                                    {QStringLiteral("seconds"), day.seconds},
+                                    {QStringLiteral("allowance"), day.allowance}};
+        } catch (const VespraError& error) {
+            return GuardAnswer{{}, contract::FailedError, QString::fromStdString(error.what())};
+        }
+        return answer(rows);
+    });
+}
+
+}  // namespace vespra
