@@ -55,6 +55,8 @@ public:
 
     // False until a start-up has read the row: a password never read matches nothing.
     bool passwordMatches(const std::string& typed);
+    // Whether a start-up has read the row.
+    bool rowRead() const { return passwordRead_; }
     // Writes the new allowance and, when given, the new password (hashed) in
     // one transaction, then runs the load routine again. The caller has
     // checked both with checkSettingsChange.

@@ -14,6 +14,16 @@ bool inMaskForm(const QString& text) {
     return true;
 }
 
+// What the guard shows a listed account beyond the mask's form: more than 99
+// minutes ("120:00"), or a parent's "不限时".
+bool guardsOwnForm(const QString& text) {
+    if (text == QStringLiteral("不限时")) return true;
+    if (text.size() < 6 || text.size() > 7 || text[text.size() - 3] != QLatin1Char(':')) return false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (i != text.size() - 3 && (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))) return false;
+    return true;
+}
+
 }  // namespace
 
 CountDisplay::CountDisplay(QWidget* parent) : CellText(parent, Qt::white, true) {}
@@ -21,7 +31,7 @@ CountDisplay::CountDisplay(QWidget* parent) : CellText(parent, Qt::white, true) 
 CountDisplay::~CountDisplay() = default;
 
 QString CountDisplay::masked(const QString& text) {
-    if (inMaskForm(text)) return text;
+    if (inMaskForm(text) || guardsOwnForm(text)) return text;
     if (!mask_) {
         mask_ = std::make_unique<QLineEdit>();
         mask_->setInputMask(InputMask);

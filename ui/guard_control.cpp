@@ -45,8 +45,15 @@ GuardControl::GuardControl(QDBusConnection bus, MainView& view, std::function<vo
       watcher_(QString::fromLatin1(GuardServiceName), bus, QDBusServiceWatcher::WatchForOwnerChange), view_(view),
       face_(view, std::move(onCounting)) {
     guard_.setTimeout(CallTimeoutMs);
-    QObject::connect(&guard_, &OrgVespraGuardInterface::Changed, &face_, &GuardFace::show);
-    QObject::connect(&guard_, &OrgVespraGuardInterface::ShowWindow, &face_, &GuardFace::showWindow);
+    QObject::connect(&guard_, &OrgVespraGuardInterface::Changed, this,
+                     [this](const QString& display, bool startEnabled, bool counting, const QString& trayHint) {
+                         if (!ownCount_) face_.show(display, startEnabled, counting, trayHint);
+                     });
+    QObject::connect(&guard_, &OrgVespraGuardInterface::ShowWindow, this, [this] {
+        if (!ownCount_) face_.showWindow();
+    });
+    QObject::connect(&guard_, &OrgVespraGuardInterface::AccountChanged, this, &GuardControl::showOwn);
+    QObject::connect(&guard_, &OrgVespraGuardInterface::AccountShowWindow, &face_, &GuardFace::showWindow);
     QObject::connect(&guard_, &OrgVespraGuardInterface::Report, &face_, &GuardFace::report);
     QObject::connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
                      [this](const QString&, const QString&, const QString& newOwner) {
@@ -81,6 +88,20 @@ void GuardControl::follow() {
                properties.value(QStringLiteral("Counting")).toBool(),
                properties.value(QStringLiteral("TrayHint")).toString());
     face_.showStanding(properties.value(QStringLiteral("Reports")).toStringList());
+    // Whose count this window shows: the guard tells this connection of its own account's from now on.
+    const QDBusMessage mine = guard_.connection().call(
+        QDBusMessage::createMethodCall(QString::fromLatin1(GuardServiceName), QString::fromLatin1(GuardObjectPath),
+                                       GuardInterface, QStringLiteral("Mine")),
+        QDBus::Block, CallTimeoutMs);
+    const QList<QVariant> own = mine.arguments();
+    if (mine.type() == QDBusMessage::ReplyMessage && own.size() == 5)
+        showOwn(own[0].toString(), own[1].toString(), own[2].toBool(), own[3].toBool(), own[4].toString());
+}
+
+void GuardControl::showOwn(const QString& kind, const QString& display, bool startEnabled, bool counting,
+                           const QString& trayHint) {
+    ownCount_ = kind != QLatin1String(contract::MachineKind);
+    face_.show(display, startEnabled, counting, trayHint);
 }
 
 void GuardControl::start() { answered(guard_.Start()); }

@@ -44,11 +44,16 @@ public:
 
 private:
     void follow();
+    // The guard's word for this window's own account: a listed account's
+    // window follows AccountChanged, any other the machine's Changed.
+    void showOwn(const QString& kind, const QString& display, bool startEnabled, bool counting,
+                 const QString& trayHint);
 
     OrgVespraGuardInterface guard_;
     QDBusServiceWatcher watcher_;
     MainView& view_;
     GuardFace face_;
+    bool ownCount_ = false;
 };
 
 // True when this window is to show the guard's count: the guard owns its

@@ -25,6 +25,10 @@ inline constexpr const char* TooManyChecksError = "org.vespra.Guard.Error.TooMan
 inline constexpr const char* FailedError = "org.vespra.Guard.Error.Failed";
 inline constexpr const char* NotAllowedError = "org.vespra.Guard.Error.NotAllowed";
 
+// The kinds of account: "limited", "exempt", and an account not listed,
+// counted on the machine's row.
+inline constexpr const char* MachineKind = "machine";
+
 // The account that names the machine's row (table 设置) in Grant and Accounts.
 inline constexpr std::uint32_t MachineAccount = 0xffffffffu;
 

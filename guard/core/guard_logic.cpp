@@ -182,6 +182,8 @@ void GuardLogic::whenAllowed(const CallerId& caller, const QString& typed, Guard
             qCDebug(logGuard) << "a password check of account" << *account << "refused: budget spent";
             return reply(refusal(contract::TooManyChecksError, "密码试得太频繁了，请过一会儿再试。"));
         }
+        // Only listed accounts logged on so far: the machine's row, and its password, is read now.
+        if (!engine_.rowRead()) startUp();
         const bool matched = control_.unlocks(typed.toStdString());
         qCDebug(logGuard) << "a password check of account" << *account << (matched ? "matched" : "did not match");
         auto& remembered = checked_[caller];

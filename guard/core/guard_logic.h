@@ -223,8 +223,4 @@ bool isPasswordArgument(const QString& text);
 // What the dialog's masked box sends: "mm:ss", a position left blank as a space.
 bool isAllowanceArgument(const QString& text);
 
-// The kinds of account as the contract names them; "machine" is an account
-// not listed, counted on the machine's row.
-inline constexpr const char* MachineKind = "machine";
-
 }  // namespace vespra

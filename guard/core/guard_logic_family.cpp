@@ -104,14 +104,14 @@ std::pair<QString, GuardState> GuardLogic::faceOf(std::uint32_t account) const {
             return {QString::fromStdString(kindName(*kind)), family_->stateOf(account, sessionList_)};
     GuardState machine = view_.shown();
     machine.counting = tick_.isActive();
-    return {QString::fromLatin1(MachineKind), machine};
+    return {QString::fromLatin1(contract::MachineKind), machine};
 }
 
 void GuardLogic::publishFaces(bool ticked) {
     for (auto& [caller, face] : faces_) {
         const auto [kind, now] = faceOf(face.account);
         // A window of the machine's row follows Changed, as every window did.
-        if (kind == QLatin1String(MachineKind) && face.kind == kind) continue;
+        if (kind == QLatin1String(contract::MachineKind) && face.kind == kind) continue;
         if (ticked) {
             if (++face.ticksSinceChanged >= ResyncTicks) {
                 face.expected = GuardState{"", false, false, ""};
@@ -171,7 +171,9 @@ QVariantMap GuardLogic::accountRow(std::uint32_t account, const std::string& nam
     const bool loggedOn = std::any_of(sessionList_.begin(), sessionList_.end(), [account](const CountedSession& s) {
         return s.account == account && !s.locked;
     });
-    if (kind == QLatin1String(MachineKind)) {
+    row[QStringLiteral("sessions")] = int(std::count_if(sessionList_.begin(), sessionList_.end(),
+                                                        [account](const CountedSession& s) { return s.account == account; }));
+    if (kind == QLatin1String(contract::MachineKind)) {
         row[QStringLiteral("allowances")] = QString::fromStdString(engine_.CachedSetTime);
         row[QStringLiteral("left")] = secondsOf(now.display);
         row[QStringLiteral("counting")] = now.counting && (loggedOn || account == contract::MachineAccount);
@@ -219,7 +221,7 @@ void GuardLogic::setAccount(const CallerId& caller, const QString& password, std
                             const QString& kind, const QString& allowances, const QString& hours, GuardReply reply) {
     if (!family_) return reply(refusal(contract::FailedError, NoFamily));
     const auto listedKind = kindNamed(kind.toStdString());
-    if (!listedKind && kind != QLatin1String(MachineKind))
+    if (!listedKind && kind != QLatin1String(contract::MachineKind))
         return reply(refusal(contract::InvalidArgumentError, "账户的类别必须是 limited、exempt 或 machine。"));
     if (account == 0 || account == contract::MachineAccount)
         return reply(refusal(contract::InvalidArgumentError, "系统自己的账户不能列入家庭。"));

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vespra {
+
+// A method's answer from the guard: its out arguments (a list of
+// dictionaries as a QVariantList of QVariantMap), or the error's name and text.
+struct ClientAnswer {
+    QList<QVariant> values;
+    QString error;
+    QString text;
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The command-line tool's way to the guard (the system bus on Linux, the pipe on Windows).
+class GuardClient {
+public:
+    virtual ~GuardClient() = default;
+    virtual ClientAnswer call(const QString& method, const QList<QVariant>& arguments, int timeoutMs) = 0;
+    // Whether this process is the system's own account (root), which the guard takes as the parent.
+    virtual bool isSystemAccount() const = 0;
+    // The account a login name names here; empty when none does.
+    virtual std::optional<std::uint32_t> accountNamed(const std::string& name) const = 0;
+};
+
+// A line from standard input, not echoed when it is a terminal; empty at its end.
+std::string readSecretLine();
+
+// The guard on the system bus, or on the bus at address when it is given.
+std::unique_ptr<GuardClient> makeGuardClient(const std::string& address);
+
+}  // namespace vespra

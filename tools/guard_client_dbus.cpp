@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+
+#include <pwd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <vector>
+
+#include "guard_client.h"
+#include "guard_contract.h"
+
+namespace vespra {
+namespace {
+
+// An aa{sv} as the tool reads it: a list of dictionaries.
+QVariant plain(const QVariant& value) {
+    if (!value.canConvert<QDBusArgument>()) return value;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentType() != QDBusArgument::ArrayType) return value;
+    QVariantList rows;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QVariantMap row;
+        argument >> row;
+        rows << row;
+    }
+    argument.endArray();
+    return rows;
+}
+
+class BusClient final : public GuardClient {
+public:
+    explicit BusClient(QDBusConnection bus) : bus_(std::move(bus)) {}
+
+    ClientAnswer call(const QString& method, const QList<QVariant>& arguments, int timeoutMs) override {
+        if (!bus_.isConnected()) return {{}, QStringLiteral("NoBus"), QStringLiteral("无法连接系统总线。")};
+        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(contract::ServiceName),
+                                                           QString::fromLatin1(contract::ObjectPath),
+                                                           QString::fromLatin1(contract::Interface), method);
+        call.setArguments(arguments);
+        const QDBusMessage reply = bus_.call(call, QDBus::Block, timeoutMs);
+        if (reply.type() != QDBusMessage::ReplyMessage) return {{}, reply.errorName(), reply.errorMessage()};
+        ClientAnswer answer;
+        for (const QVariant& value : reply.arguments()) answer.values << plain(value);
+        return answer;
+    }
+    bool isSystemAccount() const override { return geteuid() == 0; }
+    std::optional<std::uint32_t> accountNamed(const std::string& name) const override {
+        passwd entry{};
+        passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+            return std::nullopt;
+        return found->pw_uid;
+    }
+
+private:
+    QDBusConnection bus_;
+};
+
+}  // namespace
+
+std::string readSecretLine() {
+    termios before{};
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &before) == 0;
+    if (terminal) {
+        termios quiet = before;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
+        std::cerr << '\n';
+    }
+    return line;
+}
+
+std::unique_ptr<GuardClient> makeGuardClient(const std::string& address) {
+    return std::make_unique<BusClient>(
+        address.empty() ? QDBusConnection::systemBus()
+                        : QDBusConnection::connectToBus(QString::fromStdString(address), QStringLiteral("vespractl")));
+}
+
+}  // namespace vespra

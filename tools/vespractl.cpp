@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// vespractl: a family's accounts on the guard, from the command line: who is
+// limited and who is a parent, each child's week, extra time today, and the
+// use of the last days.
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "account_count.h"
+#include "family_store.h"
+#include "guard_client.h"
+#include "guard_contract.h"
+#include "program_options.h"
+#include "week_schedule.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "usage: vespractl [--ask-password] [--bus ADDRESS] COMMAND\n"
+    "       vespractl --help | --version\n"
+    "The family's accounts on the time guard (vespra-guard):\n"
+    "  status                          every account: kind, time left today, counting or not\n"
+    "  grant ACCOUNT MM:SS             extra time for today only (ACCOUNT \"machine\": the machine's row)\n"
+    "  set ACCOUNT ALLOWANCES [HOURS]  limits the account: ALLOWANCES \"60:00\" or seven from Monday,\n"
+    "                                  by commas; HOURS \"07:00-20:30\" or seven likewise\n"
+    "  limit ACCOUNT                   limits the account (its week as it was, or 60:00 all day)\n"
+    "  exempt ACCOUNT                  a parent's account: never counted, never ended\n"
+    "  unlist ACCOUNT                  counted on the machine's row again\n"
+    "  history ACCOUNT [--days N] [--csv]  the use of the last N days (default 14), today last\n"
+    "ACCOUNT is a login name or a number. A change is the parent's: run as root, or give the\n"
+    "time limit's password with --ask-password (read from standard input), or the administrator\n"
+    "is asked through polkit (org.vespra.Guard.manage). Anyone may see their own account.\n"
+    "Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage.\n";
+
+constexpr int CallTimeoutMs = 10 * 1000;
+// polkit may wait for the administrator's password.
+constexpr int AuthorizeTimeoutMs = 6 * 60 * 1000;
+
+struct Options {
+    std::string bus;
+    bool askPassword = false;
+    bool csv = false;
+    int days = 14;
+    bool daysGiven = false;
+    std::vector<std::string> words;
+};
+
+int usage() {
+    std::fputs(Usage, stderr);
+    return 2;
+}
+
+int refused(const QString& text) {
+    std::cerr << "vespractl: " << text.toStdString() << '\n';
+    return 1;
+}
+
+QString yesNo(bool value) { return QString::fromLatin1(value ? "yes" : "no"); }
+
+class Tool {
+public:
+    Tool(vespra::GuardClient& guard, const Options& options) : guard_(guard), options_(options) {}
+
+    int run() {
+        const std::vector<std::string>& w = options_.words;
+        const std::string& command = w.front();
+        if (command == "status" && w.size() == 1) return status();
+        if (command == "grant" && w.size() == 3) return grant(w[1], w[2]);
+        if (command == "set" && (w.size() == 3 || w.size() == 4))
+            return set(w[1], "limited", w[2], w.size() == 4 ? w[3] : std::string("00:00-24:00"));
+        if ((command == "limit" || command == "exempt" || command == "unlist") && w.size() == 2)
+            return kind(w[1], command);
+        if (command == "history" && w.size() == 2) return history(w[1]);
+        return usage();
+    }
+
+private:
+    // The account an ACCOUNT word names, or empty (and a message) when none.
+    std::optional<std::uint32_t> account(const std::string& word, bool machineToo) {
+        if (machineToo && word == "machine") return vespra::contract::MachineAccount;
+        if (const auto named = guard_.accountNamed(word)) return named;
+        if (!word.empty() && word.size() <= 10 && word.find_first_not_of("0123456789") == std::string::npos) {
+            const unsigned long long number = std::stoull(word);
+            if (number < vespra::contract::MachineAccount) return std::uint32_t(number);
+        }
+        refused(QStringLiteral("没有名为“%1”的账户。").arg(QString::fromStdString(word)));
+        return std::nullopt;
+    }
+
+    // The parent's password, or the administrator's yes, before a change.
+    std::optional<QString> parentsWord() {
+        if (options_.askPassword) {
+            std::cerr << "钟卫的密码：" << std::flush;
+            return QString::fromStdString(vespra::readSecretLine());
+        }
+        if (guard_.isSystemAccount()) return QString();
+        const vespra::ClientAnswer authorized = guard_.call(QStringLiteral("Authorize"), {}, AuthorizeTimeoutMs);
+        if (!authorized.ok()) return failed(authorized), std::nullopt;
+        if (authorized.values.isEmpty() || !authorized.values.front().toBool())
+            return refused(QStringLiteral("管理员没有同意（polkit 的 org.vespra.Guard.manage）。")), std::nullopt;
+        return QString();
+    }
+
+    int failed(const vespra::ClientAnswer& answer) {
+        if (answer.error.startsWith(QLatin1String("org.vespra.Guard.Error."))) return refused(answer.text);
+        return refused(QStringLiteral("计时服务（vespra-guard）没有回应：%1").arg(answer.text));
+    }
+
+    // A method whose answer is a refusal's text, empty when done.
+    int change(const QString& method, const QList<QVariant>& arguments) {
+        const vespra::ClientAnswer answer = guard_.call(method, arguments, CallTimeoutMs);
+        if (!answer.ok()) return failed(answer);
+        const QString refusal = answer.values.isEmpty() ? QString() : answer.values.front().toString();
+        return refusal.isEmpty() ? 0 : refused(refusal);
+    }
+
+    QVariantList rows(const QString& method, const QList<QVariant>& arguments, int& status) {
+        const vespra::ClientAnswer answer = guard_.call(method, arguments, CallTimeoutMs);
+        status = answer.ok() ? 0 : failed(answer);
+        return answer.ok() && !answer.values.isEmpty() ? answer.values.front().toList() : QVariantList();
+    }
+
+    int status() {
+        QString password;
+        if (options_.askPassword) {
+            const auto word = parentsWord();
+            if (!word) return 1;
+            password = *word;
+        }
+        int result = 0;
+        const QVariantList accounts = rows(QStringLiteral("Accounts"), {password}, result);
+        if (result) return result;
+        std::printf("%-10s %-16s %-8s %8s %8s %8s %s\n", "ACCOUNT", "NAME", "KIND", "LEFT", "USED", "EXTRA",
+                    "COUNTING");
+        for (const QVariant& value : accounts) {
+            const QVariantMap row = value.toMap();
+            const uint id = row.value(QStringLiteral("account")).toUInt();
+            const QString kind = row.value(QStringLiteral("kind")).toString();
+            const bool exempt = kind == QLatin1String("exempt");
+            const QString name = row.value(QStringLiteral("name")).toString();
+            const std::string left =
+                exempt ? std::string("-") : vespra::countText(row.value(QStringLiteral("left")).toInt());
+            const std::string used = id == vespra::contract::MachineAccount
+                                         ? std::string("-")
+                                         : vespra::countText(row.value(QStringLiteral("used")).toInt());
+            const std::string extra = kind == QLatin1String("limited")
+                                          ? vespra::countText(row.value(QStringLiteral("extra")).toInt())
+                                          : std::string("-");
+            const std::string who = id == vespra::contract::MachineAccount ? std::string("machine") : std::to_string(id);
+            std::printf("%-10s %-16s %-8s %8s %8s %8s %s\n", who.c_str(),
+                        (name.isEmpty() ? QStringLiteral("-") : name).toUtf8().constData(), kind.toUtf8().constData(),
+                        left.c_str(), used.c_str(), extra.c_str(),
+                        yesNo(row.value(QStringLiteral("counting")).toBool()).toUtf8().constData());
+        }
+        return 0;
+    }
+
+    int grant(const std::string& who, const std::string& time) {
+        const auto seconds = vespra::parseAllowance(time);
+        if (!seconds || *seconds == 0) return refused(QStringLiteral("加时必须是“分:秒”（例如 10:00），且不为零。"));
+        const auto id = account(who, true);
+        if (!id) return 1;
+        const auto word = parentsWord();
+        if (!word) return 1;
+        return change(QStringLiteral("Grant"), {*word, uint(*id), uint(*seconds)});
+    }
+
+    int set(const std::string& who, const std::string& kind, const std::string& allowances, const std::string& hours) {
+        if (kind == "limited" && !vespra::parseWeekAllowances(allowances))
+            return refused(QStringLiteral("“%1”不是每天的时间（例如 60:00，或从星期一起的七个，用逗号隔开）。")
+                               .arg(QString::fromStdString(allowances)));
+        if (kind == "limited" && !vespra::parseWeekHours(hours))
+            return refused(QStringLiteral("“%1”不是允许的时段（例如 07:00-20:30，或七个，用逗号隔开）。")
+                               .arg(QString::fromStdString(hours)));
+        const auto id = account(who, false);
+        if (!id) return 1;
+        const auto word = parentsWord();
+        if (!word) return 1;
+        return change(QStringLiteral("SetAccount"),
+                      {*word, uint(*id), QString::fromStdString(kind), QString::fromStdString(allowances),
+                       QString::fromStdString(hours)});
+    }
+
+    int kind(const std::string& who, const std::string& command) {
+        if (command == "exempt") return set(who, "exempt", "", "");
+        if (command == "unlist") return set(who, vespra::contract::MachineKind, "", "");
+        // limit: the week it had, when it was listed before.
+        const auto id = account(who, false);
+        if (!id) return 1;
+        const auto word = parentsWord();
+        if (!word) return 1;
+        int result = 0;
+        QString allowances = QStringLiteral("60:00"), hours = QStringLiteral("00:00-24:00");
+        for (const QVariant& value : rows(QStringLiteral("Accounts"), {*word}, result)) {
+            const QVariantMap row = value.toMap();
+            if (row.value(QStringLiteral("account")).toUInt() != *id ||
+                row.value(QStringLiteral("allowances")).toString().contains(QLatin1Char(',')) == false)
+                continue;
+            allowances = row.value(QStringLiteral("allowances")).toString();
+            if (!row.value(QStringLiteral("hours")).toString().isEmpty())
+                hours = row.value(QStringLiteral("hours")).toString();
+        }
+        if (result) return result;
+        return change(QStringLiteral("SetAccount"), {*word, uint(*id), QStringLiteral("limited"), allowances, hours});
+    }
+
+    int history(const std::string& who) {
+        const auto id = account(who, false);
+        if (!id) return 1;
+        QString password;
+        if (options_.askPassword) {
+            const auto word = parentsWord();
+            if (!word) return 1;
+            password = *word;
+        }
+        int result = 0;
+        const QVariantList days = rows(QStringLiteral("History"), {password, uint(*id), options_.days}, result);
+        if (result) return result;
+        if (options_.csv) std::printf("date,seconds,allowance\n");
+        for (const QVariant& value : days) {
+            const QVariantMap day = value.toMap();
+            const std::string date = day.value(QStringLiteral("date")).toString().toStdString();
+            const int seconds = day.value(QStringLiteral("seconds")).toInt();
+            const int allowance = day.value(QStringLiteral("allowance")).toInt();
+            if (options_.csv)
+                std::printf("%s,%d,%d\n", date.c_str(), seconds, allowance);
+            else
+                std::printf("%s %8s %8s\n", date.c_str(), vespra::countText(seconds).c_str(),
+                            allowance ? vespra::countText(allowance).c_str() : "-");
+        }
+        return 0;
+    }
+
+    vespra::GuardClient& guard_;
+    const Options& options_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    vespra::ProgramOptions parser("vespractl", Usage);
+    parser.value("--bus", [&](const char* v) { options.bus = v; });
+    parser.flag("--ask-password", [&] { options.askPassword = true; });
+    parser.flag("--csv", [&] { options.csv = true; });
+    bool badDays = false;
+    parser.value("--days", [&](const char* v) {
+        const std::string text = v;
+        badDays = text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos;
+        if (!badDays) options.days = std::stoi(text);
+        badDays = badDays || options.days < 1 || options.days > vespra::KeptUseDays;
+        options.daysGiven = true;
+    });
+    parser.operands([&](const char* word) {
+        options.words.emplace_back(word);
+        return true;
+    });
+    if (const auto exit = parser.parse(argc, argv)) return *exit;
+    if (options.words.empty() || badDays) return usage();
+    if ((options.csv || options.daysGiven) && options.words.front() != "history") return usage();
+
+    QCoreApplication app(argc, argv);
+    const auto guard = vespra::makeGuardClient(options.bus);
+    return Tool(*guard, options).run();
+}
