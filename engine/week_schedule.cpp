@@ -55,8 +55,6 @@ std::optional<int> parseClockTime(std::string_view text) {
     return *hours * 3600 + *minutes * 60;
 }
 
-std::string formatClockTime(int seconds) { return padded(seconds / 3600) + ":" + padded(seconds % 3600 / 60); }
-
 std::optional<DayHours> parseDayHours(std::string_view text) {
     if (text.size() != 11 || text[5] != '-') return std::nullopt;
     const auto from = parseClockTime(text.substr(0, 5)), to = parseClockTime(text.substr(6));
@@ -65,6 +63,8 @@ std::optional<DayHours> parseDayHours(std::string_view text) {
 }
 
 }  // namespace
+
+std::string clockText(int seconds) { return padded(seconds / 3600) + ":" + padded(seconds % 3600 / 60); }
 
 std::optional<int> parseAllowance(std::string_view text) {
     const std::size_t colon = text.find(':');
@@ -92,7 +92,7 @@ std::optional<std::array<DayHours, 7>> parseWeekHours(std::string_view text) {
 
 std::string formatWeekHours(const std::array<DayHours, 7>& hours) {
     return joined(hours,
-                  [](const DayHours& day) { return formatClockTime(day.from) + "-" + formatClockTime(day.to); });
+                  [](const DayHours& day) { return clockText(day.from) + "-" + clockText(day.to); });
 }
 
 }  // namespace vespra

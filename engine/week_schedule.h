@@ -37,6 +37,9 @@ std::string formatAllowance(int seconds);
 std::optional<std::array<int, 7>> parseWeekAllowances(std::string_view text);
 std::string formatWeekAllowances(const std::array<int, 7>& allowances);
 
+// A second of the day as "HH:MM" ("24:00" for the day's end).
+std::string clockText(int secondOfDay);
+
 // Allowed hours as "HH:MM-HH:MM" (from before to, "24:00" for the day's
 // end), one for every day or seven separated by commas, Monday first.
 std::optional<std::array<DayHours, 7>> parseWeekHours(std::string_view text);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "guard_control.h"
 
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -144,6 +145,75 @@ void GuardControl::authorise(std::function<void(bool)> done) {
         done(reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
              reply.arguments().constFirst().toBool());
     });
+}
+
+QDBusMessage GuardControl::familyCall(const QString& method, const QList<QVariant>& arguments) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(GuardServiceName), QString::fromLatin1(GuardObjectPath),
+                                       GuardInterface, method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = guard_.connection().call(call, QDBus::Block, CallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage) fail(QDBusError(reply));
+    if (reply.arguments().isEmpty()) fail(QDBusError(QDBusError::InvalidSignature, QString()));
+    return reply;
+}
+
+namespace {
+
+// An aa{sv}: one dictionary per row.
+std::vector<QVariantMap> dictionaries(const QDBusMessage& reply) {
+    std::vector<QVariantMap> rows;
+    const QDBusArgument argument = reply.arguments().constFirst().value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QVariantMap row;
+        argument >> row;
+        rows.push_back(row);
+    }
+    argument.endArray();
+    return rows;
+}
+
+}  // namespace
+
+std::vector<FamilyAccount> GuardControl::accounts(const QString& password) {
+    std::vector<FamilyAccount> accounts;
+    for (const QVariantMap& row : dictionaries(familyCall(QStringLiteral("Accounts"), {password}))) {
+        FamilyAccount account;
+        account.account = row.value(QStringLiteral("account")).toUInt();
+        account.name = row.value(QStringLiteral("name")).toString();
+        account.kind = row.value(QStringLiteral("kind")).toString();
+        account.allowances = row.value(QStringLiteral("allowances")).toString();
+        account.hours = row.value(QStringLiteral("hours")).toString();
+        account.left = row.value(QStringLiteral("left")).toInt();
+        account.extra = row.value(QStringLiteral("extra")).toInt();
+        account.used = row.value(QStringLiteral("used")).toInt();
+        account.sessions = row.value(QStringLiteral("sessions")).toInt();
+        account.counting = row.value(QStringLiteral("counting")).toBool();
+        accounts.push_back(account);
+    }
+    return accounts;
+}
+
+QString GuardControl::setAccount(const QString& password, std::uint32_t account, const QString& kind,
+                                 const QString& allowances, const QString& hours) {
+    return familyCall(QStringLiteral("SetAccount"), {password, uint(account), kind, allowances, hours})
+        .arguments()
+        .constFirst()
+        .toString();
+}
+
+QString GuardControl::grant(const QString& password, std::uint32_t account, std::uint32_t seconds) {
+    return familyCall(QStringLiteral("Grant"), {password, uint(account), uint(seconds)}).arguments().constFirst().toString();
+}
+
+std::vector<FamilyDay> GuardControl::history(const QString& password, std::uint32_t account, int days) {
+    std::vector<FamilyDay> history;
+    for (const QVariantMap& row : dictionaries(familyCall(QStringLiteral("History"), {password, uint(account), days})))
+        history.push_back(FamilyDay{row.value(QStringLiteral("date")).toString(),
+                                    row.value(QStringLiteral("seconds")).toInt(),
+                                    row.value(QStringLiteral("allowance")).toInt()});
+    return history;
 }
 
 bool guardCounts(const QDBusConnection& bus, bool ownStoreExists) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "allowance_control.h"
+#include "family_control.h"
 #include "guard_contract.h"
 #include "guard_face.h"
 #include "guard_interface.h"
@@ -23,7 +24,7 @@ inline constexpr const char* GuardObjectPath = contract::ObjectPath;
 // guard goes away (restarted by systemd) the tray hint says so, and the
 // window follows the new one as soon as it owns the name again. Each read
 // is judged by its own reply: one that failed says nothing of the next.
-class GuardControl final : public QObject, public AllowanceControl {
+class GuardControl final : public QObject, public AllowanceControl, public FamilyControl {
 public:
     // onCounting: told whether the guard counts, with every change.
     GuardControl(QDBusConnection bus, MainView& view, std::function<void(bool)> onCounting);
@@ -39,11 +40,19 @@ public:
     bool canAuthorise() const override { return true; }
     void authorise(std::function<void(bool)> done) override;
 
+    std::vector<FamilyAccount> accounts(const QString& password) override;
+    QString setAccount(const QString& password, std::uint32_t account, const QString& kind, const QString& allowances,
+                       const QString& hours) override;
+    QString grant(const QString& password, std::uint32_t account, std::uint32_t seconds) override;
+    std::vector<FamilyDay> history(const QString& password, std::uint32_t account, int days) override;
+
     // How long a call may take before the window says the guard does not answer.
     static constexpr int CallTimeoutMs = 10 * 1000;
 
 private:
     void follow();
+    // A family method's answer; a failure throws as every call's does.
+    QDBusMessage familyCall(const QString& method, const QList<QVariant>& arguments);
     // The guard's word for this window's own account: a listed account's
     // window follows AccountChanged, any other the machine's Changed.
     void showOwn(const QString& kind, const QString& display, bool startEnabled, bool counting,

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mid.h"
 
+#include "family_control.h"
+#include "family_dialog.h"
+
 #include "checks_refused_box.h"
 #include "digit_filter.h"
 #include "error_report.h"
@@ -64,6 +67,16 @@ TForm2::TForm2(AllowanceControl& control, QWidget* mainWindow)
     Button1->setAutoDefault(false);
     QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
+    // Only the guard keeps a family's accounts: the button is there when the window is its face.
+    if (dynamic_cast<FamilyControl*>(&control_)) {
+        FamilyButton = new QPushButton(QStringLiteral("家庭…"), this);
+        FamilyButton->setGeometry(206, 8, 66, 22);
+        FamilyButton->setCursor(Qt::PointingHandCursor);
+        FamilyButton->setAutoDefault(false);
+        FamilyButton->setToolTip(QStringLiteral("每个孩子自己的时间、允许的时段、今天加时、最近的使用"));
+        QObject::connect(FamilyButton, &QPushButton::clicked, this, [this] { FamilyButtonClick(); });
+    }
+
     QWidget::setTabOrder(LabeledEdit1, MaskEdit1);
     QWidget::setTabOrder(MaskEdit1, LabeledEdit2);
     QWidget::setTabOrder(LabeledEdit2, LabeledEdit3);
@@ -96,6 +109,14 @@ void TForm2::setUnlocked(bool unlocked) {
     for (QWidget* control : {static_cast<QWidget*>(MaskEdit1), static_cast<QWidget*>(LabeledEdit2),
                              static_cast<QWidget*>(LabeledEdit3), static_cast<QWidget*>(Button1)})
         control->setEnabled(unlocked);
+    if (FamilyButton) FamilyButton->setEnabled(unlocked);
+}
+
+void TForm2::FamilyButtonClick() {
+    auto* family = dynamic_cast<FamilyControl*>(&control_);
+    if (!family) return;
+    FamilyDialog dialog(*family, LabeledEdit1->text(), this);
+    dialog.exec();
 }
 
 int TForm2::ShowModal() {

@@ -27,6 +27,7 @@ public:
     void FormShow();
     void LabeledEdit1Change();
     void Button1Click();
+    void FamilyButtonClick();
 
     QLineEdit* LabeledEdit1 = nullptr;
     QLineEdit* LabeledEdit2 = nullptr;
@@ -34,6 +35,8 @@ public:
     QLineEdit* MaskEdit1 = nullptr;
     QLabel* Label1 = nullptr;
     QPushButton* Button1 = nullptr;
+    // "家庭…": the family dialog, where the guard keeps a family's accounts.
+    QPushButton* FamilyButton = nullptr;
 
 private:
     QLineEdit* makePasswordBox(const QString& label, int labelWidth, int top, const QString& hint);

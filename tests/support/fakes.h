@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "account_count.h"
 #include "ports.h"
 #include "vespra_error.h"
 
@@ -29,6 +30,13 @@ public:
         const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
         return std::int64_t(era) * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
     }
+};
+
+// The family's wall clock, at noon on the day FakeClock names unless set.
+class FakeWallClock final : public WallClock {
+public:
+    WallTime time = wallTimeOf(*dayOfDate("2026-12-15"), 12 * 3600);
+    WallTime now() override { return time; }
 };
 
 class FakeAutostart final : public Autostart {

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "family_dialog.h"
 #include "guard_adaptor.h"
 #include "guard_control.h"
 #include "bus_guard.h"
@@ -17,6 +18,7 @@
 #include "look.h"
 #include "qt_clock.h"
 #include "mid.h"
+#include "passwd_accounts.h"
 #include "ui_fixture.h"
 
 namespace vespra::test {
@@ -52,6 +54,7 @@ struct GuardParts {
                               msecsUntilTomorrow),
           object(logic, bus) {
         callers.onGone([this](const QString& name) { logic.forgetCaller(name); });
+        logic.setFamily(family, shutdown, names);
         new GuardAdaptor(&object);
         bus.registerObject(QString::fromLatin1(GuardObjectPath), &object);
         bus.registerService(QString::fromLatin1(GuardServiceName));
@@ -72,6 +75,9 @@ struct GuardParts {
     BusCallers callers;
     GuardLogic logic;
     BusGuard object;
+    FakeWallClock wallClock;
+    FamilyGuard family{store, wallClock};
+    PasswdAccounts names;
 };
 
 class GuardThread {
@@ -102,8 +108,13 @@ private:
 
 // A store, a bus, the guard on it and the two windows following it.
 struct GuardModeFixture {
-    explicit GuardModeFixture(const SettingsRow& row, CheckBudget budget = {}, bool withStore = true) {
+    explicit GuardModeFixture(const SettingsRow& row, CheckBudget budget = {}, bool withStore = true,
+                              const std::function<void(SqlCipherStore&)>& prepare = {}) {
         if (withStore) makeStore(folder / "set.db", row);
+        if (prepare) {
+            SqlCipherStore store(folder / "set.db", TestKey);
+            prepare(store);
+        }
         budget.rootExempt = false;  // this test runs as root, as a child's window does not
         budget_ = budget;
         startGuard();
@@ -167,6 +178,8 @@ struct GuardModeFixture {
 };
 
 const SettingsRow Today{"2026/12/15", "45:00", "30:00", "480759"};
+
+#define ASSERT_OK(refusal) QCOMPARE(refusal, QString())
 
 }  // namespace
 
@@ -293,6 +306,136 @@ private slots:
         QTRY_COMPARE(GuardModeFixture::boxTexts().size(), 1);
     }
 
+    void theFamilyDialogSavesTheWeekAndReadsItBack() {
+        GuardModeFixture f(Today);
+        f.openWindows();
+        // The settings dialog offers the family once the password has unlocked it.
+        QVERIFY(f.dialog->FamilyButton);
+        f.dialog->FormShow();
+        QVERIFY(!f.dialog->FamilyButton->isEnabled());
+        QTest::keyClicks(f.dialog->LabeledEdit1, "480759");
+        QTRY_VERIFY(f.dialog->FamilyButton->isEnabled());
+
+        auto& family = dynamic_cast<FamilyControl&>(f.window->control());
+        ASSERT_OK(family.setAccount(QStringLiteral("480759"), 1001, QStringLiteral("limited"), QStringLiteral("60:00"),
+                                    QString()));
+        FamilyDialog dialog(family, QStringLiteral("480759"), nullptr);
+        const int row = rowOf(dialog, 1001);
+        QVERIFY(row >= 0);
+        dialog.accountList->setCurrentRow(row);
+        QCOMPARE(dialog.kindBox->currentData().toString(), QStringLiteral("limited"));
+        for (int day : {5, 6}) dialog.allowanceEdits[std::size_t(day)]->setText(QStringLiteral("120:00"));
+        for (int day = 0; day < 5; ++day) {
+            dialog.fromEdits[std::size_t(day)]->setText(QStringLiteral("07:00"));
+            dialog.toEdits[std::size_t(day)]->setText(QStringLiteral("20:30"));
+        }
+        dialog.save();
+        QCOMPARE(dialog.message->text(), QStringLiteral("已保存。"));
+
+        AccountRecord saved;
+        f.guard->onGuard([&] { saved = f.guard->parts().family.records().at(1001); });
+        QCOMPARE(QString::fromStdString(formatWeekAllowances(saved.schedule.allowance)),
+                 QStringLiteral("60:00,60:00,60:00,60:00,60:00,120:00,120:00"));
+        QCOMPARE(QString::fromStdString(formatWeekHours(saved.schedule.hours)),
+                 QStringLiteral("07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30,00:00-24:00,00:00-24:00"));
+        // Read back by a dialog opened anew.
+        FamilyDialog again(family, QStringLiteral("480759"), nullptr);
+        again.accountList->setCurrentRow(rowOf(again, 1001));
+        QCOMPARE(again.allowanceEdits[6]->text(), QStringLiteral("120:00"));
+        QCOMPARE(again.fromEdits[0]->text(), QStringLiteral("07:00"));
+        QCOMPARE(again.toEdits[4]->text(), QStringLiteral("20:30"));
+        QCOMPARE(again.toEdits[5]->text(), QStringLiteral("24:00"));
+    }
+
+    void aRefusedChangeLeavesTheStoreAsItWasAndSaysWhy() {
+        GuardModeFixture f(Today);
+        f.openWindows();
+        auto& family = dynamic_cast<FamilyControl&>(f.window->control());
+        ASSERT_OK(family.setAccount(QStringLiteral("480759"), 1001, QStringLiteral("limited"), QStringLiteral("60:00"),
+                                    QString()));
+        AccountRecord before;
+        f.guard->onGuard([&] { before = f.guard->parts().family.records().at(1001); });
+
+        FamilyDialog wrong(family, QStringLiteral("111111"), nullptr);
+        QVERIFY(wrong.message->text().contains(QStringLiteral("密码错了")));
+        FamilyDialog dialog(family, QStringLiteral("480759"), nullptr);
+        dialog.accountList->setCurrentRow(rowOf(dialog, 1001));
+        dialog.fromEdits[0]->setText(QStringLiteral("20:30"));
+        dialog.toEdits[0]->setText(QStringLiteral("07:00"));
+        dialog.save();
+        QVERIFY2(dialog.message->text().contains(QStringLiteral("允许的时段")), qPrintable(dialog.message->text()));
+        dialog.fromEdits[0]->setText(QStringLiteral("07:00"));
+        dialog.allowanceEdits[0]->setText(QStringLiteral("1500:00"));
+        dialog.save();
+        QVERIFY2(dialog.message->text().contains(QStringLiteral("每天的时间")), qPrintable(dialog.message->text()));
+        dialog.extraEdit->setText(QStringLiteral("ten"));
+        dialog.grantExtra();
+        QVERIFY(dialog.message->text().contains(QStringLiteral("10:00")));
+        AccountRecord after;
+        f.guard->onGuard([&] { after = f.guard->parts().family.records().at(1001); });
+        QVERIFY(after == before);
+        // An extra ten minutes, today only, without changing the allowance.
+        dialog.extraEdit->setText(QStringLiteral("10:00"));
+        dialog.grantExtra();
+        QCOMPARE(dialog.message->text(), QStringLiteral("今天加了 10:00。"));
+        f.guard->onGuard([&] { after = f.guard->parts().family.records().at(1001); });
+        QCOMPARE(after.extra, 600);
+        QCOMPARE(after.remaining, before.remaining + 600);
+        QVERIFY(after.schedule == before.schedule);
+    }
+
+    void theChartsBarsAreTheRecordedUse() {
+        // Fourteen days of use, as the guard recorded them, with the allowance of each.
+        std::vector<DayUse> use;
+        const std::int64_t today = *dayOfDate("2026-12-15");
+        for (int back = 13; back >= 0; --back)
+            if (back != 4)  // a day without use
+                use.push_back(DayUse{1001, wallTimeOf(today - back, 0).date, (back * 7 % 11) * 600 + 60,
+                                     back % 7 < 2 ? 7200 : 3600});
+        GuardModeFixture f(Today, {}, true, [&](SqlCipherStore& store) {
+            AccountRecord child;
+            child.account = 1001;
+            child.schedule.allowance.fill(3600);
+            child.date = "2026-12-15";
+            child.remaining = 3600;
+            store.saveAccounts({child}, {});
+            store.saveCounts({}, use, true);
+        });
+        f.openWindows();
+        FamilyDialog dialog(dynamic_cast<FamilyControl&>(f.window->control()), QStringLiteral("480759"), nullptr);
+        dialog.resize(720, 560);
+        dialog.accountList->setCurrentRow(rowOf(dialog, 1001));
+        const std::vector<FamilyDay>& days = dialog.chart->days();
+        QCOMPARE(int(days.size()), FamilyDialog::ChartDays);
+        const QImage shot = dialog.chart->grab().toImage();
+        std::size_t recorded = 0;
+        for (int i = 0; i < int(days.size()); ++i) {
+            const FamilyDay& day = days[std::size_t(i)];
+            const bool used = recorded < use.size() && QString::fromStdString(use[recorded].date) == day.date;
+            QCOMPARE(day.seconds, used ? use[recorded].seconds : 0);
+            if (used) ++recorded;
+            // The bar's middle column: the bar's colour exactly as high as the day's use.
+            const QRect bar = dialog.chart->barRect(i);
+            const int x = bar.center().x() * shot.width() / dialog.chart->width();
+            int coloured = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                if (QColor(shot.pixel(x, y)) == UseChart::BarColour) ++coloured;
+            const int expected = dialog.chart->heightOf(day.seconds);
+            const int line = day.allowance > 0 ? 2 : 0;  // the allowance's line may cross the bar
+            QVERIFY2(coloured <= expected && coloured >= expected - line,
+                     qPrintable(QStringLiteral("%1: %2 px for %3 s").arg(day.date).arg(coloured).arg(day.seconds)));
+        }
+        QCOMPARE(recorded, use.size());
+    }
+
+private:
+    static int rowOf(const FamilyDialog& dialog, std::uint32_t account) {
+        for (std::size_t i = 0; i < dialog.accounts().size(); ++i)
+            if (dialog.accounts()[i].account == account) return int(i);
+        return -1;
+    }
+
+private slots:
     void aRestartedWindowStaysPausedAndANewLogOnEndsThePause() {
         GuardModeFixture f(Today);
         f.logOn();
