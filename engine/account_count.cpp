@@ -7,8 +7,10 @@ namespace vespra {
 namespace {
 
 std::string padded(int value, int width) {
-    std::string text = std::to_string(value);
-    return std::string(text.size() < std::size_t(width) ? width - text.size() : 0, '0') + text;
+    const std::string digits = std::to_string(value);
+    std::string text(digits.size() < std::size_t(width) ? width - digits.size() : 0, '0');
+    text.append(digits);
+    return text;
 }
 
 }  // namespace

@@ -18,7 +18,11 @@ std::optional<int> digits(std::string_view text, std::size_t least, std::size_t 
     return value;
 }
 
-std::string padded(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+std::string padded(int value) {
+    std::string text = value < 10 ? "0" : "";
+    text.append(std::to_string(value));  // not "0" + text: GCC 12's -Wrestrict false positive (bug 105651)
+    return text;
+}
 
 // Splits at commas: one part for every day, or seven.
 template <class T, class Parse>
@@ -43,7 +47,10 @@ std::optional<std::array<T, 7>> week(std::string_view text, Parse parse) {
 template <class T, class Format>
 std::string joined(const std::array<T, 7>& days, Format format) {
     std::string text;
-    for (const T& day : days) text += (text.empty() ? "" : ",") + format(day);
+    for (const T& day : days) {
+        if (!text.empty()) text.push_back(',');
+        text.append(format(day));
+    }
     return text;
 }
 

@@ -21,7 +21,7 @@ cmake --build "$build" -j"$(nproc)" >&2
 dist="$build/dist"
 rm -rf "$dist"
 mkdir -p "$dist/platforms" "$dist/styles"
-cp "$build/vespra.exe" "$build/vespra-guard.exe" "$build/vespra-setup.exe" "$prefix"/qt/bin/Qt6{Core,Gui,Widgets}.dll "$dist/"
+cp "$build/vespra.exe" "$build/vespra-guard.exe" "$build/vespra-setup.exe" "$build/vespractl.exe" "$prefix"/qt/bin/Qt6{Core,Gui,Widgets}.dll "$dist/"
 cp "$prefix/qt/plugins/platforms/qwindows.dll" "$dist/platforms/"
 cp "$prefix/qt/plugins/styles/qwindowsvistastyle.dll" "$dist/styles/"
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")

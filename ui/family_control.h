@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
 
 #include <cstdint>
 #include <vector>
@@ -28,6 +29,10 @@ struct FamilyDay {
     int seconds = 0;
     int allowance = 0;  // that day's allowance with its extra; 0 when not limited
 };
+
+// A row of the guard's Accounts and History, as either link carries it.
+FamilyAccount familyAccountOf(const QVariantMap& row);
+FamilyDay familyDayOf(const QVariantMap& row);
 
 // The guard's family controls as the window's dialog asks for them. Each
 // call is checked by the guard with the parent's password (and its budget);

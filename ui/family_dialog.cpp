@@ -62,6 +62,7 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
         week->addWidget(toEdits[std::size_t(day)], day + 1, 3);
     }
 
+    week->setColumnStretch(4, 1);
     todayLabel = new QLabel(this);
     extraEdit = smallEdit(this, QStringLiteral("10:00"));
     extraEdit->setText(QStringLiteral("10:00"));

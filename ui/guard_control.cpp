@@ -178,20 +178,8 @@ std::vector<QVariantMap> dictionaries(const QDBusMessage& reply) {
 
 std::vector<FamilyAccount> GuardControl::accounts(const QString& password) {
     std::vector<FamilyAccount> accounts;
-    for (const QVariantMap& row : dictionaries(familyCall(QStringLiteral("Accounts"), {password}))) {
-        FamilyAccount account;
-        account.account = row.value(QStringLiteral("account")).toUInt();
-        account.name = row.value(QStringLiteral("name")).toString();
-        account.kind = row.value(QStringLiteral("kind")).toString();
-        account.allowances = row.value(QStringLiteral("allowances")).toString();
-        account.hours = row.value(QStringLiteral("hours")).toString();
-        account.left = row.value(QStringLiteral("left")).toInt();
-        account.extra = row.value(QStringLiteral("extra")).toInt();
-        account.used = row.value(QStringLiteral("used")).toInt();
-        account.sessions = row.value(QStringLiteral("sessions")).toInt();
-        account.counting = row.value(QStringLiteral("counting")).toBool();
-        accounts.push_back(account);
-    }
+    for (const QVariantMap& row : dictionaries(familyCall(QStringLiteral("Accounts"), {password})))
+        accounts.push_back(familyAccountOf(row));
     return accounts;
 }
 
@@ -210,9 +198,7 @@ QString GuardControl::grant(const QString& password, std::uint32_t account, std:
 std::vector<FamilyDay> GuardControl::history(const QString& password, std::uint32_t account, int days) {
     std::vector<FamilyDay> history;
     for (const QVariantMap& row : dictionaries(familyCall(QStringLiteral("History"), {password, uint(account), days})))
-        history.push_back(FamilyDay{row.value(QStringLiteral("date")).toString(),
-                                    row.value(QStringLiteral("seconds")).toInt(),
-                                    row.value(QStringLiteral("allowance")).toInt()});
+        history.push_back(familyDayOf(row));
     return history;
 }
 

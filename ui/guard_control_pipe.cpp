@@ -10,6 +10,7 @@
 #include "allowance_control.h"
 #include "cls.h"
 #include "executable_path.h"
+#include "family_control.h"
 #include "guard_contract.h"
 #include "guard_face.h"
 #include "guard_link.h"
@@ -24,14 +25,18 @@ constexpr int CallTimeoutMs = 10 * 1000;
 // How often a window whose guard is away looks for it again.
 constexpr int LookAgainMs = 2000;
 
-class PipeGuardControl final : public QObject, public AllowanceControl {
+class PipeGuardControl final : public QObject, public AllowanceControl, public FamilyControl {
 public:
     PipeGuardControl(std::unique_ptr<PipeLink> link, MainView& view, std::function<void(bool)> onCounting)
         : link_(std::move(link)), view_(view), face_(view, std::move(onCounting)) {
         link_->onSignal = [this](const QString& name, const QJsonArray& args) {
-            if (name == QLatin1String("Changed") && args.size() == 4)
+            if (name == QLatin1String("Changed") && args.size() == 4 && !ownCount_)
                 face_.show(args[0].toString(), args[1].toBool(), args[2].toBool(), args[3].toString());
-            else if (name == QLatin1String("ShowWindow"))
+            else if (name == QLatin1String("ShowWindow") && !ownCount_)
+                face_.showWindow();
+            else if (name == QLatin1String("AccountChanged") && args.size() == 5)
+                showOwn(args);
+            else if (name == QLatin1String("AccountShowWindow"))
                 face_.showWindow();
             else if (name == QLatin1String("Report") && args.size() == 1)
                 face_.report(args[0].toString());
@@ -78,7 +83,34 @@ public:
     bool canAuthorise() const override { return true; }
     void authorise(std::function<void(bool)> done) override;
 
+    std::vector<FamilyAccount> accounts(const QString& password) override {
+        std::vector<FamilyAccount> accounts;
+        for (const QJsonValue& row : answered(QStringLiteral("Accounts"), {password}).toArray())
+            accounts.push_back(familyAccountOf(row.toObject().toVariantMap()));
+        return accounts;
+    }
+    QString setAccount(const QString& password, std::uint32_t account, const QString& kind, const QString& allowances,
+                       const QString& hours) override {
+        return answered(QStringLiteral("SetAccount"), {password, double(account), kind, allowances, hours}).toString();
+    }
+    QString grant(const QString& password, std::uint32_t account, std::uint32_t seconds) override {
+        return answered(QStringLiteral("Grant"), {password, double(account), double(seconds)}).toString();
+    }
+    std::vector<FamilyDay> history(const QString& password, std::uint32_t account, int days) override {
+        std::vector<FamilyDay> history;
+        for (const QJsonValue& row : answered(QStringLiteral("History"), {password, double(account), days}).toArray())
+            history.push_back(familyDayOf(row.toObject().toVariantMap()));
+        return history;
+    }
+
 private:
+    // The guard's word for this window's own account: a listed account's
+    // window follows AccountChanged, any other the machine's Changed.
+    void showOwn(const QJsonArray& own) {
+        ownCount_ = own[0].toString() != QLatin1String(contract::MachineKind);
+        face_.show(own[1].toString(), own[2].toBool(), own[3].toBool(), own[4].toString());
+    }
+
     QJsonValue answered(const QString& name, const QJsonArray& args) {
         const PipeAnswer answer = link_->call(name, args, CallTimeoutMs);
         if (!answer.answered) throw VespraError(GuardNoAnswer);
@@ -99,12 +131,20 @@ private:
         QStringList reports;
         for (const QJsonValue& text : now.value(QLatin1String("Reports")).toArray()) reports << text.toString();
         face_.showStanding(reports);
+        // Whose count this window shows: the guard tells this connection of its own account's from now on.
+        try {
+            const QJsonArray own = answered(QStringLiteral("Mine"), {}).toArray();
+            if (own.size() == 5) showOwn(own);
+        } catch (const VespraError&) {
+            // lost: looked for again
+        }
     }
 
     std::unique_ptr<PipeLink> link_;
     MainView& view_;
     GuardFace face_;
     QTimer lookAgain_;
+    bool ownCount_ = false;
 };
 
 void PipeGuardControl::authorise(std::function<void(bool)> done) {

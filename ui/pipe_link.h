@@ -54,7 +54,7 @@ private:
     OVERLAPPED writing_{};
     QWinEventNotifier readNotifier_;
     char buffer_[4096];
-    pipe::FrameReader frames_;
+    pipe::FrameReader frames_{contract::LongestAnswer};
     double lastId_ = 0;
     // The answer a call waits for, taken from what arrives.
     double waitingFor_ = -1;

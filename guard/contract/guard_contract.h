@@ -72,6 +72,8 @@ inline constexpr std::size_t LongestArgument = 96;
 // One framed message on the pipe, whole: the biggest call (four arguments at
 // their longest) fits many times over; a bigger one ends the connection.
 inline constexpr std::uint32_t LongestMessage = 4096;
+// One message from the guard, whole: a year of use (History) fits.
+inline constexpr std::uint32_t LongestAnswer = 64 * 1024;
 // What a window may leave unread before its connection is ended: a window
 // that reads nothing cannot make the guard hold its messages without end.
 inline constexpr std::size_t MostUnread = 256 * 1024;

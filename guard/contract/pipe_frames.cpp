@@ -21,7 +21,7 @@ FrameReader::Status FrameReader::next(QJsonObject& message) {
     if (pending_.size() < 4) return Status::Incomplete;
     quint32 size = 0;
     for (int i = 0; i < 4; ++i) size |= quint32(static_cast<unsigned char>(pending_[i])) << (8 * i);
-    if (size > contract::LongestMessage) {
+    if (size > longest_) {
         broken_ = true;
         return Status::Broken;
     }
@@ -47,7 +47,13 @@ bool isContractCall(const QJsonObject& message) {
     if (!method || args.size() != qsizetype(method->in.size())) return false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const char type = method->in[std::size_t(i)];
-        if ((type == 's' && !args[i].isString()) || (type == 'b' && !args[i].isBool())) return false;
+        const double number = args[i].toDouble(-1);
+        const bool whole = args[i].isDouble() && number == double(qint64(number));
+        if ((type == 's' && !args[i].isString()) || (type == 'b' && !args[i].isBool()) ||
+            (type == 'u' && !(whole && number >= 0 && number <= 4294967295.0)) ||
+            (type == 'i' && !(whole && number >= -2147483648.0 && number <= 2147483647.0)) ||
+            (type != 's' && type != 'b' && type != 'u' && type != 'i'))
+            return false;
     }
     return true;
 }

@@ -4,6 +4,10 @@
 #include <QByteArray>
 #include <QJsonObject>
 
+#include <cstdint>
+
+#include "guard_contract.h"
+
 // How the contract travels on the Windows pipe: each message a JSON object
 // after its length (four bytes, little-endian), at most LongestMessage long.
 //   a call:    {"id": 7, "call": "Pause", "args": ["480759"]}   ("Properties": every property)
@@ -19,6 +23,9 @@ QByteArray frame(const QJsonObject& message);
 class FrameReader {
 public:
     enum class Status { Incomplete, Message, Broken };
+    // The guard reads its callers' messages up to LongestMessage; a window
+    // reads the guard's up to LongestAnswer.
+    explicit FrameReader(std::uint32_t longest = contract::LongestMessage) : longest_(longest) {}
     void feed(const char* bytes, qsizetype size) { pending_.append(bytes, size); }
     // The next whole message; Broken (for good) when a length is over the cap
     // or a message is not a JSON object.
@@ -26,6 +33,7 @@ public:
 
 private:
     QByteArray pending_;
+    std::uint32_t longest_;
     bool broken_ = false;
 };
 

@@ -213,6 +213,19 @@ void PipeServer::setLogic(GuardLogic& logic) {
     connect(logic_, &GuardLogic::report, this, [this](const QString& text) {
         broadcast({{QStringLiteral("signal"), QStringLiteral("Report")}, {QStringLiteral("args"), QJsonArray{text}}});
     });
+    // A listed account's count goes to that account's windows only.
+    connect(logic_, &GuardLogic::accountChanged, this,
+            [this](const CallerId& target, const QString& kind, const QString& display, bool startEnabled,
+                   bool counting, const QString& trayHint) {
+                if (PipeConnection* connection = find(target))
+                    connection->send({{QStringLiteral("signal"), QStringLiteral("AccountChanged")},
+                                      {QStringLiteral("args"),
+                                       QJsonArray{kind, display, startEnabled, counting, trayHint}}});
+            });
+    connect(logic_, &GuardLogic::accountShowWindow, this, [this](const CallerId& target) {
+        if (PipeConnection* connection = find(target))
+            connection->send({{QStringLiteral("signal"), QStringLiteral("AccountShowWindow")}});
+    });
 }
 
 bool PipeServer::listen(QString& error) {
@@ -301,6 +314,8 @@ void PipeServer::handle(PipeConnection* connection, const QJsonObject& message) 
     const QString call = message.value(QLatin1String("call")).toString();
     const QJsonArray args = message.value(QLatin1String("args")).toArray();
     const auto arg = [&](int i) { return args.at(i).toString(); };
+    // Whole numbers of the signature's range: isContractCall has checked them.
+    const auto number = [&](int i) { return std::uint32_t(qint64(args.at(i).toDouble())); };
     connection->answering = true;
     const GuardReply reply = [connection = QPointer<PipeConnection>(connection), id](const GuardAnswer& answer) {
         if (!connection) return;
@@ -317,7 +332,7 @@ void PipeServer::handle(PipeConnection* connection, const QJsonObject& message) 
                                {QStringLiteral("Reports"), QJsonArray::fromStringList(logic_->reports())}};
         reply(GuardAnswer{properties.toVariantMap(), nullptr, {}});
     } else if (call == QLatin1String("Start")) {
-        logic_->start();
+        logic_->start(caller);
         reply(GuardAnswer{true, nullptr, {}});
     } else if (call == QLatin1String("Pause")) {
         logic_->pause(caller, arg(0), reply);
@@ -327,6 +342,16 @@ void PipeServer::handle(PipeConnection* connection, const QJsonObject& message) 
         logic_->saveSettings(caller, arg(0), arg(1), arg(2), arg(3), reply);
     } else if (call == QLatin1String("Authorize")) {
         logic_->authorize(caller, reply);
+    } else if (call == QLatin1String("Mine")) {
+        logic_->mine(caller, reply);
+    } else if (call == QLatin1String("Accounts")) {
+        logic_->accounts(caller, arg(0), reply);
+    } else if (call == QLatin1String("SetAccount")) {
+        logic_->setAccount(caller, arg(0), number(1), arg(2), arg(3), arg(4), reply);
+    } else if (call == QLatin1String("Grant")) {
+        logic_->grant(caller, arg(0), number(1), number(2), reply);
+    } else if (call == QLatin1String("History")) {
+        logic_->history(caller, arg(0), number(1), int(qint64(args.at(2).toDouble())), reply);
     }
 }
 

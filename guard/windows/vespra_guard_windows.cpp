@@ -22,7 +22,9 @@
 #include "guard_folder.h"
 #include "guard_logic.h"
 #include "guard_view.h"
+#include "local_users.h"
 #include "log.h"
+#include "machine_end.h"
 #include "password.h"
 #include "pipe_server.h"
 #include "platform_services.h"
@@ -183,10 +185,12 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
         const auto autostart = vespra::makeAutostart();
         vespra::ShutdownExePowerOff shutdownExe(settings.shutdownCommand);
         vespra::PowerOffRetries powerOff(shutdownExe);
+        // The machine's row ends in a power-off unless the family's accounts decide otherwise.
+        vespra::MachineEnd machineEnd(powerOff);
 
         vespra::GuardView view;
         vespra::SodiumPasswords passwords;
-        vespra::AllowanceEngine engine(store, passwords, clock, *autostart, powerOff, view, options.window);
+        vespra::AllowanceEngine engine(store, passwords, clock, *autostart, machineEnd, view, options.window);
         const vespra::CheckLimiter::Budget budget{settings.checkBurst, std::chrono::seconds(settings.checkEverySeconds),
                                                   settings.checksPerDay};
         vespra::PipeServer pipe;
@@ -194,13 +198,17 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
             engine, view, pipe, &store, budget, [&clock] { return clock.todayText(); },
             [&clock] { return clock.msecsUntilTomorrow(); });
         pipe.setLogic(logic);
+        vespra::FamilyGuard family(store, clock);
+        vespra::LocalUsers users;
+        logic.setFamily(family, powerOff, users);
+        machineEnd.decidedElsewhere = [&] { return logic.familyDecidesEnd(); };
 
         const auto source =
             options.sessionsFile.isEmpty() ? vespra::makeWtsSessions() : vespra::makeSessionsFile(options.sessionsFile);
-        vespra::WindowsSessions sessions(*source);
+        vespra::WindowsSessions sessions(*source, settings.pauseWhenLocked);
         running.set(&app, &sessions);
-        sessions.onLogOn = [&] { logic.logOn(); };
-        sessions.onLastLogOut = [&] { logic.lastLogOut(); };
+        sessions.onChanged = [&](const std::vector<vespra::CountedSession>& counted) { logic.sessionsNow(counted); };
+        logic.endSessions = [&](const QStringList& ids) { sessions.logOff(ids); };
         sessions.onListed = [&] { logic.checkDay(); };
         powerOff.stillNeeded = [&] { return logic.stillUsedUp(); };
         powerOff.onReport = [&](const std::string& text) { view.reportError(text); };

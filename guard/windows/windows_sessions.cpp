@@ -30,6 +30,59 @@ bool isRemote(DWORD session) {
     return protocol == 2;  // WTS_PROTOCOL_TYPE_RDP
 }
 
+// The RID of DOMAIN\\USER: the last part of the account's SID.
+std::uint32_t ridOf(const QString& domain, const QString& user) {
+    const std::wstring name = (domain.isEmpty() ? user : domain + QLatin1Char('\\') + user).toStdWString();
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD sidSize = sizeof sid;
+    wchar_t domainName[256];
+    DWORD domainSize = 256;
+    SID_NAME_USE use;
+    if (!LookupAccountNameW(nullptr, name.c_str(), sid, &sidSize, domainName, &domainSize, &use)) return 0;
+    const UCHAR count = *GetSidSubAuthorityCount(sid);
+    return count ? std::uint32_t(*GetSidSubAuthority(sid, count - 1)) : 0;
+}
+
+// WTSSessionInfoEx and its answer, as Windows declares them (wtsapi32.h of
+// the Windows SDK; MinGW's lacks them).
+constexpr auto SessionInfoEx = WTS_INFO_CLASS(25);
+constexpr LONG SessionStateLock = 0;
+struct SessionInfoExLevel1 {
+    ULONG SessionId;
+    WTS_CONNECTSTATE_CLASS SessionState;
+    LONG SessionFlags;
+    WCHAR WinStationName[33];
+    WCHAR UserName[21];
+    WCHAR DomainName[18];
+    LARGE_INTEGER LogonTime, ConnectTime, DisconnectTime, LastInputTime, CurrentTime;
+    DWORD IncomingBytes, OutgoingBytes, IncomingFrames, OutgoingFrames, IncomingCompressedBytes,
+        OutgoingCompressedBytes;
+};
+struct SessionInfoEx_ {
+    DWORD Level;
+    union {
+        SessionInfoExLevel1 Level1;
+    } Data;
+};
+
+bool isLocked(DWORD session) {
+    LPWSTR data = nullptr;
+    DWORD bytes = 0;
+    if (!WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, SessionInfoEx, &data, &bytes) || !data)
+        return false;
+    const auto* info = reinterpret_cast<const SessionInfoEx_*>(data);
+    const bool locked = bytes >= sizeof(SessionInfoEx_) && info->Level == 1 &&
+                        info->Data.Level1.SessionFlags == SessionStateLock;
+    WTSFreeMemory(data);
+    return locked;
+}
+
+WindowsSession describe(DWORD session, bool remote) {
+    const QString user = sessionText(session, WTSUserName);
+    return {session, user, remote, user.isEmpty() ? 0 : ridOf(sessionText(session, WTSDomainName), user),
+            isLocked(session)};
+}
+
 class WtsSessions final : public SessionSource {
 public:
     std::vector<WindowsSession> list() override {
@@ -39,14 +92,13 @@ public:
         if (WTSEnumerateSessionsW(WTS_CURRENT_SERVER_HANDLE, 0, 1, &infos, &count)) {
             for (DWORD i = 0; i < count; ++i)
                 if (infos[i].State == WTSActive || infos[i].State == WTSConnected || infos[i].State == WTSDisconnected)
-                    sessions.push_back({infos[i].SessionId, sessionText(infos[i].SessionId, WTSUserName),
-                                        isRemote(infos[i].SessionId)});
+                    sessions.push_back(describe(infos[i].SessionId, isRemote(infos[i].SessionId)));
             WTSFreeMemory(infos);
         }
         const DWORD console = WTSGetActiveConsoleSessionId();
         bool listed = false;
         for (const auto& session : sessions) listed = listed || session.id == console;
-        if (console != 0xFFFFFFFF && !listed) sessions.push_back({console, sessionText(console, WTSUserName), false});
+        if (console != 0xFFFFFFFF && !listed) sessions.push_back(describe(console, false));
         return sessions;
     }
     void logOff(unsigned long session) override {
@@ -65,8 +117,13 @@ public:
         for (const QByteArray& line : file.readAll().split('\n')) {
             const QList<QByteArray> fields = line.simplified().split(' ');
             if (fields.size() < 2) continue;
-            sessions.push_back(
-                {fields[0].toULong(), QString::fromUtf8(fields[1]), fields.size() > 2 && fields[2] == "rdp"});
+            WindowsSession session{fields[0].toULong(), QString::fromUtf8(fields[1])};
+            for (qsizetype i = 2; i < fields.size(); ++i) {
+                if (fields[i] == "rdp") session.remote = true;
+                if (fields[i] == "locked") session.locked = true;
+                if (fields[i].startsWith("rid=")) session.account = fields[i].mid(4).toUInt();
+            }
+            sessions.push_back(session);
         }
         return sessions;
     }
@@ -84,7 +141,8 @@ private:
 std::unique_ptr<SessionSource> makeWtsSessions() { return std::make_unique<WtsSessions>(); }
 std::unique_ptr<SessionSource> makeSessionsFile(const QString& file) { return std::make_unique<SessionsFile>(file); }
 
-WindowsSessions::WindowsSessions(SessionSource& source, QObject* parent) : QObject(parent), source_(source) {
+WindowsSessions::WindowsSessions(SessionSource& source, bool trustLocks, QObject* parent)
+    : QObject(parent), source_(source), trustLocks_(trustLocks) {
     relist_.setInterval(RelistMs);
     connect(&relist_, &QTimer::timeout, this, [this] { relist(); });
 }
@@ -95,25 +153,30 @@ void WindowsSessions::start() {
 }
 
 void WindowsSessions::relist() {
-    std::map<unsigned long, QString> now;
+    std::map<unsigned long, CountedSession> now;
     for (const WindowsSession& session : source_.list())
-        if (!session.user.isEmpty() && !session.remote) now[session.id] = session.user;
-    const bool before = !counted_.empty();
-    // Each new session is a log-on, as each is the program's start at a log-on.
-    bool loggedOn = false;
-    for (const auto& [id, user] : now)
-        if (!counted_.count(id)) {
-            qCDebug(logSessions).noquote() << "session" << id << "of" << user << "is counted";
-            loggedOn = true;
-        }
+        if (!session.user.isEmpty() && !session.remote)
+            now[session.id] = CountedSession{QString::number(session.id), session.account,
+                                             trustLocks_ && session.locked};
+    for (const auto& [id, session] : now)
+        if (!counted_.count(id))
+            qCDebug(logSessions).noquote() << "session" << id << "of account" << session.account << "is counted";
+    const bool changed = now != counted_;
     counted_ = std::move(now);
-    if (loggedOn && onLogOn) onLogOn();
-    if (before && counted_.empty() && onLastLogOut) onLastLogOut();
+    if (changed && onChanged) {
+        std::vector<CountedSession> sessions;
+        for (const auto& entry : counted_) sessions.push_back(entry.second);
+        onChanged(sessions);
+    }
     if (onListed) onListed();
 }
 
 void WindowsSessions::logOffCounted() {
-    for (const auto& [id, user] : counted_) source_.logOff(id);
+    for (const auto& entry : counted_) source_.logOff(entry.first);
+}
+
+void WindowsSessions::logOff(const QStringList& ids) {
+    for (const QString& id : ids) source_.logOff(id.toULong());
 }
 
 }  // namespace vespra

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "family_guard.h"
+
 namespace vespra {
 
 // One session as Windows lists it.
@@ -17,6 +19,8 @@ struct WindowsSession {
     unsigned long id = 0;
     QString user;         // empty: no one is logged on in it (session 0, a log-on screen)
     bool remote = false;  // Remote Desktop: not counted, as ssh is not on Linux
+    std::uint32_t account = 0;  // the user's RID; 0 when it cannot be told
+    bool locked = false;        // locked by the system (WTS_SESSIONSTATE_LOCK)
 };
 
 // Where the sessions come from: Windows' own list (WTS), or, for the tests,
@@ -31,35 +35,40 @@ public:
 // Every interactive session with a user (WTSEnumerateSessionsW), the console
 // session with its user included (the one session wine has).
 std::unique_ptr<SessionSource> makeWtsSessions();
-// Lines "ID USER" or "ID USER rdp" in a file; each log-off asked for is
-// written to FILE.logoff as "ID". For tests, where Windows' session changes
-// cannot be made.
+// Lines "ID USER" in a file, each followed by any of "rdp", "locked" and
+// "rid=N" (the user's RID); each log-off asked for is written to FILE.logoff
+// as "ID". For tests, where Windows' session changes cannot be made.
 std::unique_ptr<SessionSource> makeSessionsFile(const QString& file);
 
-// Follows the counted sessions: told of each change (SERVICE_CONTROL_SESSIONCHANGE),
-// and listing them again every minute so that a missed change is not a lost session.
+// Follows the counted sessions: told of each change (SERVICE_CONTROL_SESSIONCHANGE,
+// a log-on, a lock), and listing them again every minute so that a missed
+// change is not a lost session.
 class WindowsSessions final : public QObject {
     Q_OBJECT
 
 public:
-    explicit WindowsSessions(SessionSource& source, QObject* parent = nullptr);
+    // trustLocks: a locked session is told as locked (and not counted).
+    WindowsSessions(SessionSource& source, bool trustLocks, QObject* parent = nullptr);
     void start();
     // Lists the sessions again now: a session changed.
     void relist();
     bool anyCounted() const { return !counted_.empty(); }
     // Ends every counted session (WTSLogoffSession).
     void logOffCounted();
+    // Ends these sessions.
+    void logOff(const QStringList& ids);
 
-    std::function<void()> onLogOn;
-    std::function<void()> onLastLogOut;
+    // After each listing that changed the counted sessions.
+    std::function<void(const std::vector<CountedSession>&)> onChanged;
     std::function<void()> onListed;
 
     static constexpr int RelistMs = 60 * 1000;
 
 private:
     SessionSource& source_;
+    bool trustLocks_;
     QTimer relist_;
-    std::map<unsigned long, QString> counted_;
+    std::map<unsigned long, CountedSession> counted_;
 };
 
 }  // namespace vespra

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <windows.h>
+#include <lm.h>
+
+#include <QJsonArray>
+
+#include <iostream>
+
+#include "guard_client.h"
+#include "pipe_link.h"
+#include "wide_text.h"
+
+namespace vespra {
+namespace {
+
+class PipeClient final : public GuardClient {
+public:
+    ClientAnswer call(const QString& method, const QList<QVariant>& arguments, int timeoutMs) override {
+        if (!link_.connectToGuard())
+            return {{}, QStringLiteral("NoGuard"), QStringLiteral("找不到计时服务 vespra-guard。")};
+        const PipeAnswer answer = link_.call(method, QJsonArray::fromVariantList(arguments), timeoutMs);
+        if (!answer.answered) return {{}, QStringLiteral("NoAnswer"), QStringLiteral("没有回应。")};
+        if (!answer.error.isEmpty()) return {{}, answer.error, answer.text};
+        ClientAnswer done;
+        const QVariant value = answer.value.toVariant();
+        // Several out arguments come as one list; a list of rows stays one value.
+        if (method == QLatin1String("Mine"))
+            done.values = value.toList();
+        else
+            done.values << value;
+        return done;
+    }
+    // The guard takes an elevated administrator's token (Authorize) as the parent's word.
+    bool isSystemAccount() const override { return false; }
+    std::optional<std::uint32_t> accountNamed(const std::string& name) const override {
+        LPBYTE buffer = nullptr;
+        if (NetUserGetInfo(nullptr, wide(name).c_str(), 3, &buffer) != NERR_Success || !buffer) return std::nullopt;
+        const std::uint32_t rid = reinterpret_cast<const USER_INFO_3*>(buffer)->usri3_user_id;
+        NetApiBufferFree(buffer);
+        return rid;
+    }
+
+private:
+    PipeLink link_;
+};
+
+}  // namespace
+
+std::string readSecretLine() {
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    const bool console = GetConsoleMode(input, &mode);
+    if (console) SetConsoleMode(input, mode & ~DWORD(ENABLE_ECHO_INPUT));
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (console) {
+        SetConsoleMode(input, mode);
+        std::cerr << '\n';
+    }
+    return line;
+}
+
+std::unique_ptr<GuardClient> makeGuardClient(const std::string&) { return std::make_unique<PipeClient>(); }
+
+}  // namespace vespra
