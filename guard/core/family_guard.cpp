@@ -47,7 +47,7 @@ void FamilyGuard::startDays(const WallTime& now) {
     }
     // Saved before it is applied: a store that refuses keeps yesterday's
     // count, tried again at the next tick, rather than give a day twice.
-    store_.saveCounts(reset, {}, true);
+    if (!reset.empty()) store_.saveCounts(reset, {}, true);
     for (const AccountRecord& record : reset) records_[record.account] = record;
     if (const auto cutoff = wallTimeOf(now.day - KeptUseDays, 0); usedDay_.empty() || !reset.empty())
         store_.forgetUseBefore(cutoff.date);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "allowance_engine.h"
+#include "fake_callers.h"
 #include "fakes.h"
 #include "guard_contract.h"
 #include "guard_logic.h"
@@ -23,31 +24,12 @@ namespace vespra {
 namespace {
 
 using test::FakeAutostart;
+using test::FakeCallers;
+using test::waitFor;
 using test::FakeClock;
 using test::FakeShutdown;
 using test::MemoryStore;
 using test::PlainPasswords;
-
-// Each caller's account as a transport would learn it; an administrator's yes per caller.
-class FakeCallers final : public Callers {
-public:
-    std::map<CallerId, std::uint32_t> accounts;
-    std::map<CallerId, bool> vouched;
-    void accountOf(const CallerId& caller, std::function<void(std::optional<std::uint32_t>)> answer) override {
-        const auto found = accounts.find(caller);
-        answer(found == accounts.end() ? std::nullopt : std::optional<std::uint32_t>(found->second));
-    }
-    void authorise(const CallerId& caller, std::function<void(bool)> answer) override {
-        answer(vouched.count(caller) && vouched[caller]);
-    }
-};
-
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return done();
-}
 
 class GuardLogicTest : public ::testing::Test {
 protected:

@@ -35,6 +35,8 @@ public:
 // The family's wall clock, at noon on the day FakeClock names unless set.
 class FakeWallClock final : public WallClock {
 public:
+    FakeWallClock() = default;
+    explicit FakeWallClock(WallTime at) : time(std::move(at)) {}
     WallTime time = wallTimeOf(*dayOfDate("2026-12-15"), 12 * 3600);
     WallTime now() override { return time; }
 };

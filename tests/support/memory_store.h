@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
+#include "family_store.h"
 #include "ports.h"
 #include "vespra_error.h"
 
@@ -48,6 +51,42 @@ public:
 private:
     void write() const {
         if (failing) throw VespraError("设置文件正被另一个程序占用。");
+    }
+};
+
+// The family's tables held in memory, for the guard logic's tests in the
+// Windows cross build; each tick's save is counted.
+class MemoryFamilyStore final : public FamilyStore {
+public:
+    std::map<std::uint32_t, AccountRecord> accounts;
+    std::map<std::pair<std::uint32_t, std::string>, DayUse> use;
+    int tickSaves = 0;
+
+    std::vector<AccountRecord> readAccounts() override {
+        std::vector<AccountRecord> records;
+        for (const auto& entry : accounts) records.push_back(entry.second);
+        return records;
+    }
+    void saveAccounts(const std::vector<AccountRecord>& changed, const std::vector<std::uint32_t>& removed) override {
+        for (const AccountRecord& record : changed) accounts[record.account] = record;
+        for (std::uint32_t account : removed) accounts.erase(account);
+    }
+    void saveCounts(const std::vector<AccountRecord>& counts, const std::vector<DayUse>& days, bool) override {
+        ++tickSaves;
+        for (const AccountRecord& record : counts) {
+            AccountRecord& kept = accounts[record.account];
+            kept.date = record.date, kept.remaining = record.remaining, kept.extra = record.extra;
+        }
+        for (const DayUse& day : days) use[{day.account, day.date}] = day;
+    }
+    std::vector<DayUse> useSince(std::uint32_t account, const std::string& from) override {
+        std::vector<DayUse> days;
+        for (const auto& [key, day] : use)
+            if (key.first == account && key.second >= from) days.push_back(day);
+        return days;
+    }
+    void forgetUseBefore(const std::string& date) override {
+        for (auto it = use.begin(); it != use.end();) it = it->first.second < date ? use.erase(it) : std::next(it);
     }
 };
 

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A family's accounts in the guard's logic, whatever transport carries it: a
+// parent P, children A and B and an account U that is not listed. What ends
+// when a count ends, counting once per account, locks, allowed hours and the
+// windows told, and who may change what. Built and run on Linux and, cross-
+// built, under wine.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <vector>
+
+#include "allowance_engine.h"
+#include "fake_callers.h"
+#include "fakes.h"
+#include "family_guard.h"
+#include "guard_contract.h"
+#include "guard_logic.h"
+#include "machine_end.h"
+#include "memory_store.h"
+
+namespace vespra {
+namespace {
+
+using test::FakeAutostart;
+using test::FakeCallers;
+using test::FakeClock;
+using test::FakeShutdown;
+using test::FakeWallClock;
+using test::MemoryFamilyStore;
+using test::MemoryStore;
+using test::PlainPasswords;
+using test::waitFor;
+
+constexpr std::uint32_t P = 1000, A = 1001, B = 1002, U = 1003;
+
+class FakeNames final : public AccountNames {
+public:
+    std::vector<std::pair<std::uint32_t, std::string>> localAccounts() override { return {{P, "pat"}, {A, "ann"}}; }
+    std::string nameOf(std::uint32_t account) override { return "user" + std::to_string(account); }
+};
+
+CountedSession session(const char* id, std::uint32_t account, bool locked = false) {
+    return CountedSession{QString::fromLatin1(id), account, locked};
+}
+
+class FamilyLogicTest : public ::testing::Test {
+protected:
+    FamilyLogicTest() {
+        callers.accounts = {{"parent", P}, {"a", A}, {"b", B}, {"u", U}, {"system", 0}};
+        machineEnd.decidedElsewhere = [this] { return logic.familyDecidesEnd(); };
+        logic.setFamily(family, shutdown, names);
+        logic.endSessions = [this](const QStringList& ids) { ended << ids; };
+    }
+    GuardAnswer call(const std::function<void(GuardReply)>& method) {
+        std::optional<GuardAnswer> got;
+        method([&](const GuardAnswer& answer) { got = answer; });
+        EXPECT_TRUE(got.has_value()) << "no answer";
+        return got.value_or(GuardAnswer{});
+    }
+    void list(std::uint32_t account, const char* kind, const char* allowances = "", const char* hours = "") {
+        const GuardAnswer saved = call([&](GuardReply r) {
+            logic.setAccount("system", "", account, QString::fromLatin1(kind), QString::fromLatin1(allowances),
+                             QString::fromLatin1(hours), std::move(r));
+        });
+        ASSERT_EQ(saved.error, nullptr) << saved.text.toStdString();
+        ASSERT_EQ(saved.value.toString(), QString());
+    }
+    int remaining(std::uint32_t account) { return familyStore.accounts.at(account).remaining; }
+    // Runs the family's tick `ticks` more times.
+    bool ticked(int ticks) {
+        const int from = familyStore.tickSaves;
+        return waitFor([&] { return familyStore.tickSaves >= from + ticks; });
+    }
+
+    MemoryStore store{SettingsRow{"2026/12/15", "60:00", "30:00", "plain:480759"}};
+    PlainPasswords passwords;
+    FakeClock clock;
+    FakeAutostart autostart;
+    FakeShutdown shutdown;
+    MachineEnd machineEnd{shutdown};
+    GuardView view;
+    AllowanceEngine engine{store, passwords, clock, autostart, machineEnd, view, "vespra"};
+    FakeCallers callers;
+    GuardLogic logic{engine,
+                     view,
+                     callers,
+                     nullptr,
+                     CheckBudget{3, std::chrono::hours(1), 1000, true},
+                     [this] { return clock.todayText(); },
+                     [] { return qint64(3600 * 1000); }};
+    MemoryFamilyStore familyStore;
+    // Monday 2026-12-14, noon.
+    FakeWallClock wall{wallTimeOf(*dayOfDate("2026-12-14"), 12 * 3600)};
+    FamilyGuard family{familyStore, wall};
+    FakeNames names;
+    QStringList ended;
+};
+
+TEST_F(FamilyLogicTest, AChildOutOfTimeWhileTheParentIsOnIsLoggedOffAloneThenAlonePowersOffOnce) {
+    list(P, "exempt");
+    list(A, "limited", "0:02");
+    logic.sessionsNow({session("p1", P), session("a1", A)});
+    ASSERT_TRUE(waitFor([&] { return ended.contains("a1"); }));
+    EXPECT_EQ(ended, QStringList{"a1"});
+    EXPECT_EQ(shutdown.launches, 0);
+    EXPECT_FALSE(logic.stillUsedUp());
+    // Still logged on ten ticks later: asked again.
+    ASSERT_TRUE(waitFor([&] { return ended.size() == 2; }, 15000));
+    EXPECT_EQ(shutdown.launches, 0);
+    // The parent logs out: everyone left is out of time.
+    logic.sessionsNow({session("a1", A)});
+    ASSERT_TRUE(waitFor([&] { return shutdown.launches == 1; }));
+    EXPECT_TRUE(logic.stillUsedUp());
+    ASSERT_TRUE(ticked(3));
+    EXPECT_EQ(shutdown.launches, 1);
+}
+
+TEST_F(FamilyLogicTest, TwoSessionsOfOneAccountCountOnceAndALockedOneNotAtAll) {
+    list(A, "limited", "60:00");
+    logic.sessionsNow({session("a1", A), session("a2", A)});
+    ASSERT_TRUE(ticked(1));
+    const int left = remaining(A), saves = familyStore.tickSaves;
+    ASSERT_TRUE(ticked(3));
+    EXPECT_EQ(left - remaining(A), familyStore.tickSaves - saves) << "one second a tick, not two";
+    // Locked (where the lock is trusted, the transport says locked): nothing counted.
+    logic.sessionsNow({session("a1", A, true), session("a2", A, true)});
+    ASSERT_TRUE(ticked(1));
+    const int locked = remaining(A);
+    ASSERT_TRUE(ticked(3));
+    EXPECT_EQ(remaining(A), locked);
+    logic.sessionsNow({session("a1", A, true), session("a2", A)});
+    ASSERT_TRUE(ticked(2));
+    EXPECT_LT(remaining(A), locked);
+    // Neither session is the machine's row's: its count never started.
+    EXPECT_FALSE(logic.counting());
+    EXPECT_EQ(store.row.remaining, "30:00");
+}
+
+TEST_F(FamilyLogicTest, TheMachinesRowEndsItsOwnSessionsOnlyWhileAParentIsOn) {
+    store.row.remaining = "00:02";
+    list(P, "exempt");
+    logic.sessionsNow({session("p1", P), session("u1", U)});
+    EXPECT_TRUE(logic.counting());
+    ASSERT_TRUE(waitFor([&] { return ended.contains("u1"); }));
+    EXPECT_EQ(ended, QStringList{"u1"});
+    EXPECT_EQ(shutdown.launches, 0);
+    EXPECT_EQ(store.row.remaining, "00:00");
+    logic.sessionsNow({session("u1", U)});
+    ASSERT_TRUE(waitFor([&] { return shutdown.launches == 1; }));
+}
+
+TEST_F(FamilyLogicTest, AStoreWithoutAccountsEndsAsBefore) {
+    store.row.remaining = "00:02";
+    logic.sessionsNow({session("p1", P), session("u1", U)});
+    ASSERT_TRUE(waitFor([&] { return shutdown.launches == 1; }));
+    EXPECT_TRUE(ended.isEmpty());
+    EXPECT_EQ(familyStore.tickSaves, 0) << "no family table written";
+}
+
+TEST_F(FamilyLogicTest, AllowedHoursEndingBringOnlyThatChildsWindowBackThenEndItsSessions) {
+    list(P, "exempt");
+    list(A, "limited", "60:00", "07:00-20:30");
+    list(B, "limited", "60:00");
+    wall.time = wallTimeOf(wall.time.day, 20 * 3600 + 28 * 60);
+    std::map<CallerId, QVariantList> mine;
+    for (const char* caller : {"parent", "a", "b"})
+        mine[caller] = call([&](GuardReply r) { logic.mine(caller, std::move(r)); }).value.toList();
+    EXPECT_EQ(mine["parent"].mid(0, 2), (QVariantList{"exempt", "不限时"}));
+    EXPECT_EQ(mine["a"].mid(0, 2), (QVariantList{"limited", "02:00"})) << "cut to the hours' end";
+    EXPECT_EQ(mine["b"].mid(0, 2), (QVariantList{"limited", "60:00"}));
+    QStringList cameBack;
+    std::map<CallerId, QString> shown;
+    QObject::connect(&logic, &GuardLogic::accountShowWindow, [&](const CallerId& target) { cameBack << target; });
+    QObject::connect(&logic, &GuardLogic::accountChanged,
+                     [&](const CallerId& target, const QString&, const QString& display, bool, bool,
+                         const QString&) { shown[target] = display; });
+    logic.sessionsNow({session("a1", A), session("b1", B)});
+    wall.time = wallTimeOf(wall.time.day, 20 * 3600 + 29 * 60);
+    ASSERT_TRUE(waitFor([&] { return !cameBack.isEmpty(); }));
+    EXPECT_EQ(cameBack, QStringList{"a"});
+    wall.time = wallTimeOf(wall.time.day, 20 * 3600 + 30 * 60);
+    ASSERT_TRUE(waitFor([&] { return ended.contains("a1"); }));
+    EXPECT_EQ(ended, QStringList{"a1"});
+    EXPECT_EQ(shutdown.launches, 0);
+    EXPECT_EQ(shown["a"], "00:00");
+    EXPECT_NE(shown["b"], "00:00");
+    EXPECT_FALSE(shown.count("parent")) << "a parent's window is told nothing new";
+    EXPECT_EQ(cameBack, QStringList{"a"});
+}
+
+TEST_F(FamilyLogicTest, OnlyTheParentChangesAndAChildReadsItsOwnAccount) {
+    list(A, "limited", "60:00");
+    list(B, "limited", "60:00");
+    const auto grant = [&](const char* caller, const char* password) {
+        return call([&](GuardReply r) { logic.grant(caller, password, B, 600, std::move(r)); });
+    };
+    EXPECT_TRUE(grant("a", "").value.toString().contains("只有家长"));
+    for (const char* wrong : {"1", "2", "3"}) EXPECT_EQ(grant("a", wrong).value.toString(), "密码错了，再试试！");
+    EXPECT_STREQ(grant("a", "4").error, contract::TooManyChecksError) << "the password's budget holds";
+    EXPECT_STREQ(call([&](GuardReply r) { logic.history("a", "", B, 14, std::move(r)); }).error,
+                 contract::NotAllowedError);
+    EXPECT_EQ(call([&](GuardReply r) { logic.history("a", "", A, 14, std::move(r)); }).value.toList().size(), 14);
+    const QVariantList own = call([&](GuardReply r) { logic.accounts("a", "", std::move(r)); }).value.toList();
+    ASSERT_EQ(own.size(), 1);
+    EXPECT_EQ(own[0].toMap().value("account").toUInt(), A);
+    EXPECT_EQ(familyStore.accounts.at(B).extra, 0);
+    // The parent, at the sibling's account with the password, or vouched for by an administrator.
+    EXPECT_EQ(grant("b", "480759").value.toString(), QString());
+    EXPECT_EQ(familyStore.accounts.at(B).extra, 600);
+    callers.vouched["a"] = true;
+    EXPECT_EQ(call([&](GuardReply r) { logic.authorize("a", std::move(r)); }).value, QVariant(true));
+    EXPECT_EQ(grant("a", "").value.toString(), QString());
+    EXPECT_EQ(familyStore.accounts.at(B).extra, 1200);
+    const QVariantList all = call([&](GuardReply r) { logic.accounts("a", "", std::move(r)); }).value.toList();
+    EXPECT_EQ(all.front().toMap().value("account").toUInt(), contract::MachineAccount);
+    EXPECT_EQ(all.size(), 4) << "the machine's row, P and A from the passwd database, and B";
+}
+
+}  // namespace
+}  // namespace vespra

@@ -1,0 +1,105 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""vespractl against a running guard on the private bus: each command as
+root (the parent with sudo), and as a child, with and without the time
+limit's password; usage and refusals with their exit codes."""
+
+import os
+import subprocess
+import unittest
+
+from guard_family_test import A, B, P, FamilyTestCase
+from guard_harness import wait_for
+
+VESPRACTL = os.environ.get("VESPRA_CTL", "")
+WEEK = "60:00,60:00,60:00,60:00,60:00,120:00,120:00"
+
+
+class VespractlTest(FamilyTestCase):
+    def setUp(self):
+        if not VESPRACTL:
+            raise unittest.SkipTest("VESPRA_CTL names the built vespractl")
+        super().setUp()
+        self.guard = self.start_guard()
+
+    def ctl(self, *words, uid=0, password=None):
+        command = [VESPRACTL, "--bus", self.bus.address, *words]
+        if uid:
+            command = self.as_account_command(uid, *command)
+        return subprocess.run(command, capture_output=True, text=True, timeout=60,
+                              input="" if password is None else password + "\n")
+
+    def test_usage(self):
+        shown = self.ctl("--help")
+        self.assertEqual((shown.returncode, shown.stderr), (0, ""))
+        self.assertIn("usage: vespractl", shown.stdout)
+        for words in ((), ("grant", "games"), ("set", "games"), ("history", "games", "--days", "0"),
+                      ("status", "--csv"), ("frobnicate",), ("status", "--bogus")):
+            with self.subTest(words=words):
+                out = self.ctl(*words)
+                self.assertEqual(out.returncode, 2, out.stdout + out.stderr)
+                self.assertIn("usage: vespractl", out.stderr)
+
+    def test_every_command_as_the_parent(self):
+        for words in (("set", "games", WEEK, "07:00-20:30"), ("exempt", "backup"), ("set", "lp", "40:00"),
+                      ("grant", "games", "10:00"), ("grant", "machine", "5:00")):
+            with self.subTest(words=words):
+                out = self.ctl(*words)
+                self.assertEqual((out.returncode, out.stderr), (0, ""))
+        rows = self.accounts(self.guard)
+        self.assertEqual((rows[A]["kind"], rows[A]["allowances"], rows[A]["extra"]), ("limited", WEEK, 600))
+        self.assertEqual(rows[A]["hours"].split(",")[0], "07:00-20:30")
+        self.assertEqual(rows[P]["kind"], "exempt")
+        self.assertEqual(rows[B]["allowances"].split(",")[6], "40:00")
+        status = self.ctl("status")
+        self.assertEqual(status.returncode, 0, status.stderr)
+        lines = {line.split()[1]: line.split() for line in status.stdout.splitlines()[1:]}
+        self.assertEqual(lines["games"][2], "limited")
+        self.assertEqual(lines["games"][5], "10:00")
+        self.assertEqual(lines["backup"][2:4], ["exempt", "-"])
+        self.assertIn("machine", status.stdout.splitlines()[1])
+        history = self.ctl("history", "games", "--days", "3", "--csv")
+        self.assertEqual(history.returncode, 0, history.stderr)
+        csv = history.stdout.splitlines()
+        self.assertEqual(csv[0], "date,seconds,allowance")
+        self.assertEqual(len(csv), 4)
+        self.assertTrue(csv[3].endswith(",0") or csv[3].split(",")[2].isdigit())
+        # limit keeps the week it had; unlist makes it the machine's again.
+        for words, kind in ((("limit", "backup"), "limited"), (("unlist", "backup"), "machine"),
+                            (("limit", "games"), "limited")):
+            with self.subTest(words=words):
+                self.assertEqual(self.ctl(*words).returncode, 0)
+                # An account not listed, not logged on and not a person's (uid below 1000) is not shown.
+                row = self.accounts(self.guard).get(self.uid_of(words[1]), {"kind": "machine"})
+                self.assertEqual(row["kind"], kind)
+        self.assertEqual(self.accounts(self.guard)[A]["allowances"], WEEK)
+
+    def test_a_child_sees_its_own_account_and_is_refused_the_rest(self):
+        self.assertEqual(self.ctl("set", "games", "30:00").returncode, 0)
+        self.logind.log_on("a1", A)
+        self.assertTrue(wait_for(lambda: self.accounts(self.guard)[A]["counting"], 10))
+        status = self.ctl("status", uid=A)
+        self.assertEqual(status.returncode, 0, status.stderr)
+        self.assertEqual([line.split()[1] for line in status.stdout.splitlines()[1:]], ["games"])
+        self.assertEqual(self.ctl("history", "games", uid=A).returncode, 0)
+        for words in (("history", "lp"), ("grant", "games", "10:00"), ("exempt", "games")):
+            with self.subTest(words=words):
+                out = self.ctl(*words, uid=A)
+                self.assertEqual(out.returncode, 1, out.stdout)
+                self.assertTrue(out.stderr.startswith("vespractl: "), out.stderr)
+        wrong = self.ctl("--ask-password", "grant", "games", "10:00", uid=A, password="111111")
+        self.assertEqual(wrong.returncode, 1)
+        self.assertIn("密码错了", wrong.stderr)
+        self.assertEqual(self.accounts(self.guard)[A]["extra"], 0)
+        right = self.ctl("--ask-password", "grant", "games", "10:00", uid=A, password="480759")
+        self.assertEqual((right.returncode, right.stderr.strip()), (0, "钟卫的密码："), right.stderr)
+        self.assertEqual(self.accounts(self.guard)[A]["extra"], 600)
+        unknown = self.ctl("grant", "no-such-account-here", "10:00")
+        self.assertEqual(unknown.returncode, 1)
+        self.assertIn("没有名为", unknown.stderr)
+
+    def uid_of(self, name):
+        return {"games": A, "lp": B, "backup": P}[name]
+
+
+if __name__ == "__main__":
+    unittest.main()
