@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Speaks to the guard's pipe as a test needs it, and prints what came back:
-//   pipe_probe call NAME [ARG...]   one call, its answer printed ("closed" when the guard ended the connection)
+//   pipe_probe call NAME [ARG...]   one call, its answer printed ("closed" when the guard ended the connection);
+//                                   an ARG "#N" is the number N
 //   pipe_probe oversize             a length over the cap
 //   pipe_probe malformed            a message that is no JSON object
 //   pipe_probe half SECONDS         half a message, then the connection held open that long
@@ -117,7 +118,11 @@ int main(int argc, char** argv) {
         std::string args;
         for (int i = 3; i < argc; ++i) {
             if (i > 3) args.push_back(',');
-            args.append(quoted(argv[i]));
+            // "#5": the number 5, for the contract's u and i arguments.
+            if (argv[i][0] == '#')
+                args.append(argv[i] + 1);
+            else
+                args.append(quoted(argv[i]));
         }
         std::string body = "{\"id\":1,\"call\":";
         body.append(quoted(argv[2])).append(",\"args\":[").append(args).append("]}");

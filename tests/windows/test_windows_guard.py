@@ -270,6 +270,53 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         record.rename(self.test / "shutdown-record-first.txt")
         self.assertTrue(wait_for(record.exists, 60))
 
+    def test_8_a_family_counts_by_account_through_the_session_seam(self):
+        """A parent P (RID 1000), children A (1001) and B (1002): A's time ends while P is on, and
+        only A's session is logged off; B's locked session is not counted; A alone out of time
+        powers off."""
+        self.stop_guard()
+        (self.data / "vespra.ini").write_text(f"ShutdownCommand='{TEST}\\shutdown.exe' -s -t 0\n")
+        record, logoffs = self.test / "shutdown-record.txt", self.test / "family.txt.logoff"
+        for stale in (record, self.test / "shutdown-fail", logoffs):
+            stale.unlink(missing_ok=True)
+        sessions = self.test / "family.txt"
+        sessions.write_text("")
+        self.start_guard("--sessions-file", f"{TEST}\\family.txt")
+        for account, kind, allowance in (("1000", "exempt", ""), ("1001", "limited", "0:05"),
+                                         ("1002", "limited", "60:00")):
+            self.assertEqual(self.call("SetAccount", "480759", "#" + account, kind, allowance, "")["value"], "")
+        # The parent's list: the machine's row first, then each account.
+        rows = self.call("Accounts", "480759")["value"]
+        self.assertEqual(rows[0]["account"], 4294967295)
+        accounts = {row["account"]: row for row in rows}
+        self.assertEqual([accounts[a]["kind"] for a in (1000, 1001, 1002)], ["exempt", "limited", "limited"])
+
+        def relist(text):
+            sessions.write_text(text)
+            self.assertEqual(self.probe("control", "128"), "sent")
+
+        def row(account):
+            return {r["account"]: r for r in self.call("Accounts", "480759")["value"]}[account]
+
+        relist("1 pat rid=1000\n2 ann rid=1001\n3 ben rid=1002 locked\n")
+        self.assertTrue(wait_for(lambda: logoffs.exists() and "2" in logoffs.read_text().split(), 60),
+                        self.log_tail())
+        self.assertEqual(set(logoffs.read_text().split()), {"2"})
+        self.assertFalse(record.exists())
+        # B's session is locked: not counted, while the parent's use goes on.
+        used = row(1000)["used"]
+        self.assertTrue(wait_for(lambda: row(1000)["used"] >= used + 3, 30))
+        self.assertEqual((row(1002)["counting"], row(1002)["left"]), (False, 3600))
+        relist("1 pat rid=1000\n2 ann rid=1001\n3 ben rid=1002\n")
+        self.assertTrue(wait_for(lambda: row(1002)["counting"] and row(1002)["left"] < 3600, 30))
+        # A alone, out of time: the power-off.
+        relist("2 ann rid=1001\n")
+        self.assertTrue(wait_for(record.exists, 60), self.log_tail())
+        self.assertIn(" -s -t 0", record.read_bytes().decode("utf-16-le"))
+        self.stop_guard()
+        (self.data / "vespra.ini").write_text("")
+        self.start_guard()
+
     def test_9_uninstall_removes_the_service_and_keeps_the_store(self):
         self.wine(f"{PROGRAM}\\uninstall.exe", "/S", f"_?={PROGRAM}", timeout=300)
         self.assertTrue(wait_for(lambda: self.state() == "NONE", 60), self.state())
