@@ -30,6 +30,7 @@ EXPECTED_FILES = {
     "etc/xdg/autostart/vespra.desktop": "-rw-r--r--",
     "lib/systemd/system/vespra-guard.service": "-rw-r--r--",
     "usr/bin/vespra": "-rwxr-xr-x",
+    "usr/bin/vespractl": "-rwxr-xr-x",
     "usr/sbin/vespra-guard": "-rwxr-xr-x",
     "usr/sbin/vespra-setup": "-rwxr-xr-x",
     "usr/share/applications/vespra.desktop": "-rw-r--r--",
@@ -37,11 +38,12 @@ EXPECTED_FILES = {
     "usr/share/polkit-1/actions/org.vespra.Guard.policy": "-rw-r--r--",
     # dh_compress compresses a document over 4 KiB
     **{f"usr/share/doc/vespra/{Path(doc).name}" + (".gz" if (ROOT / doc).stat().st_size > 4096 else ""): "-rw-r--r--"
-       for doc in ("README.md", "docs/security.md", "docs/desktops.md", "docs/faults.md")},
+       for doc in ("README.md", "docs/family.md", "docs/security.md", "docs/desktops.md", "docs/faults.md")},
     "usr/share/doc/vespra/changelog.gz": "-rw-r--r--",
     "usr/share/doc/vespra/copyright": "-rw-r--r--",
     "usr/share/icons/hicolor/scalable/apps/vespra.svg": "-rw-r--r--",
     "usr/share/man/man1/vespra.1.gz": "-rw-r--r--",
+    "usr/share/man/man1/vespractl.1.gz": "-rw-r--r--",
     "usr/share/man/man8/vespra-guard.8.gz": "-rw-r--r--",
     "usr/share/man/man8/vespra-setup.8.gz": "-rw-r--r--",
     **{f"usr/share/icons/hicolor/{n}x{n}/apps/vespra.png": "-rw-r--r--" for n in (16, 22, 24, 32, 48, 64, 128, 256)},
