@@ -28,8 +28,6 @@ public:
     virtual ClientAnswer call(const QString& method, const QList<QVariant>& arguments, int timeoutMs) = 0;
     // Whether this process is the system's own account (root), which the guard takes as the parent.
     virtual bool isSystemAccount() const = 0;
-    // The account a login name names here; empty when none does.
-    virtual std::optional<std::uint32_t> accountNamed(const std::string& name) const = 0;
 };
 
 // A line from standard input, not echoed when it is a terminal; empty at its end.

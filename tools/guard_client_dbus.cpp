@@ -4,12 +4,10 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 
-#include <pwd.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <iostream>
-#include <vector>
 
 #include "guard_client.h"
 #include "guard_contract.h"
@@ -50,14 +48,6 @@ public:
         return answer;
     }
     bool isSystemAccount() const override { return geteuid() == 0; }
-    std::optional<std::uint32_t> accountNamed(const std::string& name) const override {
-        passwd entry{};
-        passwd* found = nullptr;
-        std::vector<char> buffer(16384);
-        if (getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-            return std::nullopt;
-        return found->pw_uid;
-    }
 
 private:
     QDBusConnection bus_;

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <windows.h>
-#include <lm.h>
 
 #include <QJsonArray>
 
@@ -8,7 +7,6 @@
 
 #include "guard_client.h"
 #include "pipe_link.h"
-#include "wide_text.h"
 
 namespace vespra {
 namespace {
@@ -32,13 +30,6 @@ public:
     }
     // The guard takes an elevated administrator's token (Authorize) as the parent's word.
     bool isSystemAccount() const override { return false; }
-    std::optional<std::uint32_t> accountNamed(const std::string& name) const override {
-        LPBYTE buffer = nullptr;
-        if (NetUserGetInfo(nullptr, wide(name).c_str(), 3, &buffer) != NERR_Success || !buffer) return std::nullopt;
-        const std::uint32_t rid = reinterpret_cast<const USER_INFO_3*>(buffer)->usri3_user_id;
-        NetApiBufferFree(buffer);
-        return rid;
-    }
 
 private:
     PipeLink link_;

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 #include <system_error>
 
 #include "executable_path.h"
@@ -33,6 +34,9 @@
 #include "program_options.h"
 #include "settings_change.h"
 #include "settings_file.h"
+#include "account_count.h"
+#include "account_ids.h"
+#include "sqlcipher_store.h"
 #include "sqlite_db.h"
 #include "vespra_error.h"
 
@@ -42,7 +46,31 @@ namespace {
 struct FirstSettings {
     std::string allowance = "60:00";
     std::string password = std::string(vespra::InitialPassword);
+    // The parents' accounts (--parents): listed as never counted.
+    std::vector<vespra::AccountRecord> parents;
 };
+
+// "mum,dad": each a login name of this machine; an unknown one is refused.
+std::vector<vespra::AccountRecord> parentsNamed(const std::string& names) {
+    std::vector<vespra::AccountRecord> parents;
+    std::size_t start = 0;
+    while (start <= names.size()) {
+        const std::size_t comma = names.find(',', start);
+        const std::string name = names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        start = comma == std::string::npos ? names.size() + 1 : comma + 1;
+        if (name.empty()) continue;
+        const auto account = vespra::accountIdNamed(name);
+        if (!account) throw vespra::VespraError("这台电脑上没有名为“" + name + "”的账户（--parents）。");
+        if (*account == 0) throw vespra::VespraError("系统自己的账户“" + name + "”不能列入家庭（--parents）。");
+        vespra::AccountRecord parent;
+        parent.account = *account;
+        parent.name = name;
+        parent.kind = vespra::AccountKind::Exempt;
+        parent.schedule.allowance.fill(60 * 60);
+        parents.push_back(parent);
+    }
+    return parents;
+}
 
 // Refuses what the settings dialog would refuse, and a password that is not digits
 // (or longer than the guard takes), with the dialog's words.
@@ -71,6 +99,13 @@ void makeStore(const std::filesystem::path& file, const std::string& key, const 
     insert.step();
 }
 
+// The parents' accounts, in the family's own table, through the store the guard reads.
+void listParents(const std::filesystem::path& file, const std::string& key, const FirstSettings& settings) {
+    if (settings.parents.empty()) return;
+    vespra::SqlCipherStore store(file, key);
+    store.saveAccounts(settings.parents, {});
+}
+
 // A store in use must not be replaced: the guard holds its store locked for its
 // whole run and would go on writing to the old file, so the new one would be
 // lost at its next start. A store that cannot be read (wrong key, not a
@@ -93,7 +128,8 @@ void refuseWhenHeld(const std::filesystem::path& file, const std::string& key) {
 constexpr const char* Usage =
     "usage: vespra-setup [--force] [--allowance MM:SS] [--password-stdin | --password-file FILE] [--settings FILE]\n"
     "                    [FOLDER]\n"
-    "       vespra-setup [--force] [--allowance MM:SS] [--password-stdin | --password-file FILE] --guard\n"
+    "       vespra-setup [--force] [--allowance MM:SS] [--password-stdin | --password-file FILE]\n"
+    "                    [--parents NAMES] --guard\n"
     "       vespra-setup --autostart [FOLDER]\n"
     "       vespra-setup --help | --version\n"
     "Makes FOLDER/set.db (FOLDER: this tool's own folder) with the daily allowance 60:00\n"
@@ -103,7 +139,8 @@ constexpr const char* Usage =
     " (made with the default key when missing).\n"
     "--allowance gives another daily allowance (at least 20:00); --password-stdin reads\n"
     "another password (digits) from the first line of standard input, --password-file FILE\n"
-    "from the first line of FILE.\n"
+    "from the first line of FILE. --parents lists the accounts NAMES (login names, by commas)\n"
+    "as parents', never counted (see vespractl(1)).\n"
     "With --autostart, writes the entry that starts FOLDER/vespra at every log-on instead.\n";
 
 #ifndef _WIN32
@@ -153,6 +190,8 @@ int main(int argc, char** argv) {
     options.flag("--guard", [&] { guard = true; });
     options.value("--settings", [&](const char* v) { settingsFile = v; });
     options.value("--allowance", [&](const char* v) { first.allowance = v; });
+    std::string parents;
+    options.value("--parents", [&](const char* v) { parents = v; });
     options.flag("--password-stdin", [&] { passwordOnStdin = true; });
     std::filesystem::path passwordFile;
     options.value("--password-file", [&](const char* v) { passwordFile = std::filesystem::u8path(v); });
@@ -183,6 +222,7 @@ int main(int argc, char** argv) {
             passwordOnStdin = true;
         }
         if (!autostart) checkFirstSettings(first);
+        first.parents = parentsNamed(parents);
         if (guard) {
             if (!folder.empty() || !settingsFile.empty() || autostart) return usage();
 #ifdef _WIN32
@@ -230,6 +270,10 @@ int main(int argc, char** argv) {
         std::filesystem::remove(building, error);
         try {
             makeStore(building, settings.dbPassword, first);
+            listParents(building, settings.dbPassword, first);
+        } catch (const vespra::VespraError&) {
+            std::filesystem::remove(building, error);
+            throw;
         } catch (const vespra::SqliteFailure& failure) {
             std::filesystem::remove(building, error);
             throw vespra::VespraError("无法建立设置文件“" + vespra::pathText(file) + "”：" + failure.message);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "account_count.h"
+#include "account_ids.h"
 #include "family_store.h"
 #include "guard_client.h"
 #include "guard_contract.h"
@@ -81,7 +82,7 @@ private:
     // The account an ACCOUNT word names, or empty (and a message) when none.
     std::optional<std::uint32_t> account(const std::string& word, bool machineToo) {
         if (machineToo && word == "machine") return vespra::contract::MachineAccount;
-        if (const auto named = guard_.accountNamed(word)) return named;
+        if (const auto named = vespra::accountIdNamed(word)) return named;
         if (!word.empty() && word.size() <= 10 && word.find_first_not_of("0123456789") == std::string::npos) {
             const unsigned long long number = std::stoull(word);
             if (number < vespra::contract::MachineAccount) return std::uint32_t(number);

@@ -21,7 +21,9 @@ class SetupToolTest(ProgramTestCase):
                  (("--allowance", "ab:cd"), None, "完整的分和秒"),
                  ((), "12ab\n", "只能是数字"),
                  ((), "\n", "只能是数字"),
-                 ((), "1" * 65 + "\n", "只能是数字")]
+                 ((), "1" * 65 + "\n", "只能是数字"),
+                 (("--parents", "nobody,no-such-account-here"), None, "no-such-account-here"),
+                 (("--parents", "root"), None, "系统自己的账户")]
         for args, password, words in cases:
             with self.subTest(args=args, password=password):
                 result = self.setup(*args, password=password)
@@ -47,3 +49,10 @@ class SetupToolTest(ProgramTestCase):
             if typed == "123456":
                 self.assertTrue(stays(self.install.remaining, 3.5, timeout=30))
         self.assertIsNotNone(program.window("^错误$", timeout=10))
+
+    def test_the_parents_named_are_listed_as_never_counted(self):
+        result = self.setup("--parents", "nobody,games")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.install.sql("select 账户, 名称, 类别 from 账户 order by 账户;"),
+                         ["5|games|exempt", "65534|nobody|exempt"])
+        self.assertEqual(self.install.row()[1:3], ["60:00", "60:00"])
