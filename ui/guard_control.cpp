@@ -102,6 +102,8 @@ void GuardControl::follow() {
 void GuardControl::showOwn(const QString& kind, const QString& display, bool startEnabled, bool counting,
                            const QString& trayHint) {
     ownCount_ = kind != QLatin1String(contract::MachineKind);
+    if (kind != shownKind_) qCDebug(logWindow).noquote() << "this window shows the count of a" << kind << "account";
+    shownKind_ = kind;
     face_.show(display, startEnabled, counting, trayHint);
 }
 

@@ -63,6 +63,7 @@ private:
     MainView& view_;
     GuardFace face_;
     bool ownCount_ = false;
+    QString shownKind_;
 };
 
 // True when this window is to show the guard's count: the guard owns its

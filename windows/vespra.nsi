@@ -2,12 +2,13 @@
 ; The Windows installer: vespra.exe, the guard vespra-guard.exe and their
 ; parts into Program Files; the guard's store in %ProgramData%\Vespra (a
 ; folder for SYSTEM and Administrators alone) made by vespra-setup.exe --guard
-; when there is none, with the allowance and password asked on the
-; installer's page; the service vespra-guard created and started; the Run
+; when there is none, with the allowance, password and parents' accounts
+; asked on the installer's page; the service vespra-guard created and started; the Run
 ; value that starts the window at every log-on; a Start-menu entry and an
 ; uninstaller. Built on Linux by scripts/windows-app.sh with Debian's makensis:
 ;   makensis -DVERSION=0.2.0 -DDIST=<folder> -DOUT=<installer.exe> vespra.nsi
-; /S installs silently (60:00 and the initial password), /D=<folder> chooses
+; /S installs silently (60:00 and the initial password; /PARENTS=mum,dad
+; names the parents' accounts, never counted), /D=<folder> chooses
 ; the folder; an upgrade keeps the store; the uninstaller removes the service
 ; and keeps the store unless given /PURGE.
 Target amd64-unicode
@@ -29,6 +30,8 @@ Var Allowance
 Var Password
 Var AllowanceBox
 Var PasswordBox
+Var Parents
+Var ParentsBox
 Var Store
 
 Page directory
@@ -40,6 +43,11 @@ UninstPage instfiles
 Function .onInit
   StrCpy $Allowance "60:00"
   StrCpy $Password ""
+  ; /PARENTS=mum,dad names them for a silent install too.
+  ${GetParameters} $R0
+  ${GetOptions} $R0 "/PARENTS=" $Parents
+  IfErrors 0 +2
+    StrCpy $Parents ""
 FunctionEnd
 
 ; Asked only when there is no store yet: an upgrade keeps the parent's settings.
@@ -59,12 +67,19 @@ Function FirstSettingsPage
   Pop $0
   ${NSD_CreatePassword} 32% 46u 30% 12u ""
   Pop $PasswordBox
+  ${NSD_CreateLabel} 0 66u 30% 12u "家长的账户："
+  Pop $0
+  ${NSD_CreateText} 32% 64u 60% 12u "$Parents"
+  Pop $ParentsBox
+  ${NSD_CreateLabel} 0 82u 100% 24u "家长的账户从不计时（用户名，用逗号隔开；可留空）。管理员不会自动算作家长。"
+  Pop $0
   nsDialogs::Show
 FunctionEnd
 
 Function FirstSettingsLeave
   ${NSD_GetText} $AllowanceBox $Allowance
   ${NSD_GetText} $PasswordBox $Password
+  ${NSD_GetText} $ParentsBox $Parents
 FunctionEnd
 
 Section "Vespra"
@@ -79,13 +94,17 @@ Section "Vespra"
   ReadEnvStr $Store PROGRAMDATA
   IfFileExists "$Store\Vespra\set.db" store_ready
     InitPluginsDir
+    StrCpy $2 ""
+    ${If} $Parents != ""
+      StrCpy $2 ' --parents "$Parents"'
+    ${EndIf}
     ${If} $Password == ""
-      ExecWait '"$INSTDIR\vespra-setup.exe" --guard --allowance "$Allowance"' $0
+      ExecWait '"$INSTDIR\vespra-setup.exe" --guard --allowance "$Allowance"$2' $0
     ${Else}
       FileOpen $1 "$PLUGINSDIR\first-password" w
       FileWrite $1 "$Password"
       FileClose $1
-      ExecWait '"$INSTDIR\vespra-setup.exe" --guard --allowance "$Allowance" --password-file "$PLUGINSDIR\first-password"' $0
+      ExecWait '"$INSTDIR\vespra-setup.exe" --guard --allowance "$Allowance"$2 --password-file "$PLUGINSDIR\first-password"' $0
       Delete "$PLUGINSDIR\first-password"
     ${EndIf}
     StrCmp $0 "0" 0 setup_failed
@@ -101,7 +120,7 @@ Section "Vespra"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   Goto done
   setup_failed:
-    MessageBox MB_ICONEXCLAMATION|MB_OK "无法建立计时服务的设置文件 set.db（vespra-setup.exe 退出码 $0）：每天的时间至少 20:00，密码只能是数字。" /SD IDOK
+    MessageBox MB_ICONEXCLAMATION|MB_OK "无法建立计时服务的设置文件 set.db（vespra-setup.exe 退出码 $0）：每天的时间至少 20:00，密码只能是数字，家长的账户必须是这台电脑上的用户。" /SD IDOK
     Abort
   service_failed:
     MessageBox MB_ICONEXCLAMATION|MB_OK "无法安装或启动计时服务 vespra-guard（退出码 $0）。" /SD IDOK

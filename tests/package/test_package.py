@@ -237,9 +237,12 @@ class QuestionsTest(unittest.TestCase):
         root = ThrowawayRoot()
         self.addCleanup(root.stop)
         root.preseed("vespra/allowance string 45:00", "vespra/password password 123456",
-                     "vespra/password-again password 123456")
-        root.install(DEB)
+                     "vespra/password-again password 123456", "vespra/parents string nobody,no-such-account")
+        installed = root.install(DEB)
         self.assertEqual(root.sql("select 设置时间, 剩余时间 from 设置;"), ["45:00|45:00"])
+        # The parents named: those the machine has are never counted; the other is said and left out.
+        self.assertEqual(root.sql("select 账户, 类别 from 账户;"), ["65534|exempt"])
+        self.assertIn("no-such-account", installed.stderr + installed.stdout)
         self.assertTrue(self.matches(root, "123456"))
         self.assertFalse(self.matches(root, "480759"))
         # Used, then forgotten: debconf keeps no password.
@@ -260,12 +263,14 @@ class QuestionsTest(unittest.TestCase):
         self.addCleanup(root.stop)
         shutil.copy2(DEB, root.shared / Path(DEB).name)
         # debconf's plain-text frontend, answered line by line: 19:59, then 45:00; 12ab (and an empty
-        # second time), then 123456 twice.
-        typed = "19:59\n45:00\n12ab\n\n123456\n123456\n"
+        # second time), then 123456 twice; a parent with no account, then nobody.
+        typed = "19:59\n45:00\n12ab\n\n123456\n123456\nno-such-account\nnobody\n"
         shown = root.namespace.run("sh", "-c", f"printf '%s' \"$0\" | env DEBIAN_FRONTEND=teletype chroot {root.root} "
                                    f"dpkg -i /run/shared/{Path(DEB).name}", typed)
         self.assertEqual(shown.stdout.count("This daily time cannot be used"), 1, shown.stdout)
         self.assertEqual(shown.stdout.count("This password cannot be used"), 1, shown.stdout)
+        self.assertEqual(shown.stdout.count("No such account"), 1, shown.stdout)
+        self.assertEqual(root.sql("select 账户, 类别 from 账户;"), ["65534|exempt"])
         self.assertEqual(root.sql("select 设置时间 from 设置;"), ["45:00"])
         self.assertTrue(self.matches(root, "123456"))
 

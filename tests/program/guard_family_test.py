@@ -15,7 +15,7 @@ import unittest
 import dbus
 
 from guard_harness import GuardOnStoreTestCase, MockPolkit, faked_clock, wait_for
-from harness import seconds
+from harness import ARTEFACTS, seconds
 
 # Accounts every Debian system has (base-passwd), so that each can reach the bus as itself: the
 # bus looks up a connecting account's groups. The guard treats every account alike.
@@ -220,6 +220,39 @@ class FamilyHoursTest(FamilyTestCase):
 
     def wall_date(self):
         return time.strftime("%Y-%m-%d")
+
+
+class FamilyWindowTest(FamilyTestCase):
+    def test_each_window_shows_its_own_account_and_only_the_childs_comes_back(self):
+        guard = self.start_guard(env=faked_clock(f"{time.strftime('%Y-%m-%d')} 20:28:40"))
+        self.list_family(guard, a=("60:00", "07:00-20:30"), b=("60:00", "00:00-24:00"))
+        for session, uid in (("p1", P), ("a1", A), ("b1", B)):
+            self.logind.log_on(session, uid)
+        windows = {uid: self.start_window(uid, ["--verbose"]) for uid in (P, A, B)}
+        places = {}
+        for left, (uid, kind) in zip((10, 340, 670), ((P, "exempt"), (A, "limited"), (B, "limited"))):
+            shown = windows[uid].window()
+            self.assertIsNotNone(shown, windows[uid].stderr())
+            # Side by side, so that each can be seen.
+            self.display.xdotool("windowmove", str(shown[0]), str(left), "40")
+            self.assertTrue(wait_for(lambda: (windows[uid].window() or (0, 0, 0))[1] == left, 10))
+            places[uid] = windows[uid].window()
+            self.assertTrue(wait_for(lambda: f"shows the count of a {kind} account" in windows[uid].stderr(), 10),
+                            windows[uid].stderr())
+        # A parent's display holds no digits and stays as it is; a child's counts.
+        shots = {uid: windows[uid].display_pixels(places[uid]) for uid in (P, A, B)}
+        self.assertTrue(shots[P] != shots[A] and shots[P] != shots[B], "the parent's display shows a count")
+        self.assertTrue(wait_for(lambda: windows[A].display_pixels(places[A]) != shots[A], 10), "A's does not count")
+        self.assertTrue(windows[P].display_pixels(places[P]) == shots[P], "the parent's display changed")
+        # Both children hide their windows; at one minute before A's hours end, A's alone comes back.
+        for uid in (A, B):
+            window, x, y = places[uid]
+            self.display.xdotool("mousemove", str(x + 1 + 255 + 11), str(y + 1 + 5 + 11), "click", "1")
+            self.assertTrue(wait_for(lambda: not windows[uid].window(timeout=0.2), 10))
+        self.assertIsNotNone(windows[A].window(timeout=40), windows[A].stderr())
+        self.assertIsNone(windows[B].window(timeout=0.5))
+        ARTEFACTS.mkdir(parents=True, exist_ok=True)
+        self.display.screenshot(ARTEFACTS / "family-windows.png")
 
 
 class FamilyAuthorityTest(FamilyTestCase):

@@ -217,18 +217,18 @@ class Guard(StartedProcess):
 class GuardWindow(StartedProcess):
     """The window program run as an unprivileged account against the private bus."""
 
-    def __init__(self, display, bus, folder):
+    def __init__(self, display, bus, folder, uid=NOBODY, arguments=()):
         self.display = display
-        self.home = folder / "home"
+        self.home = folder / ("home" if uid == NOBODY else f"home-{uid}")
         self.home.mkdir(mode=0o700, exist_ok=True)
-        os.chown(self.home, NOBODY, NOBODY)
-        self.stderr_path = folder / "window.log"
+        os.chown(self.home, uid, uid)
+        self.stderr_path = folder / ("window.log" if uid == NOBODY else f"window-{uid}.log")
         env = dict(display.env, DBUS_SYSTEM_BUS_ADDRESS=bus.address, HOME=str(self.home),
                    XDG_RUNTIME_DIR=str(self.home), LC_ALL="C.UTF-8", XDG_CONFIG_DIRS=str(folder / "xdg"))
         with open(self.stderr_path, "w") as stderr:
-            os.chown(self.stderr_path, NOBODY, NOBODY)
+            os.chown(self.stderr_path, uid, uid)
             self.process = subprocess.Popen(
-                ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", str(folder / "vespra")],
+                ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups", str(folder / "vespra"), *arguments],
                 env=env, stdout=subprocess.DEVNULL, stderr=stderr, cwd="/")
 
     def window(self, name="^钟卫$", timeout=15):
@@ -288,8 +288,8 @@ class GuardTestCase(ProgramTestCase):
         self.guards.append(guard)
         return guard
 
-    def start_window(self):
-        window = GuardWindow(self.display, self.bus, self.window_folder)
+    def start_window(self, uid=NOBODY, arguments=()):
+        window = GuardWindow(self.display, self.bus, self.window_folder, uid, arguments)
         self.windows.append(window)
         return window
 
