@@ -28,8 +28,7 @@ public:
     // Lists the account (or changes it), and removes the accounts named, in one transaction.
     virtual void saveAccounts(const std::vector<AccountRecord>& changed, const std::vector<std::uint32_t>& removed) = 0;
     // The tick's save: each count and each day's use, in one transaction.
-    virtual void saveCounts(const std::vector<AccountRecord>& counts, const std::vector<DayUse>& use,
-                            bool durable) = 0;
+    virtual void saveCounts(const std::vector<AccountRecord>& counts, const std::vector<DayUse>& use, bool durable) = 0;
     // The account's use from the day `from` on, oldest first.
     virtual std::vector<DayUse> useSince(std::uint32_t account, const std::string& from) = 0;
     // Forgets the use of the days before `date`.

@@ -51,8 +51,7 @@ struct SqlCipherStore::Connection {
     std::optional<SqliteStatement> selectRow, resetDay, saveRemaining, saveAllowance, savePassword;
     std::optional<SqliteStatement> selectChecks, recordChecks, forgetOtherDays;
     bool ledgerMade = false;
-    std::optional<SqliteStatement> selectAccounts, saveAccount, removeAccount, saveCount, saveUse, selectUse,
-        forgetUse;
+    std::optional<SqliteStatement> selectAccounts, saveAccount, removeAccount, saveCount, saveUse, selectUse, forgetUse;
     bool familyMade = false;
 
     Connection(const std::filesystem::path& file, const std::string& key, Sharing sharing) : db(file, false) {

@@ -27,8 +27,7 @@ constexpr const char* SaveAccount =
 constexpr const char* RemoveAccount = "delete from 账户 where 账户=?";
 constexpr const char* SaveCount = "update 账户 set 日期=?, 剩余秒数=?, 额外秒数=? where 账户=?";
 constexpr const char* SaveUse = "insert or replace into 使用时间 (账户, 日期, 秒数, 额度秒数) values (?, ?, ?, ?)";
-constexpr const char* SelectUse =
-    "select 日期, 秒数, 额度秒数 from 使用时间 where 账户=? and 日期>=? order by 日期";
+constexpr const char* SelectUse = "select 日期, 秒数, 额度秒数 from 使用时间 where 账户=? and 日期>=? order by 日期";
 constexpr const char* ForgetUse = "delete from 使用时间 where 日期<?";
 
 int number(const std::string& text) {
@@ -98,7 +97,8 @@ std::vector<AccountRecord> SqlCipherStore::readAccounts() {
     return accounts;
 }
 
-void SqlCipherStore::saveAccounts(const std::vector<AccountRecord>& changed, const std::vector<std::uint32_t>& removed) {
+void SqlCipherStore::saveAccounts(const std::vector<AccountRecord>& changed,
+                                  const std::vector<std::uint32_t>& removed) {
     inTransaction("保存账户到", true, [&](Connection& c) {
         makeFamily(c);
         for (const AccountRecord& r : changed)
@@ -119,8 +119,8 @@ void SqlCipherStore::saveCounts(const std::vector<AccountRecord>& counts, const 
             run(prepared(c.db, c.saveCount, SaveCount),
                 {r.date, std::to_string(r.remaining), std::to_string(r.extra), std::to_string(r.account)});
         for (const DayUse& day : use)
-            run(prepared(c.db, c.saveUse, SaveUse), {std::to_string(day.account), day.date,
-                                                     std::to_string(day.seconds), std::to_string(day.allowance)});
+            run(prepared(c.db, c.saveUse, SaveUse),
+                {std::to_string(day.account), day.date, std::to_string(day.seconds), std::to_string(day.allowance)});
     });
 }
 
@@ -134,8 +134,8 @@ std::vector<DayUse> SqlCipherStore::useSince(std::uint32_t account, const std::s
         select.bind(1, std::to_string(account));
         select.bind(2, from);
         while (select.step())
-            days.push_back(DayUse{account, select.columnText(0), number(select.columnText(1)),
-                                  number(select.columnText(2))});
+            days.push_back(
+                DayUse{account, select.columnText(0), number(select.columnText(1)), number(select.columnText(2))});
     } catch (const SqliteFailure& failure) {
         fail("读取使用时间从", failure);
     }

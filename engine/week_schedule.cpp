@@ -98,8 +98,7 @@ std::optional<std::array<DayHours, 7>> parseWeekHours(std::string_view text) {
 }
 
 std::string formatWeekHours(const std::array<DayHours, 7>& hours) {
-    return joined(hours,
-                  [](const DayHours& day) { return clockText(day.from) + "-" + clockText(day.to); });
+    return joined(hours, [](const DayHours& day) { return clockText(day.from) + "-" + clockText(day.to); });
 }
 
 }  // namespace vespra

@@ -142,11 +142,10 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
                                  "CountedSessionTypes 里的“" + type + "”不是会话类型（小写字母和数字，例如 tty）。");
             seenTypes = true;
         } else {
-            throw failAt(
-                lineNumber,
-                "不认识的设置“" + key +
-                    "”（只有 DbPassword、ShutdownCommand、CountedSessionTypes、CheckBurst、CheckEverySeconds、"
-                    "ChecksPerDay 和 PauseWhenLocked）。");
+            throw failAt(lineNumber,
+                         "不认识的设置“" + key +
+                             "”（只有 DbPassword、ShutdownCommand、CountedSessionTypes、CheckBurst、CheckEverySeconds、"
+                             "ChecksPerDay 和 PauseWhenLocked）。");
         }
     }
     return settings;

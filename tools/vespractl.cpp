@@ -150,7 +150,8 @@ private:
             const std::string extra = kind == QLatin1String("limited")
                                           ? vespra::countText(row.value(QStringLiteral("extra")).toInt())
                                           : std::string("-");
-            const std::string who = id == vespra::contract::MachineAccount ? std::string("machine") : std::to_string(id);
+            const std::string who =
+                id == vespra::contract::MachineAccount ? std::string("machine") : std::to_string(id);
             std::printf("%-10s %-16s %-8s %8s %8s %8s %s\n", who.c_str(),
                         (name.isEmpty() ? QStringLiteral("-") : name).toUtf8().constData(), kind.toUtf8().constData(),
                         left.c_str(), used.c_str(), extra.c_str(),

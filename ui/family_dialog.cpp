@@ -138,8 +138,8 @@ void FamilyDialog::reload() {
     for (std::size_t i = 0; i < accounts_.size(); ++i) {
         const FamilyAccount& account = accounts_[i];
         const QString name = account.account == contract::MachineAccount ? QStringLiteral("本机（未列入的账户）")
-                             : account.name.isEmpty()                     ? QStringLiteral("#%1").arg(account.account)
-                                                                          : account.name;
+                             : account.name.isEmpty()                    ? QStringLiteral("#%1").arg(account.account)
+                                                                         : account.name;
         accountList->addItem(account.account == contract::MachineAccount
                                  ? name
                                  : QStringLiteral("%1（%2）").arg(name, kindLabel(account.kind)));
@@ -161,10 +161,8 @@ void FamilyDialog::choose(int row) {
     const auto allowances = parseWeekAllowances(account.allowances.toStdString());
     const auto hours = parseWeekHours(account.hours.toStdString());
     for (std::size_t day = 0; day < 7; ++day) {
-        allowanceEdits[day]->setText(
-            QString::fromStdString(formatAllowance(allowances && account.kind == QLatin1String("limited")
-                                                       ? (*allowances)[day]
-                                                       : 3600)));
+        allowanceEdits[day]->setText(QString::fromStdString(
+            formatAllowance(allowances && account.kind == QLatin1String("limited") ? (*allowances)[day] : 3600)));
         const DayHours dayHours = hours ? (*hours)[day] : DayHours{};
         fromEdits[day]->setText(QString::fromStdString(clockText(dayHours.from)));
         toEdits[day]->setText(QString::fromStdString(clockText(dayHours.to)));
@@ -214,9 +212,9 @@ void FamilyDialog::save() {
     const QString kind = kindBox->currentData().toString();
     const bool limited = kind == QLatin1String("limited");
     try {
-        const QString refusal =
-            family_.setAccount(password_, account->account, kind, limited ? allowances.join(QLatin1Char(',')) : QString(),
-                               limited ? hours.join(QLatin1Char(',')) : QString());
+        const QString refusal = family_.setAccount(password_, account->account, kind,
+                                                   limited ? allowances.join(QLatin1Char(',')) : QString(),
+                                                   limited ? hours.join(QLatin1Char(',')) : QString());
         if (!refusal.isEmpty()) return say(refusal, true);
     } catch (const VespraError& error) {
         return say(QString::fromUtf8(error.what()), true);

@@ -150,9 +150,8 @@ void GuardControl::authorise(std::function<void(bool)> done) {
 }
 
 QDBusMessage GuardControl::familyCall(const QString& method, const QList<QVariant>& arguments) {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QString::fromLatin1(GuardServiceName), QString::fromLatin1(GuardObjectPath),
-                                       GuardInterface, method);
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(GuardServiceName),
+                                                       QString::fromLatin1(GuardObjectPath), GuardInterface, method);
     call.setArguments(arguments);
     const QDBusMessage reply = guard_.connection().call(call, QDBus::Block, CallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) fail(QDBusError(reply));
@@ -194,7 +193,10 @@ QString GuardControl::setAccount(const QString& password, std::uint32_t account,
 }
 
 QString GuardControl::grant(const QString& password, std::uint32_t account, std::uint32_t seconds) {
-    return familyCall(QStringLiteral("Grant"), {password, uint(account), uint(seconds)}).arguments().constFirst().toString();
+    return familyCall(QStringLiteral("Grant"), {password, uint(account), uint(seconds)})
+        .arguments()
+        .constFirst()
+        .toString();
 }
 
 std::vector<FamilyDay> GuardControl::history(const QString& password, std::uint32_t account, int days) {

@@ -103,7 +103,8 @@ FamilyActions FamilyGuard::tick(const std::vector<CountedSession>& sessions, boo
         if (session.locked) continue;
         const auto kind = kindOf(session.account);
         if (!kind && !machineCounting) continue;
-        if (kind == AccountKind::Limited && (paused(session.account) || secondsLeft(records_[session.account], time) == 0))
+        if (kind == AccountKind::Limited &&
+            (paused(session.account) || secondsLeft(records_[session.account], time) == 0))
             continue;
         using_.insert(session.account);
     }
@@ -117,7 +118,8 @@ FamilyActions FamilyGuard::tick(const std::vector<CountedSession>& sessions, boo
             next.remaining = std::max(next.remaining - 1, 0);
             counted.push_back(next);
         }
-        use.push_back(DayUse{account, time.date, used, found == records_.end() ? 0 : allowanceToday(found->second, time)});
+        use.push_back(
+            DayUse{account, time.date, used, found == records_.end() ? 0 : allowanceToday(found->second, time)});
     }
     const bool durable = ++savesSinceFlush_ >= FlushEveryTicks;
     store_.saveCounts(counted, use, durable);
@@ -148,7 +150,8 @@ FamilyActions FamilyGuard::tick(const std::vector<CountedSession>& sessions, boo
         ending.insert(MachineRow);
         endSessionsOf(MachineRow, [this](const CountedSession& s) { return !records_.count(s.account); });
     }
-    for (auto it = endingIn_.begin(); it != endingIn_.end();) it = ending.count(it->first) ? std::next(it) : endingIn_.erase(it);
+    for (auto it = endingIn_.begin(); it != endingIn_.end();)
+        it = ending.count(it->first) ? std::next(it) : endingIn_.erase(it);
     actions.powerOff = allOut;
     return actions;
 }
@@ -156,8 +159,8 @@ FamilyActions FamilyGuard::tick(const std::vector<CountedSession>& sessions, boo
 GuardState FamilyGuard::stateOf(std::uint32_t account, const std::vector<CountedSession>& sessions) const {
     const auto found = records_.find(account);
     if (found == records_.end()) return GuardState{};
-    if (found->second.kind == AccountKind::Exempt) return GuardState{std::string(UnlimitedDisplay), false, false,
-                                                                      std::string(UnlimitedHint)};
+    if (found->second.kind == AccountKind::Exempt)
+        return GuardState{std::string(UnlimitedDisplay), false, false, std::string(UnlimitedHint)};
     const int left = secondsLeft(found->second, now());
     const std::string text = countText(left);
     if (paused(account)) return GuardState{text, left > 0, false, std::string(PausedHint)};

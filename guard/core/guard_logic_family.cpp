@@ -57,9 +57,8 @@ void GuardLogic::sessionsNow(std::vector<CountedSession> sessions) {
                      [](const CountedSession& session) { return !session.locked; });
     std::set<QString> ids;
     for (const CountedSession& session : machine) ids.insert(session.id);
-    const bool began = std::any_of(ids.begin(), ids.end(), [this](const QString& id) {
-        return !machineSessionIds_.count(id);
-    });
+    const bool began =
+        std::any_of(ids.begin(), ids.end(), [this](const QString& id) { return !machineSessionIds_.count(id); });
     machineSessionIds_ = ids;
     if (began)
         logOn();
@@ -168,11 +167,10 @@ QVariantMap GuardLogic::accountRow(std::uint32_t account, const std::string& nam
                     {QStringLiteral("extra"), 0},
                     {QStringLiteral("used"), 0},
                     {QStringLiteral("counting"), false}};
-    const bool loggedOn = std::any_of(sessionList_.begin(), sessionList_.end(), [account](const CountedSession& s) {
-        return s.account == account && !s.locked;
-    });
-    row[QStringLiteral("sessions")] = int(std::count_if(sessionList_.begin(), sessionList_.end(),
-                                                        [account](const CountedSession& s) { return s.account == account; }));
+    const bool loggedOn = std::any_of(sessionList_.begin(), sessionList_.end(),
+                                      [account](const CountedSession& s) { return s.account == account && !s.locked; });
+    row[QStringLiteral("sessions")] = int(std::count_if(
+        sessionList_.begin(), sessionList_.end(), [account](const CountedSession& s) { return s.account == account; }));
     if (kind == QLatin1String(contract::MachineKind)) {
         row[QStringLiteral("allowances")] = QString::fromStdString(engine_.CachedSetTime);
         row[QStringLiteral("left")] = secondsOf(now.display);
@@ -217,8 +215,8 @@ void GuardLogic::accounts(const CallerId& caller, const QString& password, Guard
     });
 }
 
-void GuardLogic::setAccount(const CallerId& caller, const QString& password, std::uint32_t account,
-                            const QString& kind, const QString& allowances, const QString& hours, GuardReply reply) {
+void GuardLogic::setAccount(const CallerId& caller, const QString& password, std::uint32_t account, const QString& kind,
+                            const QString& allowances, const QString& hours, GuardReply reply) {
     if (!family_) return reply(refusal(contract::FailedError, NoFamily));
     const auto listedKind = kindNamed(kind.toStdString());
     if (!listedKind && kind != QLatin1String(contract::MachineKind))

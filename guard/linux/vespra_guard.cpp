@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
     const vespra::CheckLimiter::Budget budget{settings.checkBurst, std::chrono::seconds(settings.checkEverySeconds),
                                               settings.checksPerDay};
     vespra::BusCallers callers(bus);
-    vespra::GuardLogic logic(engine, view, callers, &store, budget, [&clock] { return clock.todayText(); },
-                             vespra::msecsUntilTomorrow);
+    vespra::GuardLogic logic(
+        engine, view, callers, &store, budget, [&clock] { return clock.todayText(); }, vespra::msecsUntilTomorrow);
     callers.onGone([&](const QString& name) { logic.forgetCaller(name); });
     vespra::LocalWallClock wallClock;
     vespra::FamilyGuard family(store, wallClock);

@@ -218,9 +218,9 @@ void PipeServer::setLogic(GuardLogic& logic) {
             [this](const CallerId& target, const QString& kind, const QString& display, bool startEnabled,
                    bool counting, const QString& trayHint) {
                 if (PipeConnection* connection = find(target))
-                    connection->send({{QStringLiteral("signal"), QStringLiteral("AccountChanged")},
-                                      {QStringLiteral("args"),
-                                       QJsonArray{kind, display, startEnabled, counting, trayHint}}});
+                    connection->send(
+                        {{QStringLiteral("signal"), QStringLiteral("AccountChanged")},
+                         {QStringLiteral("args"), QJsonArray{kind, display, startEnabled, counting, trayHint}}});
             });
     connect(logic_, &GuardLogic::accountShowWindow, this, [this](const CallerId& target) {
         if (PipeConnection* connection = find(target))

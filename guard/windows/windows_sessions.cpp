@@ -71,8 +71,8 @@ bool isLocked(DWORD session) {
     if (!WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, SessionInfoEx, &data, &bytes) || !data)
         return false;
     const auto* info = reinterpret_cast<const SessionInfoEx_*>(data);
-    const bool locked = bytes >= sizeof(SessionInfoEx_) && info->Level == 1 &&
-                        info->Data.Level1.SessionFlags == SessionStateLock;
+    const bool locked =
+        bytes >= sizeof(SessionInfoEx_) && info->Level == 1 && info->Data.Level1.SessionFlags == SessionStateLock;
     WTSFreeMemory(data);
     return locked;
 }
@@ -156,8 +156,8 @@ void WindowsSessions::relist() {
     std::map<unsigned long, CountedSession> now;
     for (const WindowsSession& session : source_.list())
         if (!session.user.isEmpty() && !session.remote)
-            now[session.id] = CountedSession{QString::number(session.id), session.account,
-                                             trustLocks_ && session.locked};
+            now[session.id] =
+                CountedSession{QString::number(session.id), session.account, trustLocks_ && session.locked};
     for (const auto& [id, session] : now)
         if (!counted_.count(id))
             qCDebug(logSessions).noquote() << "session" << id << "of account" << session.account << "is counted";

@@ -17,8 +17,8 @@ namespace vespra {
 // One session as Windows lists it.
 struct WindowsSession {
     unsigned long id = 0;
-    QString user;         // empty: no one is logged on in it (session 0, a log-on screen)
-    bool remote = false;  // Remote Desktop: not counted, as ssh is not on Linux
+    QString user;               // empty: no one is logged on in it (session 0, a log-on screen)
+    bool remote = false;        // Remote Desktop: not counted, as ssh is not on Linux
     std::uint32_t account = 0;  // the user's RID; 0 when it cannot be told
     bool locked = false;        // locked by the system (WTS_SESSIONSTATE_LOCK)
 };

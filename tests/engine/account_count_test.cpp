@@ -46,11 +46,11 @@ TEST(WeekSchedule, TextsAreReadAndWrittenAlike) {
     EXPECT_EQ(formatWeekHours(*parseWeekHours("07:00-20:30,00:00-24:00,07:00-20:30,07:00-20:30,07:00-20:30,"
                                               "09:00-22:00,09:00-22:00")),
               "07:00-20:30,00:00-24:00,07:00-20:30,07:00-20:30,07:00-20:30,09:00-22:00,09:00-22:00");
-    for (const char* bad : {"", "60", "60:60", "1440:01", "-1:00", "60:00,60:00", "60:00,,60:00,60:00,60:00,60:00,60:00",
-                            "6O:00", " 60:00"})
+    for (const char* bad : {"", "60", "60:60", "1440:01", "-1:00", "60:00,60:00",
+                            "60:00,,60:00,60:00,60:00,60:00,60:00", "6O:00", " 60:00"})
         EXPECT_FALSE(parseWeekAllowances(bad)) << bad;
-    for (const char* bad : {"", "20:30-07:00", "07:00-07:00", "07:00-24:01", "7:00-20:30", "07:00–20:30",
-                            "07:00-20:60", "07:00-20:30,07:00-20:30"})
+    for (const char* bad : {"", "20:30-07:00", "07:00-07:00", "07:00-24:01", "7:00-20:30", "07:00–20:30", "07:00-20:60",
+                            "07:00-20:30,07:00-20:30"})
         EXPECT_FALSE(parseWeekHours(bad)) << bad;
 }
 
@@ -72,12 +72,12 @@ TEST(AccountCount, AllowedHoursCutWhatIsLeft) {
     const struct {
         int hours, minutes, left;
     } cases[] = {
-        {6, 59, 0},          // before the hours begin
-        {7, 0, 3600},        // they begin
-        {19, 0, 3600},       // the whole allowance still fits
-        {20, 0, 30 * 60},    // the hours end first
-        {20, 29, 60},        // "01:00": the window comes back
-        {20, 30, 0},         // they have ended
+        {6, 59, 0},        // before the hours begin
+        {7, 0, 3600},      // they begin
+        {19, 0, 3600},     // the whole allowance still fits
+        {20, 0, 30 * 60},  // the hours end first
+        {20, 29, 60},      // "01:00": the window comes back
+        {20, 30, 0},       // they have ended
         {23, 59, 0},
     };
     for (const auto& c : cases)

@@ -377,7 +377,6 @@ TEST_F(EngineTest, AllowanceAloneKeepsThePassword) {
     EXPECT_EQ(stored().setTime, "20:00");
 }
 
-
 TEST_F(EngineTest, ExtraTimeIsAddedAndSavedForTodayOnly) {
     start({"2026/12/15", "45:00", "03:10", "480759"});
     engine.grantExtra(10 * 60);

@@ -173,8 +173,9 @@ TEST_F(FamilyLogicTest, AllowedHoursEndingBringOnlyThatChildsWindowBackThenEndIt
     std::map<CallerId, QString> shown;
     QObject::connect(&logic, &GuardLogic::accountShowWindow, [&](const CallerId& target) { cameBack << target; });
     QObject::connect(&logic, &GuardLogic::accountChanged,
-                     [&](const CallerId& target, const QString&, const QString& display, bool, bool,
-                         const QString&) { shown[target] = display; });
+                     [&](const CallerId& target, const QString&, const QString& display, bool, bool, const QString&) {
+                         shown[target] = display;
+                     });
     logic.sessionsNow({session("a1", A), session("b1", B)});
     wall.time = wallTimeOf(wall.time.day, 20 * 3600 + 29 * 60);
     ASSERT_TRUE(waitFor([&] { return !cameBack.isEmpty(); }));

@@ -25,11 +25,11 @@ namespace {
 
 using test::FakeAutostart;
 using test::FakeCallers;
-using test::waitFor;
 using test::FakeClock;
 using test::FakeShutdown;
 using test::MemoryStore;
 using test::PlainPasswords;
+using test::waitFor;
 
 class GuardLogicTest : public ::testing::Test {
 protected:

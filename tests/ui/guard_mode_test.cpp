@@ -49,9 +49,9 @@ struct GuardParts {
     GuardParts(const std::filesystem::path& folder, const QString& address, CheckBudget budget)
         : bus(QDBusConnection::connectToBus(address, QStringLiteral("guard ") + address)),
           store(folder / "set.db", TestKey),
-          engine(store, passwords, clock, autostart, shutdown, view, folder / "vespra"),
-          callers(bus), logic(engine, view, callers, &store, budget, [this] { return clock.todayText(); },
-                              msecsUntilTomorrow),
+          engine(store, passwords, clock, autostart, shutdown, view, folder / "vespra"), callers(bus),
+          logic(
+              engine, view, callers, &store, budget, [this] { return clock.todayText(); }, msecsUntilTomorrow),
           object(logic, bus) {
         callers.onGone([this](const QString& name) { logic.forgetCaller(name); });
         logic.setFamily(family, shutdown, names);
