@@ -124,15 +124,14 @@ private:
         return answer.ok() && !answer.values.isEmpty() ? answer.values.front().toList() : QVariantList();
     }
 
+    // For a read: the password when asked for it, else none (the caller's own account, or root's all).
+    std::optional<QString> readersWord() { return options_.askPassword ? parentsWord() : QString(); }
+
     int status() {
-        QString password;
-        if (options_.askPassword) {
-            const auto word = parentsWord();
-            if (!word) return 1;
-            password = *word;
-        }
+        const auto password = readersWord();
+        if (!password) return 1;
         int result = 0;
-        const QVariantList accounts = rows(QStringLiteral("Accounts"), {password}, result);
+        const QVariantList accounts = rows(QStringLiteral("Accounts"), {*password}, result);
         if (result) return result;
         std::printf("%-10s %-16s %-8s %8s %8s %8s %s\n", "ACCOUNT", "NAME", "KIND", "LEFT", "USED", "EXTRA",
                     "COUNTING");
@@ -212,14 +211,10 @@ private:
     int history(const std::string& who) {
         const auto id = account(who, false);
         if (!id) return 1;
-        QString password;
-        if (options_.askPassword) {
-            const auto word = parentsWord();
-            if (!word) return 1;
-            password = *word;
-        }
+        const auto password = readersWord();
+        if (!password) return 1;
         int result = 0;
-        const QVariantList days = rows(QStringLiteral("History"), {password, uint(*id), options_.days}, result);
+        const QVariantList days = rows(QStringLiteral("History"), {*password, uint(*id), options_.days}, result);
         if (result) return result;
         if (options_.csv) std::printf("date,seconds,allowance\n");
         for (const QVariant& value : days) {
