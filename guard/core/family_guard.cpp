@@ -59,8 +59,15 @@ void FamilyGuard::startDays(const WallTime& now) {
 int FamilyGuard::usedToday(std::uint32_t account) const {
     const auto found = used_.find(account);
     if (found != used_.end()) return found->second;
-    const auto stored = store_.useSince(account, clock_.now().date);
-    return stored.empty() ? 0 : stored.back().seconds;
+    const std::string today = clock_.now().date;
+    try {
+        // The day's own row: a clock set back reads no later day's.
+        for (const DayUse& day : store_.useSince(account, today))
+            if (day.date == today) return day.seconds;
+    } catch (const VespraError&) {
+        // Counted from nothing: the count itself is not the use's, and the tick reports the store.
+    }
+    return 0;
 }
 
 int FamilyGuard::allowanceToday(const AccountRecord& record, const WallTime& now) const {
@@ -96,7 +103,13 @@ bool FamilyGuard::everyoneOut(const std::vector<CountedSession>& sessions, bool 
 
 FamilyActions FamilyGuard::tick(const std::vector<CountedSession>& sessions, bool machineCounting, bool machineOut) {
     const WallTime time = now();
-    startDays(time);
+    FamilyActions actions;
+    try {
+        startDays(time);
+    } catch (const VespraError& error) {
+        // Yesterday's counts go on: less time, never a day given twice.
+        actions.failure = error.what();
+    }
     std::vector<AccountRecord> counted;
     std::set<std::uint32_t> using_;
     for (const CountedSession& session : sessions) {
@@ -122,11 +135,15 @@ FamilyActions FamilyGuard::tick(const std::vector<CountedSession>& sessions, boo
             DayUse{account, time.date, used, found == records_.end() ? 0 : allowanceToday(found->second, time)});
     }
     const bool durable = ++savesSinceFlush_ >= FlushEveryTicks;
-    store_.saveCounts(counted, use, durable);
-    if (durable) savesSinceFlush_ = 0;
+    try {
+        store_.saveCounts(counted, use, durable);
+        if (durable) savesSinceFlush_ = 0;
+    } catch (const VespraError& error) {
+        actions.failure = error.what();
+    }
+    // Counted whether saved or not: a store that refuses must not give the time back.
     for (const AccountRecord& record : counted) records_[record.account] = record;
 
-    FamilyActions actions;
     const bool allOut = everyoneOut(sessions, machineOut);
     auto endSessionsOf = [&](std::uint32_t key, const std::function<bool(const CountedSession&)>& whose) {
         int& wait = endingIn_[key];

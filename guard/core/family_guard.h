@@ -40,6 +40,8 @@ struct FamilyActions {
     QStringList endSessions;
     // Everyone logged on is out of time.
     bool powerOff = false;
+    // What the store refused this second, if anything (the counts went on all the same).
+    std::string failure;
 };
 
 // A family's accounts on the guard: who is a parent (never counted, never

@@ -76,14 +76,10 @@ void GuardLogic::updateFamilyTick() {
 }
 
 void GuardLogic::familyTick() {
-    FamilyActions actions;
-    try {
-        actions = family_->tick(sessionList_, tick_.isActive(), view_.shown().display == TimeUsedUp);
-        familyFailure_.clear();
-    } catch (const VespraError& error) {
-        if (familyFailure_ != error.what()) view_.reportError(error.what());
-        familyFailure_ = error.what();
-    }
+    const FamilyActions actions = family_->tick(sessionList_, tick_.isActive(), view_.shown().display == TimeUsedUp);
+    // A failure is reported at the start of each run of it.
+    if (!actions.failure.empty() && familyFailure_ != actions.failure) view_.reportError(actions.failure);
+    familyFailure_ = actions.failure;
     publishFaces(true);
     for (std::uint32_t account : actions.comeBack)
         for (const auto& [caller, face] : faces_)
@@ -265,6 +261,10 @@ void GuardLogic::grant(const CallerId& caller, const QString& password, std::uin
         if (authority == Authority::WrongPassword) return answer(QString::fromUtf8(WrongPasswordMessage));
         if (authority != Authority::Parent) return answer(QString::fromUtf8(ParentsOnly));
         try {
+            // The machine's row not read yet (no one counted on it so far): read now, so that the extra is added to it.
+            if (account == contract::MachineAccount && !engine_.rowRead()) startUp();
+            if (account == contract::MachineAccount && !engine_.rowRead())
+                return GuardAnswer{{}, contract::FailedError, QString::fromStdString(startUpFailure_)};
             if (account == contract::MachineAccount)
                 engine_.grantExtra(int(seconds));
             else

@@ -137,6 +137,29 @@ TEST_F(FamilyLogicTest, TwoSessionsOfOneAccountCountOnceAndALockedOneNotAtAll) {
     EXPECT_EQ(store.row.remaining, "30:00");
 }
 
+TEST_F(FamilyLogicTest, AStoreThatRefusesTheTicksSaveIsReportedOnceAndTheCountGoesOn) {
+    list(A, "limited", "60:00");
+    QStringList reported;
+    QObject::connect(&logic, &GuardLogic::report, [&](const QString& text) { reported << text; });
+    familyStore.failing = true;
+    logic.sessionsNow({session("a1", A)});
+    const auto left = [&] {
+        const QVariantList rows =
+            call([&](GuardReply r) { logic.accounts("system", "", std::move(r)); }).value.toList();
+        for (const QVariant& row : rows)
+            if (row.toMap().value("account").toUInt() == A) return row.toMap().value("left").toInt();
+        return -1;
+    };
+    ASSERT_TRUE(ticked(3));
+    EXPECT_EQ(reported, QStringList{"无法保存账户的剩余时间：磁盘已满。"});
+    EXPECT_LE(left(), 3600 - 2) << "counted in memory all the same";
+    EXPECT_EQ(remaining(A), 3600);
+    familyStore.failing = false;
+    ASSERT_TRUE(ticked(1));
+    EXPECT_EQ(remaining(A), left()) << "saved again once the store lets";
+    EXPECT_EQ(reported.size(), 1);
+}
+
 TEST_F(FamilyLogicTest, TheMachinesRowEndsItsOwnSessionsOnlyWhileAParentIsOn) {
     store.row.remaining = "00:02";
     list(P, "exempt");

@@ -61,6 +61,7 @@ public:
     std::map<std::uint32_t, AccountRecord> accounts;
     std::map<std::pair<std::uint32_t, std::string>, DayUse> use;
     int tickSaves = 0;
+    bool failing = false;  // each tick's save refused, as a full disk refuses it
 
     std::vector<AccountRecord> readAccounts() override {
         std::vector<AccountRecord> records;
@@ -73,6 +74,7 @@ public:
     }
     void saveCounts(const std::vector<AccountRecord>& counts, const std::vector<DayUse>& days, bool) override {
         ++tickSaves;
+        if (failing) throw VespraError("无法保存账户的剩余时间：磁盘已满。");
         for (const AccountRecord& record : counts) {
             AccountRecord& kept = accounts[record.account];
             kept.date = record.date, kept.remaining = record.remaining, kept.extra = record.extra;
