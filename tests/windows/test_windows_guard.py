@@ -79,6 +79,13 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
             raise AssertionError(f"{command}: exit {result.returncode}: {text}")
         return result.returncode, text
 
+    def vespractl(self, *words, password):
+        """vespractl.exe as the installer put it, the password on its standard input: (exit status, output)."""
+        result = subprocess.run(["wine", f"{PROGRAM}\\vespractl.exe", *words], input=(password + "\n").encode(),
+                                env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        return subprocess.CompletedProcess(result.args, result.returncode,
+                                           result.stdout.decode("utf-8", "replace").replace("\r", ""))
+
     def log_tail(self):
         return self.services_log.read_bytes().decode("utf-8", "replace")[-3000:]
 
@@ -298,6 +305,17 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         def row(account):
             return {r["account"]: r for r in self.call("Accounts", "480759")["value"]}[account]
 
+        # vespractl.exe, installed beside the window, on the same pipe: extra time for B, today only.
+        granted = self.vespractl("--ask-password", "grant", "1002", "5:00", password="480759")
+        self.assertEqual(granted.returncode, 0, granted.stdout)
+        self.assertEqual(row(1002)["extra"], 300)
+        refused = self.vespractl("--ask-password", "grant", "1002", "5:00", password="111111")
+        self.assertEqual(refused.returncode, 1, refused.stdout)
+        self.assertIn("密码错了", refused.stdout)
+        status = self.vespractl("--ask-password", "status", password="480759")
+        self.assertEqual(status.returncode, 0, status.stdout)
+        self.assertIn("machine", status.stdout)
+        self.assertIn("1002", status.stdout)
         relist("1 pat rid=1000\n2 ann rid=1001\n3 ben rid=1002 locked\n")
         self.assertTrue(wait_for(lambda: logoffs.exists() and "2" in logoffs.read_text().split(), 60),
                         self.log_tail())
@@ -306,9 +324,9 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         # B's session is locked: not counted, while the parent's use goes on.
         used = row(1000)["used"]
         self.assertTrue(wait_for(lambda: row(1000)["used"] >= used + 3, 30))
-        self.assertEqual((row(1002)["counting"], row(1002)["left"]), (False, 3600))
+        self.assertEqual((row(1002)["counting"], row(1002)["left"]), (False, 3600 + 300))
         relist("1 pat rid=1000\n2 ann rid=1001\n3 ben rid=1002\n")
-        self.assertTrue(wait_for(lambda: row(1002)["counting"] and row(1002)["left"] < 3600, 30))
+        self.assertTrue(wait_for(lambda: row(1002)["counting"] and row(1002)["left"] < 3600 + 300, 30))
         # A alone, out of time: the power-off.
         relist("2 ann rid=1001\n")
         self.assertTrue(wait_for(record.exists, 60), self.log_tail())
