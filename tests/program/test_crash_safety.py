@@ -68,7 +68,7 @@ class CrashSafetyTest(ProgramTestCase):
                                 "-ex", "set breakpoint pending on",
                                 "-ex", 'break sqlite3_exec if $_streq((const char*)$rsi, "COMMIT")',
                                 "-ex", "echo attached\\n", "-ex", "continue", "-ex", "echo stopped\\n",
-                                "-ex", "bt 3", "-ex", "kill"],
+                                "-ex", "bt 6", "-ex", "kill"],
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         lines = []
         for line in gdb.stdout:
