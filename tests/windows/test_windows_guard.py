@@ -282,7 +282,10 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         only A's session is logged off; B's locked session is not counted; A alone out of time
         powers off."""
         self.stop_guard()
-        (self.data / "vespra.ini").write_text(f"ShutdownCommand='{TEST}\\shutdown.exe' -s -t 0\n")
+        # Every call below checks the password anew (each probe is a connection of its own): a budget
+        # this test does not spend.
+        (self.data / "vespra.ini").write_text(f"ShutdownCommand='{TEST}\\shutdown.exe' -s -t 0\n"
+                                              "CheckBurst=100000\nChecksPerDay=100000\n")
         record, logoffs = self.test / "shutdown-record.txt", self.test / "family.txt.logoff"
         for stale in (record, self.test / "shutdown-fail", logoffs):
             stale.unlink(missing_ok=True)
@@ -303,7 +306,9 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
             self.assertEqual(self.probe("control", "128"), "sent")
 
         def row(account):
-            return {r["account"]: r for r in self.call("Accounts", "480759")["value"]}[account]
+            answer = self.call("Accounts", "480759")
+            self.assertIn("value", answer, answer)
+            return {r["account"]: r for r in answer["value"]}[account]
 
         # vespractl.exe, installed beside the window, on the same pipe: extra time for B, today only.
         granted = self.vespractl("--ask-password", "grant", "1002", "5:00", password="480759")
