@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "time_text.h"
+
 namespace vespra {
 namespace {
 
@@ -87,7 +89,7 @@ void applySchedule(AccountRecord& record, const WeekSchedule& schedule, const Wa
 
 std::string countText(int seconds) {
     seconds = std::max(seconds, 0);
-    return padded(seconds / 60, 2) + ":" + padded(seconds % 60, 2);
+    return formatCountdown(seconds / 60, seconds % 60);
 }
 
 }  // namespace vespra

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "time_text.h"
+
 namespace vespra {
 namespace {
 
@@ -83,7 +85,7 @@ std::optional<int> parseAllowance(std::string_view text) {
     return total;
 }
 
-std::string formatAllowance(int seconds) { return padded(seconds / 60) + ":" + padded(seconds % 60); }
+std::string formatAllowance(int seconds) { return formatCountdown(seconds / 60, seconds % 60); }
 
 std::optional<std::array<int, 7>> parseWeekAllowances(std::string_view text) {
     return week<int>(text, [](std::string_view part) { return parseAllowance(part); });

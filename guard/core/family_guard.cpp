@@ -4,15 +4,10 @@
 #include <algorithm>
 
 #include "allowance_engine.h"
+#include "guard_contract.h"
 #include "vespra_error.h"
 
 namespace vespra {
-namespace {
-
-// The key under which the machine's row's sessions are asked to end again.
-constexpr std::uint32_t MachineRow = 0xffffffffu;
-
-}  // namespace
 
 FamilyGuard::FamilyGuard(FamilyStore& store, WallClock& clock) : store_(store), clock_(clock) {}
 
@@ -164,8 +159,8 @@ FamilyActions FamilyGuard::tick(const std::vector<CountedSession>& sessions, boo
         }
     }
     if (machineOut && !allOut && !machineSessions(sessions).empty()) {
-        ending.insert(MachineRow);
-        endSessionsOf(MachineRow, [this](const CountedSession& s) { return !records_.count(s.account); });
+        ending.insert(contract::MachineAccount);
+        endSessionsOf(contract::MachineAccount, [this](const CountedSession& s) { return !records_.count(s.account); });
     }
     for (auto it = endingIn_.begin(); it != endingIn_.end();)
         it = ending.count(it->first) ? std::next(it) : endingIn_.erase(it);

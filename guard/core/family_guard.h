@@ -86,7 +86,6 @@ public:
     std::vector<DayUse> history(std::uint32_t account, int days);
 
     static constexpr int EndAgainTicks = 10;
-    static constexpr int FlushEveryTicks = 30;
 
 private:
     WallTime now() const { return clock_.now(); }
@@ -106,6 +105,7 @@ private:
     // until its sessions are asked to end again.
     std::set<std::uint32_t> cameBack_;
     std::map<std::uint32_t, int> endingIn_;
+    // Durable every FlushEveryTicks saves, as the machine's row is.
     int savesSinceFlush_ = 0;
 };
 

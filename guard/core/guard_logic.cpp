@@ -125,15 +125,17 @@ void GuardLogic::updateTick() {
         tick_.stop();
 }
 
-void GuardLogic::expectWindowsToCount() {
-    if (++ticksSinceChanged_ >= ResyncTicks) {
-        expected_ = GuardState{"", false, false, ""};  // nothing matches it: Changed comes
+void GuardLogic::expectWindowsToCount() { expectOneSecond(expected_, ticksSinceChanged_); }
+
+void GuardLogic::expectOneSecond(GuardState& expected, int& ticksSinceChanged) {
+    if (++ticksSinceChanged >= ResyncTicks) {
+        expected = GuardState{"", false, false, ""};  // nothing matches it: a change is sent
         return;
     }
-    if (!expected_.counting) return;
-    if (const auto next = nextDisplay(expected_.display)) {
-        expected_.display = *next;
-        expected_.trayHint = std::string(CountingHintPrefix) + *next;
+    if (!expected.counting) return;
+    if (const auto next = nextDisplay(expected.display)) {
+        expected.display = *next;
+        expected.trayHint = std::string(CountingHintPrefix) + *next;
     }
 }
 

@@ -156,6 +156,9 @@ private:
     void publish();
     // What every window shows after counting one second by itself.
     void expectWindowsToCount();
+    // What a window that was told `expected` shows a second later, counting by
+    // itself; every ResyncTicks seconds nothing, so that it is told again.
+    static void expectOneSecond(GuardState& expected, int& ticksSinceChanged);
     void armMidnight();
     void onTick();
 

@@ -107,16 +107,7 @@ void GuardLogic::publishFaces(bool ticked) {
         const auto [kind, now] = faceOf(face.account);
         // A window of the machine's row follows Changed, as every window did.
         if (kind == QLatin1String(contract::MachineKind) && face.kind == kind) continue;
-        if (ticked) {
-            if (++face.ticksSinceChanged >= ResyncTicks) {
-                face.expected = GuardState{"", false, false, ""};
-            } else if (face.expected.counting) {
-                if (const auto next = nextDisplay(face.expected.display)) {
-                    face.expected.display = *next;
-                    face.expected.trayHint = std::string(CountingHintPrefix) + *next;
-                }
-            }
-        }
+        if (ticked) expectOneSecond(face.expected, face.ticksSinceChanged);
         if (face.kind == kind && face.expected == now) continue;
         face.kind = kind;
         face.expected = now;
