@@ -42,9 +42,11 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
 apt_options=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
              -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache")
+# shellcheck source=apt-wait.sh
+. "$root/scripts/apt-wait.sh"
 cd "$work"
 if ! stage sources; then
-  apt-get "${apt_options[@]}" update -qq >&2
+  apt_get "${apt_options[@]}" update -qq >&2
   for package in "qt6-base=$qt_version" "sqlcipher=$sqlcipher_version" "libtomcrypt=$tomcrypt_version" \
                  "libsodium=$sodium_version"; do
     apt-get "${apt_options[@]}" source --only-source "$package" >&2
