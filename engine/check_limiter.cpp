@@ -12,8 +12,9 @@ int CheckLimiter::countedBefore(std::uint32_t account, const std::string& day) {
     try {
         return ledger_->checksOn(account, day);
     } catch (const VespraError&) {
-        // A store that cannot be read now: the checks of this run still count.
-        return 0;
+        // A store that cannot be read now: no check until it can be, rather
+        // than a day's budget again after each restart.
+        return budget_.daily;
     }
 }
 
@@ -33,15 +34,17 @@ bool CheckLimiter::allow(std::uint32_t account, const std::string& day, Clock::t
     a.tokens = std::min<double>(budget_.burst, a.tokens + earned);
     a.refilled = now;
     if (a.tokens < 1.0 || a.today >= budget_.daily) return false;
-    a.tokens -= 1.0;
-    ++a.today;
     if (ledger_) {
         try {
-            ledger_->recordChecks(account, day, a.today);
+            ledger_->recordChecks(account, day, a.today + 1);
         } catch (const VespraError&) {
-            // Counted in memory all the same; the next check writes it again.
+            // A check that cannot be recorded is not made: a restart would
+            // otherwise give it back.
+            return false;
         }
     }
+    a.tokens -= 1.0;
+    ++a.today;
     return true;
 }
 

@@ -72,6 +72,14 @@ struct SqlCipherStore::Connection {
                 throw;
         }
         db.exec("PRAGMA synchronous=NORMAL");
+        if (sharing == Sharing::Exclusive) {
+            // The guard's journal is kept when the store is closed: a start
+            // that follows, with the disk filled meanwhile by someone else,
+            // then needs no new file, and a commit reuses the journal's own
+            // blocks, so that the count is still saved.
+            int keep = 1;
+            sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+        }
     }
 };
 

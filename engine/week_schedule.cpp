@@ -34,6 +34,7 @@ std::optional<std::array<T, 7>> week(std::string_view text, Parse parse) {
         const std::size_t comma = text.find(',', start);
         parts.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (comma == std::string_view::npos) break;
+        if (parts.size() == 7) return std::nullopt;  // an eighth part: no need to split the rest
         start = comma + 1;
     }
     if (parts.size() != 1 && parts.size() != 7) return std::nullopt;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 // What the guard offers its windows, whatever carries it (the system bus on
@@ -34,12 +36,27 @@ inline constexpr std::uint32_t MachineAccount = 0xffffffffu;
 
 enum class Kind { Property, Signal, Method };
 
+// The longest text each kind of argument may be, in characters: a password is
+// at most 64 digits; an allowance "mm:ss"; an account's kind "limited";
+// a week's allowances seven "1440:00" and its allowed hours seven
+// "HH:MM-HH:MM", by commas. A longer one is refused unread, before the
+// caller is looked up or anything is parsed.
+inline constexpr std::size_t LongestPassword = 64;
+inline constexpr std::size_t LongestAllowance = 5;
+inline constexpr std::size_t LongestKind = 16;
+inline constexpr std::size_t LongestWeekAllowances = 7 * 7 + 6;
+inline constexpr std::size_t LongestWeekHours = 7 * 11 + 6;
+
+inline constexpr std::size_t MostArguments = 5;
+
 struct Member {
     Kind kind;
     std::string_view name;
     // D-Bus signatures: a property's type; a signal's arguments; a method's in and out.
     std::string_view in;
     std::string_view out;
+    // A method's in arguments by position: a text's longest size, 0 for a number.
+    std::array<std::size_t, MostArguments> longest{};
 };
 
 inline constexpr Member Members[] = {
@@ -53,17 +70,17 @@ inline constexpr Member Members[] = {
     {Kind::Signal, "ShowWindow", "", ""},
     {Kind::Signal, "Report", "s", ""},
     {Kind::Method, "Start", "", ""},
-    {Kind::Method, "Pause", "s", "b"},
-    {Kind::Method, "CheckPassword", "s", "b"},
-    {Kind::Method, "SaveSettings", "ssss", "s"},
+    {Kind::Method, "Pause", "s", "b", {LongestPassword}},
+    {Kind::Method, "CheckPassword", "s", "b", {LongestPassword}},
+    {Kind::Method, "SaveSettings", "ssss", "s", {LongestPassword, LongestAllowance, LongestPassword, LongestPassword}},
     {Kind::Method, "Authorize", "", "b"},
     {Kind::Signal, "AccountChanged", "ssbbs", ""},
     {Kind::Signal, "AccountShowWindow", "", ""},
     {Kind::Method, "Mine", "", "ssbbs"},
-    {Kind::Method, "Accounts", "s", "aa{sv}"},
-    {Kind::Method, "SetAccount", "susss", "s"},
-    {Kind::Method, "Grant", "suu", "s"},
-    {Kind::Method, "History", "sui", "aa{sv}"},
+    {Kind::Method, "Accounts", "s", "aa{sv}", {LongestPassword}},
+    {Kind::Method, "SetAccount", "susss", "s", {LongestPassword, 0, LongestKind, LongestWeekAllowances, LongestWeekHours}},
+    {Kind::Method, "Grant", "suu", "s", {LongestPassword}},
+    {Kind::Method, "History", "sui", "aa{sv}", {LongestPassword}},
 };
 
 inline constexpr const Member* method(std::string_view name) {
@@ -72,10 +89,24 @@ inline constexpr const Member* method(std::string_view name) {
     return nullptr;
 }
 
-// The longest text any argument may be: a password is at most 64 digits,
-// an allowance five characters, a week's allowed hours 83. A longer one is
-// refused unread.
-inline constexpr std::size_t LongestArgument = 96;
+// Whether each text argument of the method is within its size, given the
+// sizes in order (a number's as 0): false for a method not in the table.
+constexpr bool withinLimits(std::string_view name, std::initializer_list<std::size_t> sizes) {
+    const Member* found = method(name);
+    if (!found || sizes.size() > MostArguments) return false;
+    std::size_t position = 0;
+    for (std::size_t size : sizes)
+        if (size > found->longest[position++]) return false;
+    return true;
+}
+
+// The longest text any argument may be.
+inline constexpr std::size_t LongestArgument = [] {
+    std::size_t longest = 0;
+    for (const Member& member : Members)
+        for (std::size_t size : member.longest) longest = size > longest ? size : longest;
+    return longest;
+}();
 // One framed message on the pipe, whole: the biggest call (four arguments at
 // their longest) fits many times over; a bigger one ends the connection.
 inline constexpr std::uint32_t LongestMessage = 4096;

@@ -87,7 +87,7 @@ bool FamilyGuard::outOfTime(std::uint32_t account, bool machineOut) const {
     const auto kind = kindOf(account);
     if (!kind) return machineOut;
     if (*kind == AccountKind::Exempt || paused(account)) return false;
-    return leftOf(account) == 0;
+    return unsaved_.count(account) || leftOf(account) == 0;
 }
 
 bool FamilyGuard::everyoneOut(const std::vector<CountedSession>& sessions, bool machineOut) const {
@@ -133,8 +133,12 @@ FamilyActions FamilyGuard::tick(const std::vector<CountedSession>& sessions, boo
     try {
         store_.saveCounts(counted, use, durable);
         if (durable) savesSinceFlush_ = 0;
+        unsaved_.clear();
     } catch (const VespraError& error) {
-        actions.failure = error.what();
+        // A count that cannot be kept would come back whole after a restart:
+        // until the store saves again, those accounts are out of time.
+        for (const AccountRecord& record : counted) unsaved_.insert(record.account);
+        actions.failure = std::string(error.what()) + UnsavedCountMessage;
     }
     // Counted whether saved or not: a store that refuses must not give the time back.
     for (const AccountRecord& record : counted) records_[record.account] = record;
@@ -150,7 +154,7 @@ FamilyActions FamilyGuard::tick(const std::vector<CountedSession>& sessions, boo
     std::set<std::uint32_t> ending;
     for (const auto& [account, record] : records_) {
         if (record.kind != AccountKind::Limited || paused(account) || !hasSession(account, sessions, false)) continue;
-        const int left = secondsLeft(record, time);
+        const int left = unsaved_.count(account) ? 0 : secondsLeft(record, time);
         if (left > 60) cameBack_.erase(account);
         if (left > 0 && left <= 60 && cameBack_.insert(account).second) actions.comeBack.push_back(account);
         if (left == 0 && !allOut) {

@@ -18,6 +18,9 @@
 
 namespace vespra {
 
+// Said after the store's refusal of a tick's save.
+inline constexpr const char* UnsavedCountMessage = "受限账户的剩余时间保存不了，在能保存之前按时间已到处理。";
+
 // What a parent's window shows: no countdown.
 inline constexpr std::string_view UnlimitedDisplay = "不限时";
 inline constexpr std::string_view UnlimitedHint = "钟卫：不限时";
@@ -105,6 +108,8 @@ private:
     // until its sessions are asked to end again.
     std::set<std::uint32_t> cameBack_;
     std::map<std::uint32_t, int> endingIn_;
+    // Limited accounts counted since the store last saved a tick.
+    std::set<std::uint32_t> unsaved_;
     // Durable every FlushEveryTicks saves, as the machine's row is.
     int savesSinceFlush_ = 0;
 };

@@ -15,6 +15,10 @@ namespace {
 GuardAnswer refusal(const char* error, const char* text) { return GuardAnswer{{}, error, QString::fromUtf8(text)}; }
 GuardAnswer answer(QVariant value) { return GuardAnswer{std::move(value), nullptr, {}}; }
 
+std::size_t sizeOf(const QString& text) { return std::size_t(text.size()); }
+
+static_assert(contract::LongestPassword == LongestPassword, "the contract's password is the settings' password");
+
 }  // namespace
 
 bool isPasswordArgument(const QString& text) {
@@ -167,6 +171,32 @@ void GuardLogic::forgetCaller(const CallerId& caller) {
     checked_.erase(caller);
     authorised_.erase(caller);
     faces_.erase(caller);
+    outstanding_.erase(caller);
+}
+
+bool GuardLogic::admit(const CallerId& caller, GuardReply& reply) {
+    int& waiting = outstanding_[caller];
+    if (waiting >= MostOutstanding) {
+        reply(refusal(contract::TooManyChecksError, "同时的请求太多了，请等前面的有了回答再问。"));
+        return false;
+    }
+    ++waiting;
+    reply = [this, caller, reply = std::move(reply)](const GuardAnswer& answer) {
+        if (const auto found = outstanding_.find(caller); found != outstanding_.end() && --found->second <= 0)
+            outstanding_.erase(found);
+        reply(answer);
+    };
+    return true;
+}
+
+bool GuardLogic::takeAuthority(const CallerId& caller) { return authorised_.erase(caller) != 0; }
+
+void GuardLogic::refuseOversized(const CallerId& caller, const GuardReply& reply) {
+    callers_.accountOf(caller, [this, reply](std::optional<std::uint32_t> account) {
+        if (account && !(*account == 0 && rootExempt_)) limiter_.allow(*account, today_(), CheckLimiter::Clock::now());
+        qCDebug(logGuard) << "a call with a text longer than the contract allows, refused";
+        reply(refusal(contract::InvalidArgumentError, "参数太长，没有读它。"));
+    });
 }
 
 void GuardLogic::whenAllowed(const CallerId& caller, const QString& typed, GuardReply reply,
@@ -179,7 +209,7 @@ void GuardLogic::whenAllowed(const CallerId& caller, const QString& typed, Guard
         auto& known = checked_[caller];
         if (const auto found = known.find(typed); found != known.end()) return reply(check(found->second));
         // The system's own account may change the store at will anyway; an administrator's yes is the parent's.
-        const bool free = (*account == 0 && rootExempt_) || authorised_.count(caller);
+        const bool free = (*account == 0 && rootExempt_) || takeAuthority(caller);
         if (!free && !limiter_.allow(*account, today_(), CheckLimiter::Clock::now())) {
             qCDebug(logGuard) << "a password check of account" << *account << "refused: budget spent";
             return reply(refusal(contract::TooManyChecksError, "密码试得太频繁了，请过一会儿再试。"));
@@ -206,6 +236,8 @@ void GuardLogic::start(const CallerId& caller) {
 }
 
 void GuardLogic::pause(const CallerId& caller, const QString& password, GuardReply reply) {
+    if (!contract::withinLimits("Pause", {sizeOf(password)})) return refuseOversized(caller, reply);
+    if (!admit(caller, reply)) return;
     if (!isPasswordArgument(password)) return reply(refusal(contract::InvalidArgumentError, PasswordNotDigitsMessage));
     callers_.accountOf(caller, [=, this](std::optional<std::uint32_t> account) mutable {
         const bool own = account && family_ && family_->kindOf(*account) == AccountKind::Limited;
@@ -224,12 +256,18 @@ void GuardLogic::pause(const CallerId& caller, const QString& password, GuardRep
 }
 
 void GuardLogic::checkPassword(const CallerId& caller, const QString& password, GuardReply reply) {
+    if (!contract::withinLimits("CheckPassword", {sizeOf(password)})) return refuseOversized(caller, reply);
+    if (!admit(caller, reply)) return;
     if (!isPasswordArgument(password)) return reply(refusal(contract::InvalidArgumentError, PasswordNotDigitsMessage));
     whenAllowed(caller, password, std::move(reply), [](bool matches) { return answer(matches); });
 }
 
 void GuardLogic::saveSettings(const CallerId& caller, const QString& currentPassword, const QString& allowance,
                               const QString& newPassword, const QString& confirmation, GuardReply reply) {
+    if (!contract::withinLimits("SaveSettings", {sizeOf(currentPassword), sizeOf(allowance), sizeOf(newPassword),
+                                                 sizeOf(confirmation)}))
+        return refuseOversized(caller, reply);
+    if (!admit(caller, reply)) return;
     if (!isPasswordArgument(currentPassword) || !isPasswordArgument(newPassword) || !isPasswordArgument(confirmation))
         return reply(refusal(contract::InvalidArgumentError, PasswordNotDigitsMessage));
     if (!isAllowanceArgument(allowance))
@@ -252,9 +290,23 @@ void GuardLogic::saveSettings(const CallerId& caller, const QString& currentPass
 }
 
 void GuardLogic::authorize(const CallerId& caller, GuardReply reply) {
-    callers_.authorise(caller, [this, caller, reply = std::move(reply)](bool authorised) {
-        if (authorised) authorised_.insert(caller);
-        reply(answer(authorised));
+    if (!admit(caller, reply)) return;
+    callers_.accountOf(caller, [this, caller, reply = std::move(reply)](std::optional<std::uint32_t> account) {
+        if (!account) return reply(refusal(contract::FailedError, "无法确定是哪个账户在询问。"));
+        const bool root = *account == 0 && rootExempt_;
+        if (!root && (authorizingAll_ >= MostAuthorizing || authorizing_[*account] >= MostAuthorizingPerAccount ||
+                      !authorizations_.allow(*account, today_(), CheckLimiter::Clock::now()))) {
+            qCDebug(logGuard) << "an administrator's check for account" << *account << "refused: too many";
+            return reply(refusal(contract::TooManyChecksError, "管理员验证请求得太频繁了，请过一会儿再试。"));
+        }
+        ++authorizingAll_;
+        ++authorizing_[*account];
+        callers_.authorise(caller, [this, caller, account = *account, reply](bool authorised) {
+            --authorizingAll_;
+            if (--authorizing_[account] <= 0) authorizing_.erase(account);
+            if (authorised) authorised_.insert(caller);
+            reply(answer(authorised));
+        });
     });
 }
 

@@ -133,6 +133,15 @@ public:
     void history(const CallerId& caller, const QString& password, std::uint32_t account, int days, GuardReply reply);
 
     static constexpr int ResyncTicks = 30;
+    // A connection's calls still to be answered: beyond these it is refused
+    // at once, so that one connection's flood waits on itself alone.
+    static constexpr int MostOutstanding = 4;
+    // polkit's checks waiting for a person at once: per account, and in all,
+    // well below the bus's limit of replies a connection may wait for.
+    static constexpr int MostAuthorizingPerAccount = 1;
+    static constexpr int MostAuthorizing = 8;
+    // How long a History answer is given again from memory, unread.
+    static constexpr auto HistoryKeptFor = std::chrono::seconds(2);
 
 signals:
     void changed(const QString& display, bool startEnabled, bool counting, const QString& trayHint);
@@ -161,6 +170,15 @@ private:
     static void expectOneSecond(GuardState& expected, int& ticksSinceChanged);
     void armMidnight();
     void onTick();
+
+    // Refuses a call whose text argument is longer than the contract allows:
+    // nothing of it is read, and the caller's account spends one check on it.
+    void refuseOversized(const CallerId& caller, const GuardReply& reply);
+    // Counts the call among the caller's outstanding ones until it is
+    // answered (reply is wrapped so); false, and refused, when it has too many.
+    bool admit(const CallerId& caller, GuardReply& reply);
+    // An administrator's yes is for one check or one change: taken by it.
+    bool takeAuthority(const CallerId& caller);
 
     enum class Authority { Parent, WrongPassword, Child };
     // Once it is known whether the caller acts for the parent, answers with act's answer.
@@ -200,6 +218,23 @@ private:
     static constexpr int RememberedChecks = 32;
     std::map<CallerId, std::map<QString, bool>> checked_;
     std::set<CallerId> authorised_;
+    // Authorize asks polkit, which may ask a person: limited per account
+    // like a password check, on a budget of its own (a spent check budget is
+    // what it lifts), and few at a time.
+    CheckLimiter authorizations_{nullptr, CheckBudget{3, std::chrono::seconds(10), 100, true}};
+    std::map<std::uint32_t, int> authorizing_;
+    int authorizingAll_ = 0;
+    std::map<CallerId, int> outstanding_;
+    // History is the one expensive read: per account, a few at once then
+    // one a second (the parent's and root's never limited), and the same
+    // question within HistoryKeptFor answered again from memory.
+    CheckLimiter historyReads_{nullptr, CheckBudget{5, std::chrono::seconds(1), 24 * 3600, true}};
+    struct KeptHistory {
+        int days = 0;
+        CheckLimiter::Clock::time_point at;
+        QVariantList rows;
+    };
+    std::map<std::uint32_t, KeptHistory> keptHistory_;
 
     FamilyGuard* family_ = nullptr;
     ShutdownLauncher* powerOff_ = nullptr;

@@ -21,6 +21,8 @@ constexpr const char* NoFamily = "这台电脑的计时服务不管理家庭账�
 constexpr const char* ParentsOnly = "只有家长可以更改这些设置：请先输入密码。";
 constexpr const char* OwnHistoryOnly = "只能查看自己账户的使用记录。";
 
+std::size_t sizeOf(const QString& text) { return std::size_t(text.size()); }
+
 int secondsOf(const std::string& display) {
     const auto time = parseTimeText(display);
     return time ? time->minutes * 60 + time->seconds : 0;
@@ -48,6 +50,15 @@ void GuardLogic::loadFamily() {
 
 void GuardLogic::sessionsNow(std::vector<CountedSession> sessions) {
     if (family_ && !familyLoaded_) loadFamily();
+    // A child's pause lasts until that child logs on again.
+    if (family_)
+        for (const CountedSession& session : sessions)
+            if (family_->paused(session.account) &&
+                std::none_of(sessionList_.begin(), sessionList_.end(),
+                             [&session](const CountedSession& known) { return known.id == session.id; })) {
+                qCDebug(logGuard) << "account" << session.account << "logged on again: its pause ends";
+                family_->pause(session.account, false);
+            }
     sessionList_ = std::move(sessions);
     std::vector<CountedSession> machine;
     if (family_)
@@ -124,7 +135,7 @@ void GuardLogic::withAuthority(const CallerId& caller, const QString& password, 
     callers_.accountOf(caller, [=, this](std::optional<std::uint32_t> account) {
         if (!account) return reply(refusal(contract::FailedError, UnknownCaller));
         if (password.isEmpty()) {
-            const bool parent = (*account == 0 && rootExempt_) || authorised_.count(caller);
+            const bool parent = (*account == 0 && rootExempt_) || takeAuthority(caller);
             return reply(act(*account, parent ? Authority::Parent : Authority::Child));
         }
         whenAllowed(caller, password, reply, [act, account](bool matches) {
@@ -134,6 +145,7 @@ void GuardLogic::withAuthority(const CallerId& caller, const QString& password, 
 }
 
 void GuardLogic::mine(const CallerId& caller, GuardReply reply) {
+    if (!admit(caller, reply)) return;
     callers_.accountOf(caller, [=, this](std::optional<std::uint32_t> account) {
         if (!account) return reply(refusal(contract::FailedError, UnknownCaller));
         const auto [kind, now] = faceOf(*account);
@@ -181,6 +193,8 @@ QVariantMap GuardLogic::accountRow(std::uint32_t account, const std::string& nam
 }
 
 void GuardLogic::accounts(const CallerId& caller, const QString& password, GuardReply reply) {
+    if (!contract::withinLimits("Accounts", {sizeOf(password)})) return refuseOversized(caller, reply);
+    if (!admit(caller, reply)) return;
     if (!family_) return reply(refusal(contract::FailedError, NoFamily));
     withAuthority(caller, password, std::move(reply), [this](std::uint32_t own, Authority authority) {
         if (authority == Authority::WrongPassword) return refusal(contract::NotAllowedError, WrongPasswordMessage);
@@ -204,6 +218,10 @@ void GuardLogic::accounts(const CallerId& caller, const QString& password, Guard
 
 void GuardLogic::setAccount(const CallerId& caller, const QString& password, std::uint32_t account, const QString& kind,
                             const QString& allowances, const QString& hours, GuardReply reply) {
+    if (!contract::withinLimits("SetAccount",
+                                {sizeOf(password), 0, sizeOf(kind), sizeOf(allowances), sizeOf(hours)}))
+        return refuseOversized(caller, reply);
+    if (!admit(caller, reply)) return;
     if (!family_) return reply(refusal(contract::FailedError, NoFamily));
     const auto listedKind = kindNamed(kind.toStdString());
     if (!listedKind && kind != QLatin1String(contract::MachineKind))
@@ -245,6 +263,8 @@ void GuardLogic::setAccount(const CallerId& caller, const QString& password, std
 
 void GuardLogic::grant(const CallerId& caller, const QString& password, std::uint32_t account, std::uint32_t seconds,
                        GuardReply reply) {
+    if (!contract::withinLimits("Grant", {sizeOf(password)})) return refuseOversized(caller, reply);
+    if (!admit(caller, reply)) return;
     if (!family_) return reply(refusal(contract::FailedError, NoFamily));
     if (seconds == 0 || seconds > std::uint32_t(WholeDay))
         return reply(refusal(contract::InvalidArgumentError, "加时必须在一秒到一整天之间。"));
@@ -274,12 +294,20 @@ void GuardLogic::grant(const CallerId& caller, const QString& password, std::uin
 
 void GuardLogic::history(const CallerId& caller, const QString& password, std::uint32_t account, int days,
                          GuardReply reply) {
+    if (!contract::withinLimits("History", {sizeOf(password)})) return refuseOversized(caller, reply);
+    if (!admit(caller, reply)) return;
     if (!family_) return reply(refusal(contract::FailedError, NoFamily));
     if (days < 1 || days > KeptUseDays)
         return reply(refusal(contract::InvalidArgumentError, "天数必须在 1 到 400 之间。"));
     withAuthority(caller, password, std::move(reply), [=, this](std::uint32_t own, Authority authority) {
         if (authority == Authority::WrongPassword) return refusal(contract::NotAllowedError, WrongPasswordMessage);
         if (authority != Authority::Parent && own != account) return refusal(contract::NotAllowedError, OwnHistoryOnly);
+        const auto now = CheckLimiter::Clock::now();
+        if (const auto kept = keptHistory_.find(account);
+            kept != keptHistory_.end() && kept->second.days == days && now - kept->second.at < HistoryKeptFor)
+            return answer(kept->second.rows);
+        if (authority != Authority::Parent && !historyReads_.allow(own, today_(), now))
+            return refusal(contract::TooManyChecksError, "查看使用记录太频繁了，请过一会儿再试。");
         QVariantList rows;
         try {
             for (const DayUse& day : family_->history(account, days))
@@ -289,6 +317,7 @@ void GuardLogic::history(const CallerId& caller, const QString& password, std::u
         } catch (const VespraError& error) {
             return GuardAnswer{{}, contract::FailedError, QString::fromStdString(error.what())};
         }
+        keptHistory_[account] = KeptHistory{days, now, rows};
         return answer(rows);
     });
 }

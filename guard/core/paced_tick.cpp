@@ -1,28 +1,42 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "paced_tick.h"
 
+#include <algorithm>
+
 namespace vespra {
 
 PacedTick::PacedTick(std::function<void()> each, QObject* parent) : QObject(parent), each_(std::move(each)) {
     timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(1000);
+    timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { fired(); });
 }
 
 void PacedTick::start() {
     if (timer_.isActive()) return;
     counted_.start();
-    nextAt_ = 1000;
-    timer_.start();
+    nextAt_ = 1000 - carriedMs_;
+    arm();
 }
 
+void PacedTick::stop() {
+    if (!timer_.isActive()) return;
+    timer_.stop();
+    carriedMs_ = std::clamp<qint64>(1000 - (nextAt_ - counted_.elapsed()), 0, 999);
+}
+
+void PacedTick::arm() { timer_.start(int(std::max<qint64>(nextAt_ - counted_.elapsed(), 0))); }
+
 void PacedTick::fired() {
+    carriedMs_ = 0;
+    timer_.start(0);  // active while it ticks: `each` may stop it
     for (int ticks = 0; ticks < MostAtOnce && timer_.isActive() && counted_.elapsed() + EarlyMs >= nextAt_; ++ticks) {
         nextAt_ += 1000;
         each_();
     }
+    if (!timer_.isActive()) return;
     // Behind by more than it may catch up with: the rest is not ticked.
     if (counted_.elapsed() >= nextAt_) nextAt_ = counted_.elapsed() / 1000 * 1000 + 1000;
+    arm();
 }
 
 }  // namespace vespra

@@ -9,28 +9,36 @@
 
 namespace vespra {
 
-// A once-a-second tick that keeps the pace of the clock: a second the thread
-// was kept from (a flood of big calls, a loaded machine) is ticked at the
-// next one, up to MostAtOnce, so that no time is given back by keeping the
-// guard busy. The tick may stop itself from inside `each`.
+// A once-a-second tick that keeps the pace of the monotonic clock: a second
+// the thread was kept from (a flood of calls, a loaded machine) is ticked at
+// the next one, up to MostAtOnce, and the part of a second counted before a
+// stop is carried to the next start, so that neither keeping the guard busy
+// nor stopping and starting the count (a session that comes and goes, a
+// screen locked and unlocked) gives time back. The tick may stop itself from
+// inside `each`.
 class PacedTick final : public QObject {
 public:
     explicit PacedTick(std::function<void()> each, QObject* parent = nullptr);
     void start();
-    void stop() { timer_.stop(); }
+    void stop();
     bool isActive() const { return timer_.isActive(); }
 
-    static constexpr int MostAtOnce = 30;
+    // An hour: more than any stall of a running guard; a machine that slept
+    // is not behind (the monotonic clock stops while it sleeps).
+    static constexpr int MostAtOnce = 3600;
     // A timer that fires a little early still ticks then.
     static constexpr int EarlyMs = 50;
 
 private:
     void fired();
+    void arm();
 
     std::function<void()> each_;
     QTimer timer_;
     QElapsedTimer counted_;
     qint64 nextAt_ = 0;
+    // What was counted of the second under way when the tick stopped.
+    qint64 carriedMs_ = 0;
 };
 
 }  // namespace vespra

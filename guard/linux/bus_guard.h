@@ -14,10 +14,12 @@
 namespace vespra {
 
 // Who calls on the system bus: each caller's account asked of the bus, and
-// the administrator's yes asked of polkit.
+// the administrator's yes asked of polkit, on a connection of its own: the
+// checks polkit keeps waiting (for an authentication agent that never
+// answers) never fill the replies the guard's own connection may wait for.
 class BusCallers final : public Callers {
 public:
-    explicit BusCallers(QDBusConnection bus) : accounts_(bus), polkit_(bus) {}
+    BusCallers(QDBusConnection bus, QDBusConnection polkitBus) : accounts_(bus), polkit_(polkitBus) {}
     void accountOf(const CallerId& caller, std::function<void(std::optional<std::uint32_t>)> answer) override;
     void authorise(const CallerId& caller, std::function<void(bool)> answer) override;
     // Told of each connection that has left the bus.

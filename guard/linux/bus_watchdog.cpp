@@ -26,9 +26,12 @@ void BusWatchdog::ready() {
 void BusWatchdog::ask() {
     if (waiting_) return;  // the last one has not come back: not alive
     waiting_ = true;
-    const QDBusMessage ping =
-        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"));
+    // logind's own answer, not the bus driver's: a connection whose replies
+    // are all taken (the bus refuses its calls to logind) is not alive.
+    const QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
+                                                             QStringLiteral("/org/freedesktop/login1"),
+                                                             QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                             QStringLiteral("Ping"));
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ping, timer_.interval()), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         watcher->deleteLater();

@@ -8,9 +8,10 @@
 namespace vespra {
 
 // Tells systemd that the guard is ready, and keeps telling it that the guard
-// is alive (WatchdogSec= in the unit) only after a round trip on the bus has
-// come back through this thread: a guard that has gone deaf, or whose thread
-// is stuck, is no longer fed, and systemd restarts it.
+// is alive (WatchdogSec= in the unit) only after a round trip to logind on
+// the guard's connection has come back through this thread: a guard that has
+// gone deaf, whose thread is stuck, or whose calls to logind the bus refuses,
+// is no longer fed, and systemd restarts it.
 class BusWatchdog final : public QObject {
     Q_OBJECT
 

@@ -32,16 +32,8 @@ void LogindPowerOff::powerOff(std::function<void(std::optional<std::string>)> do
     });
 }
 
-void terminateSessions(const QDBusConnection& bus, const QStringList& ids) {
-    for (const QString& id : ids) {
-        QDBusMessage call = managerCall("TerminateSession");
-        call << id;
-        bus.asyncCall(call);
-    }
-}
-
 void LogindPowerOff::endCountedSessions() {
-    if (countedSessions) terminateSessions(bus_, countedSessions());
+    if (endSessions) endSessions();
 }
 
 }  // namespace vespra

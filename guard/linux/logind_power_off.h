@@ -11,12 +11,8 @@
 
 namespace vespra {
 
-// Asks logind to end these sessions (TerminateSession), without waiting:
-// each end comes back as SessionRemoved.
-void terminateSessions(const QDBusConnection& bus, const QStringList& ids);
-
 // Powers the machine off through logind, as root may whoever else is logged
-// in, and ends the counted sessions (TerminateSession); never waits for it.
+// in, and ends the counted sessions (endSessions); never waits for it.
 class LogindPowerOff final : public QObject, public PowerOffMethod {
     Q_OBJECT
 
@@ -26,7 +22,7 @@ public:
     void endCountedSessions() override;
     std::string refuserName() const override { return "logind"; }
 
-    std::function<QStringList()> countedSessions;
+    std::function<void()> endSessions;
 
 private:
     QDBusConnection bus_;

@@ -50,8 +50,9 @@ void PolkitCheck::authorise(const QString& uniqueName, std::function<void(bool)>
         QStringLiteral("org.freedesktop.PolicyKit1.Authority"), QStringLiteral("CheckAuthorization"));
     ask << QVariant::fromValue(Subject{uniqueName}) << QString::fromLatin1(ManageAction)
         << QVariant::fromValue(Details{}) << AllowUserInteraction << QString();
-    // The person may take a while to type the administrator's password.
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask, 5 * 60 * 1000), this);
+    // Long enough for a person to type the administrator's password; an
+    // authentication agent that never answers is given up on then.
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask, 2 * 60 * 1000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, answer = std::move(answer)] {
         watcher->deleteLater();
         const QDBusMessage reply = watcher->reply();

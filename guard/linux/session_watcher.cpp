@@ -55,12 +55,15 @@ void SessionWatcher::start() {
 }
 
 void SessionWatcher::list() {
+    if (listing_) return;  // the last listing has not come back yet
+    listing_ = true;
     auto* watcher =
         new QDBusPendingCallWatcher(bus_.asyncCall(QDBusMessage::createMethodCall(Login1, ManagerPath, ManagerInterface,
                                                                                   QStringLiteral("ListSessions"))),
                                     this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         watcher->deleteLater();
+        listing_ = false;
         const QDBusMessage reply = watcher->reply();
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
             qCWarning(logSessions).noquote() << "cannot list logind's sessions:" << reply.errorMessage();
@@ -94,20 +97,37 @@ void SessionWatcher::list() {
 }
 
 void SessionWatcher::examine(const QString& id, const QString& path) {
+    if (reading_.count(id)) {
+        changedSince_.insert(id);  // read again once the read under way is back
+        return;
+    }
+    read(id, path);
+}
+
+void SessionWatcher::read(const QString& id, const QString& path) {
+    reading_.insert(id);
+    changedSince_.erase(id);
     QDBusMessage get = QDBusMessage::createMethodCall(Login1, path, PropertiesInterface, QStringLiteral("GetAll"));
     get << SessionInterface;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, id, path] {
         watcher->deleteLater();
+        reading_.erase(id);
         const QDBusMessage reply = watcher->reply();
-        // A session that ended meanwhile, or that logind could not describe: not counted.
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return judged(id, path, std::nullopt);
+        const auto again = [this, id] {
+            const auto known = known_.find(id);
+            if (known != known_.end()) examine(id, known->second);
+        };
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            // Not an answer about the session: it stays as it was. One that
+            // ended is told by SessionRemoved, or by the next listing.
+            qCDebug(logSessions).noquote() << "cannot read session" << id << "now:" << reply.errorMessage();
+            QTimer::singleShot(RereadMs, this, again);
+            return;
+        }
+        if (changedSince_.count(id)) return again();  // what was read is old already
         QVariantMap properties;
         reply.arguments().constFirst().value<QDBusArgument>() >> properties;
-        const bool counts = properties.value(QStringLiteral("Class")).toString() == QLatin1String("user") &&
-                            !properties.value(QStringLiteral("Remote")).toBool() &&
-                            countedTypes_.contains(properties.value(QStringLiteral("Type")).toString());
         // User: (uo), the account and its object.
         uint uid = 0;
         QDBusObjectPath userPath;
@@ -117,7 +137,13 @@ void SessionWatcher::examine(const QString& id, const QString& path) {
         userArgument.beginStructure();
         userArgument >> uid >> userPath;
         userArgument.endStructure();
-        if (!counts) return judged(id, path, std::nullopt);
+        // The class and whether it is remote are logind's; the type, its owner may set.
+        const bool person = properties.value(QStringLiteral("Class")).toString() == QLatin1String("user") &&
+                            !properties.value(QStringLiteral("Remote")).toBool();
+        const auto already = counted_.find(id);
+        const bool keptCounting = already != counted_.end() && already->second.account == uid;
+        if (!person || !(keptCounting || countedTypes_.contains(properties.value(QStringLiteral("Type")).toString())))
+            return judged(id, path, std::nullopt);
         judged(id, path,
                CountedSession{id, uid, trustLocks_ && properties.value(QStringLiteral("LockedHint")).toBool()});
     });
@@ -143,6 +169,7 @@ void SessionWatcher::judged(const QString& id, const QString& path, std::optiona
 void SessionWatcher::removed(const QString& id) {
     qCDebug(logSessions).noquote() << "session" << id << "ended";
     known_.erase(id);
+    changedSince_.erase(id);
     if (counted_.erase(id) && onChanged) onChanged(sessions());
 }
 

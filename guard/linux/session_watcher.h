@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "family_guard.h"
@@ -29,6 +30,14 @@ inline const QStringList DefaultCountedSessionTypes{QStringLiteral("x11"), QStri
 // Nothing here waits on the bus: every question to logind is asynchronous.
 // The sessions are listed again every minute, so that a missed signal is not
 // a lost session, and each session's changes (its type) are followed.
+//
+// What the session's owner may change does not end its count: a session
+// once counted stays counted while logind has it, of class user and local,
+// whatever type its owner sets later (one who took control of it may). A
+// session's changes are read one at a time (a flood of them is folded into
+// the read under way), and a read that fails keeps the session as it was
+// and is tried again, so that no flood of the owner's can make a session
+// drop out of the count.
 class SessionWatcher final : public QObject {
     Q_OBJECT
 
@@ -47,6 +56,7 @@ public:
     std::function<void()> onListed;
 
     static constexpr int RelistMs = 60 * 1000;
+    static constexpr int RereadMs = 2 * 1000;
 
 private slots:
     void managerSignal(const QDBusMessage& message);
@@ -56,6 +66,7 @@ private:
     void list();
     // Reads the session's properties, then counts it or stops counting it.
     void examine(const QString& id, const QString& path);
+    void read(const QString& id, const QString& path);
     void judged(const QString& id, const QString& path, std::optional<CountedSession> counted);
     void removed(const QString& id);
 
@@ -66,6 +77,10 @@ private:
     // Every session logind has told of, by id: its object path.
     std::map<QString, QString> known_;
     std::map<QString, CountedSession> counted_;
+    // Sessions whose read is under way, and those changed again meanwhile.
+    std::set<QString> reading_;
+    std::set<QString> changedSince_;
+    bool listing_ = false;
 };
 
 }  // namespace vespra

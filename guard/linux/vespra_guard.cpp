@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "bus_watchdog.h"
@@ -27,6 +28,7 @@
 #include "program_options.h"
 #include "qt_clock.h"
 #include "quit_on_signals.h"
+#include "session_ender.h"
 #include "session_watcher.h"
 #include "settings_file.h"
 #include "sqlcipher_store.h"
@@ -82,8 +84,14 @@ int main(int argc, char** argv) {
         options.busAddress.empty()
             ? QDBusConnection::systemBus()
             : QDBusConnection::connectToBus(QString::fromStdString(options.busAddress), QStringLiteral("vespra-guard"));
-    if (!bus.isConnected()) {
-        qCCritical(vespra::logBus).noquote() << "cannot reach the system bus:" << bus.lastError().message();
+    QDBusConnection polkitBus =
+        options.busAddress.empty()
+            ? QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("vespra-guard-polkit"))
+            : QDBusConnection::connectToBus(QString::fromStdString(options.busAddress),
+                                            QStringLiteral("vespra-guard-polkit"));
+    if (!bus.isConnected() || !polkitBus.isConnected()) {
+        qCCritical(vespra::logBus).noquote() << "cannot reach the system bus:"
+                                             << (bus.isConnected() ? polkitBus : bus).lastError().message();
         return 1;
     }
 
@@ -112,7 +120,7 @@ int main(int argc, char** argv) {
     vespra::AllowanceEngine engine(store, passwords, clock, *autostart, machineEnd, view, options.window);
     const vespra::CheckLimiter::Budget budget{settings.checkBurst, std::chrono::seconds(settings.checkEverySeconds),
                                               settings.checksPerDay};
-    vespra::BusCallers callers(bus);
+    vespra::BusCallers callers(bus, polkitBus);
     vespra::GuardLogic logic(
         engine, view, callers, &store, budget, [&clock] { return clock.todayText(); }, vespra::msecsUntilTomorrow);
     callers.onGone([&](const QString& name) { logic.forgetCaller(name); });
@@ -120,7 +128,6 @@ int main(int argc, char** argv) {
     vespra::FamilyGuard family(store, wallClock);
     vespra::PasswdAccounts accounts;
     logic.setFamily(family, *shutdown, accounts);
-    logic.endSessions = [&bus](const QStringList& ids) { vespra::terminateSessions(bus, ids); };
     machineEnd.decidedElsewhere = [&] { return logic.familyDecidesEnd(); };
     vespra::BusGuard service(logic, bus);
     new GuardAdaptor(&service);
@@ -128,11 +135,19 @@ int main(int argc, char** argv) {
     QStringList types;
     for (const std::string& type : settings.countedSessionTypes) types << QString::fromStdString(type);
     vespra::SessionWatcher sessions(bus, types, settings.pauseWhenLocked);
+    vespra::SessionEnder ender(bus);
+    const auto endSessions = [&](const QStringList& ids) {
+        std::set<std::uint32_t> accounts;
+        for (const vespra::CountedSession& session : sessions.sessions())
+            if (ids.contains(session.id)) accounts.insert(session.account);
+        ender.end(ids, accounts);
+    };
+    logic.endSessions = endSessions;
     sessions.onChanged = [&](const std::vector<vespra::CountedSession>& counted) { logic.sessionsNow(counted); };
     sessions.onListed = [&] { logic.checkDay(); };
     if (powerOff) {
         powerOff->stillNeeded = [&] { return logic.stillUsedUp(); };
-        logind->countedSessions = [&] { return sessions.counted(); };
+        logind->endSessions = [&] { endSessions(sessions.counted()); };
         powerOff->onReport = [&](const std::string& text) { view.reportError(text); };
     }
 
@@ -143,6 +158,8 @@ int main(int argc, char** argv) {
     }
     sessions.start();
     qCDebug(vespra::logBus) << "org.vespra.Guard is on the bus";
+    // Alive is logind answering the guard on its own connection: a guard cut
+    // off from logind cannot count, and is restarted.
     vespra::BusWatchdog watchdog(bus);
     watchdog.ready();
     return QCoreApplication::exec();

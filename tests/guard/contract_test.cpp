@@ -60,4 +60,31 @@ TEST(ContractTest, TheBiggestCallFitsInOneMessage) {
     EXPECT_LT(4 * vespra::contract::LongestArgument * 6 + 256, vespra::contract::LongestMessage);
 }
 
+TEST(ContractTest, EveryTextArgumentHasItsOwnLimitAndNumbersNone) {
+    for (const auto& member : vespra::contract::Members) {
+        if (member.kind != vespra::contract::Kind::Method) continue;
+        ASSERT_LE(member.in.size(), vespra::contract::MostArguments) << member.name;
+        for (std::size_t i = 0; i < vespra::contract::MostArguments; ++i) {
+            const bool text = i < member.in.size() && member.in[i] == 's';
+            EXPECT_EQ(member.longest[i] > 0, text) << member.name << " argument " << i;
+            EXPECT_LE(member.longest[i], vespra::contract::LongestArgument);
+        }
+    }
+}
+
+TEST(ContractTest, ArgumentsAreMeasuredAgainstTheirOwnLimit) {
+    using vespra::contract::withinLimits;
+    struct Case {
+        const char* method;
+        std::initializer_list<std::size_t> sizes;
+        bool within;
+    };
+    for (const Case& c : {Case{"Pause", {64}, true}, Case{"Pause", {65}, false},
+                          Case{"SaveSettings", {6, 5, 6, 6}, true}, Case{"SaveSettings", {6, 6, 6, 6}, false},
+                          Case{"SetAccount", {0, 0, 7, 55, 83}, true}, Case{"SetAccount", {0, 0, 7, 56, 83}, false},
+                          Case{"SetAccount", {0, 0, 7, 55, 84}, false}, Case{"SetAccount", {0, 0, 17, 5, 11}, false},
+                          Case{"History", {0}, true}, Case{"NoSuchMethod", {0}, false}})
+        EXPECT_EQ(withinLimits(c.method, c.sizes), c.within) << c.method;
+}
+
 }  // namespace

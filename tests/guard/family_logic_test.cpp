@@ -70,7 +70,7 @@ protected:
     // Runs the family's tick `ticks` more times.
     bool ticked(int ticks) {
         const int from = familyStore.tickSaves;
-        return waitFor([&] { return familyStore.tickSaves >= from + ticks; });
+        return waitFor([&] { return familyStore.tickSaves >= from + ticks; }, 5000 + ticks * 1000);
     }
 
     MemoryStore store{SettingsRow{"2026/12/15", "60:00", "30:00", "plain:480759"}};
@@ -137,12 +137,13 @@ TEST_F(FamilyLogicTest, TwoSessionsOfOneAccountCountOnceAndALockedOneNotAtAll) {
     EXPECT_EQ(store.row.remaining, "30:00");
 }
 
-TEST_F(FamilyLogicTest, AStoreThatRefusesTheTicksSaveIsReportedOnceAndTheCountGoesOn) {
+TEST_F(FamilyLogicTest, AStoreThatRefusesTheTicksSaveIsReportedOnceAndTheChildIsOutOfTimeUntilItSaves) {
+    list(P, "exempt");
     list(A, "limited", "60:00");
     QStringList reported;
     QObject::connect(&logic, &GuardLogic::report, [&](const QString& text) { reported << text; });
     familyStore.failing = true;
-    logic.sessionsNow({session("a1", A)});
+    logic.sessionsNow({session("p1", P), session("a1", A)});
     const auto left = [&] {
         const QVariantList rows =
             call([&](GuardReply r) { logic.accounts("system", "", std::move(r)); }).value.toList();
@@ -151,13 +152,19 @@ TEST_F(FamilyLogicTest, AStoreThatRefusesTheTicksSaveIsReportedOnceAndTheCountGo
         return -1;
     };
     ASSERT_TRUE(ticked(3));
-    EXPECT_EQ(reported, QStringList{"无法保存账户的剩余时间：磁盘已满。"});
+    EXPECT_EQ(reported, QStringList{QStringLiteral("无法保存账户的剩余时间：磁盘已满。") + UnsavedCountMessage});
     EXPECT_LE(left(), 3600 - 2) << "counted in memory all the same";
     EXPECT_EQ(remaining(A), 3600);
+    // A count a restart would give back whole: the child's sessions end, the parent's do not.
+    ASSERT_TRUE(waitFor([&] { return ended.contains("a1"); }));
+    EXPECT_FALSE(ended.contains("p1"));
     familyStore.failing = false;
     ASSERT_TRUE(ticked(1));
     EXPECT_EQ(remaining(A), left()) << "saved again once the store lets";
     EXPECT_EQ(reported.size(), 1);
+    const int endings = int(ended.size());
+    ASSERT_TRUE(ticked(FamilyGuard::EndAgainTicks + 1));
+    EXPECT_EQ(ended.size(), endings) << "no longer ended once saved";
 }
 
 TEST_F(FamilyLogicTest, TheMachinesRowEndsItsOwnSessionsOnlyWhileAParentIsOn) {
@@ -236,9 +243,49 @@ TEST_F(FamilyLogicTest, OnlyTheParentChangesAndAChildReadsItsOwnAccount) {
     EXPECT_EQ(call([&](GuardReply r) { logic.authorize("a", std::move(r)); }).value, QVariant(true));
     EXPECT_EQ(grant("a", "").value.toString(), QString());
     EXPECT_EQ(familyStore.accounts.at(B).extra, 1200);
+    // That yes was for one change: the next one asks again.
+    EXPECT_TRUE(grant("a", "").value.toString().contains("只有家长"));
+    EXPECT_EQ(familyStore.accounts.at(B).extra, 1200);
+    EXPECT_EQ(call([&](GuardReply r) { logic.authorize("a", std::move(r)); }).value, QVariant(true));
     const QVariantList all = call([&](GuardReply r) { logic.accounts("a", "", std::move(r)); }).value.toList();
     EXPECT_EQ(all.front().toMap().value("account").toUInt(), contract::MachineAccount);
     EXPECT_EQ(all.size(), 4) << "the machine's row, P and A from the passwd database, and B";
+}
+
+TEST_F(FamilyLogicTest, AChildsPauseEndsAtItsNextLogOn) {
+    list(A, "limited", "60:00");
+    logic.sessionsNow({session("a1", A)});
+    EXPECT_EQ(call([&](GuardReply r) { logic.pause("a", "480759", std::move(r)); }).value, QVariant(true));
+    EXPECT_TRUE(family.paused(A));
+    // Another account logging on, or the child's session looked at again, changes nothing.
+    logic.sessionsNow({session("a1", A), session("u1", U)});
+    logic.sessionsNow({session("a1", A, true), session("u1", U)});
+    EXPECT_TRUE(family.paused(A));
+    // Logged out and on again: a new session, counted.
+    logic.sessionsNow({session("u1", U)});
+    logic.sessionsNow({session("u1", U), session("a2", A)});
+    EXPECT_FALSE(family.paused(A));
+    const int left = remaining(A);
+    ASSERT_TRUE(ticked(2));
+    EXPECT_LT(remaining(A), left);
+}
+
+TEST_F(FamilyLogicTest, AChildsHistoryReadsAreFewASecondAndTheSameQuestionIsAnsweredFromMemory) {
+    list(A, "limited", "60:00");
+    const auto history = [&](const char* caller, const char* password, int days) {
+        return call([&](GuardReply r) { logic.history(caller, password, A, days, std::move(r)); });
+    };
+    // The same question again and again: read once, answered every time.
+    const int reads = familyStore.historyReads;
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(history("a", "", 400).value.toList().size(), 400) << i;
+    EXPECT_LE(familyStore.historyReads - reads, 2) << "one history, and perhaps today's use";
+    // Another question each time: a few, then refused for now.
+    int refused = 0;
+    for (int days = 1; days <= 20; ++days) refused += history("a", "", days).error != nullptr;
+    EXPECT_GE(refused, 20 - 5);
+    EXPECT_STREQ(history("a", "", 21).error, contract::TooManyChecksError);
+    // The parent's reads are never limited.
+    for (int days = 30; days < 40; ++days) EXPECT_EQ(history("system", "", days).error, nullptr) << days;
 }
 
 }  // namespace

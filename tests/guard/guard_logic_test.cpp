@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "guard_contract.h"
 #include "guard_logic.h"
 #include "memory_store.h"
+#include "paced_tick.h"
 #include "power_off_retries.h"
 #include "qt_clock.h"
 
@@ -106,8 +108,106 @@ TEST_F(GuardLogicTest, ArgumentsOutsideTheContractAreRefusedUnchecked) {
         EXPECT_STREQ(answer.error, contract::InvalidArgumentError) << bad.current.toStdString();
     }
     EXPECT_EQ(store.row.setTime, "60:00");
-    // None of them spent the budget.
+    // The one too long to read spent a check, as a wrong password does; the others none.
     for (const char* text : {"1", "2"}) EXPECT_EQ(check("child", text).error, nullptr);
+    EXPECT_STREQ(check("child", "3").error, contract::TooManyChecksError);
+}
+
+TEST_F(GuardLogicTest, AnyTextLongerThanTheContractAllowsIsRefusedUnreadAndCostsACheck) {
+    logic.logOn();
+    const QString huge(30 * 1000 * 1000, u',');
+    const QString p = "480759";
+    const std::vector<std::pair<const char*, std::function<void(GuardReply)>>> calls = {
+        {"Pause", [&](GuardReply r) { logic.pause("child", huge, std::move(r)); }},
+        {"SaveSettings", [&](GuardReply r) { logic.saveSettings("child", p, "45:00", p, huge, std::move(r)); }},
+        {"SetAccount kind", [&](GuardReply r) { logic.setAccount("child", p, 1001, huge, "60:00", "", std::move(r)); }},
+        {"SetAccount allowances",
+         [&](GuardReply r) { logic.setAccount("child", p, 1001, "limited", huge, "", std::move(r)); }},
+        {"SetAccount hours",
+         [&](GuardReply r) { logic.setAccount("child", p, 1001, "limited", "60:00", huge, std::move(r)); }},
+    };
+    for (const auto& [name, method] : calls) {
+        const GuardAnswer answer = call(method);
+        EXPECT_STREQ(answer.error, contract::InvalidArgumentError) << name;
+    }
+    // Five refusals of a budget of three: the child's checks are spent, the sibling's are not.
+    EXPECT_STREQ(check("child", "480759").error, contract::TooManyChecksError);
+    EXPECT_EQ(check("sibling", "480759").value, QVariant(true));
+    EXPECT_EQ(store.row.setTime, "60:00");
+    // Exactly at the limits is read (and, here, refused for what it says).
+    const QString week = "1440:00,1440:00,1440:00,1440:00,1440:00,1440:00,1440:00";
+    const QString hours = "07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30";
+    ASSERT_EQ(std::size_t(week.size()), contract::LongestWeekAllowances);
+    ASSERT_EQ(std::size_t(hours.size()), contract::LongestWeekHours);
+    EXPECT_EQ(call([&](GuardReply r) { logic.setAccount("sibling", "", 1001, "limited", week, hours, std::move(r)); })
+                  .error,
+              std::string_view(contract::FailedError))
+        << "no family here: read, and refused for that";
+}
+
+TEST_F(GuardLogicTest, OneConnectionsWaitingCallsAreCappedAndOthersAreServed) {
+    logic.logOn();
+    callers.late = true;  // the bus is slow to say who calls
+    std::vector<GuardAnswer> answers;
+    for (int i = 0; i < GuardLogic::MostOutstanding + 3; ++i)
+        logic.checkPassword("child", QString::number(i), [&](const GuardAnswer& a) { answers.push_back(a); });
+    // Those past the cap were refused at once; the others wait.
+    ASSERT_EQ(answers.size(), 3u);
+    for (const GuardAnswer& refused : answers) EXPECT_STREQ(refused.error, contract::TooManyChecksError);
+    std::optional<GuardAnswer> sibling;
+    logic.checkPassword("sibling", "480759", [&](const GuardAnswer& a) { sibling = a; });
+    EXPECT_FALSE(sibling.has_value()) << "waiting for the bus, not refused";
+    callers.answerAll();
+    ASSERT_TRUE(sibling.has_value());
+    EXPECT_EQ(sibling->value, QVariant(true));
+    EXPECT_EQ(answers.size(), std::size_t(GuardLogic::MostOutstanding + 3));
+    // Answered: the connection may ask again (a text it had checked: no budget spent).
+    EXPECT_EQ(check("child", "0").error, nullptr);
+}
+
+TEST_F(GuardLogicTest, AuthorizeIsOnePolkitCheckAtATimePerAccountFewInAllAndRateLimited) {
+    logic.logOn();
+    callers.vouched = {{"child", true}, {"child-2", true}, {"sibling", true}};
+    callers.accounts["child-2"] = 1001;
+    std::vector<std::pair<CallerId, GuardAnswer>> answers;
+    const auto authorize = [&](const CallerId& caller) {
+        logic.authorize(caller, [&answers, caller](const GuardAnswer& a) { answers.emplace_back(caller, a); });
+    };
+    callers.silentPolkit = true;
+    authorize("child");
+    authorize("child-2");  // the same account, another connection: refused at once
+    authorize("sibling");  // another account: waits as well
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].first, "child-2");
+    EXPECT_STREQ(answers[0].second.error, contract::TooManyChecksError);
+    // In all, no more than MostAuthorizing wait at once, whoever asks.
+    for (int i = 0; i < GuardLogic::MostAuthorizing; ++i) {
+        const CallerId other = QStringLiteral("other-%1").arg(i);
+        callers.accounts[other] = 2000 + std::uint32_t(i);
+        authorize(other);
+    }
+    EXPECT_EQ(std::count_if(answers.begin(), answers.end(), [](const auto& a) { return a.second.error != nullptr; }),
+              1 + 2) << "the child's second, and the two past the cap";
+    callers.answerAll();
+    EXPECT_EQ(std::count_if(answers.begin(), answers.end(),
+                            [](const auto& a) { return a.second.value == QVariant(true); }),
+              2);
+    // Its own budget: a few at once, then none for a while.
+    answers.clear();
+    for (int i = 0; i < 3; ++i) authorize("sibling");
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[1].second.value, QVariant(true));
+    EXPECT_STREQ(answers[2].second.error, contract::TooManyChecksError);
+}
+
+TEST_F(GuardLogicTest, AnAdministratorsYesIsForOneCheck) {
+    logic.logOn();
+    for (const char* text : {"1", "2", "3"}) check("child", text);
+    EXPECT_STREQ(check("child", "4").error, contract::TooManyChecksError);
+    callers.vouched["child"] = true;
+    EXPECT_EQ(call([&](GuardReply r) { logic.authorize("child", std::move(r)); }).value, QVariant(true));
+    EXPECT_EQ(check("child", "5").value, QVariant(false));
+    EXPECT_STREQ(check("child", "480759").error, contract::TooManyChecksError) << "the yes was spent on one check";
 }
 
 TEST_F(GuardLogicTest, SettingsSavedThroughTheLogicAndAWrongPasswordSaid) {
@@ -187,6 +287,27 @@ TEST(PowerOffRetriesTest, NoRetryOnceTheTimeIsNoLongerUsedUp) {
     // Past several retry intervals, nothing was asked again.
     waitFor([] { return false; }, 200);
     EXPECT_EQ(method.asked.size(), 1u);
+}
+
+// Stopped and started again and again (a session that comes and goes, a
+// screen locked and unlocked), the tick still counts every second it ran:
+// none is given back by restarting the second each time.
+TEST(PacedTickTest, PartsOfASecondAddUpAcrossStops) {
+    int ticks = 0;
+    PacedTick tick([&] { ++ticks; });
+    QElapsedTimer ran;
+    qint64 runningMs = 0;
+    for (int round = 0; round < 12; ++round) {
+        ran.start();
+        tick.start();
+        waitFor([] { return false; }, 400);
+        tick.stop();
+        runningMs += ran.elapsed();
+    }
+    // Each run was shorter than a second; together they are several.
+    EXPECT_GE(ticks, int(runningMs / 1000) - 1) << runningMs << " ms";
+    EXPECT_LE(ticks, int(runningMs / 1000) + 1) << runningMs << " ms";
+    EXPECT_GE(ticks, 3);
 }
 
 // The guard's day on Windows keeps the zone it started in: a zone moved east

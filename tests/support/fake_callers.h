@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "guard_logic.h"
 
@@ -16,12 +17,30 @@ class FakeCallers final : public Callers {
 public:
     std::map<CallerId, std::uint32_t> accounts;
     std::map<CallerId, bool> vouched;
+    // Answers that wait in `waiting` until answerAll: with late, who calls
+    // (a slow bus); with silentPolkit, an administrator's yes (an
+    // authentication agent that does not answer).
+    bool late = false;
+    bool silentPolkit = false;
+    std::vector<std::function<void()>> waiting;
     void accountOf(const CallerId& caller, std::function<void(std::optional<std::uint32_t>)> answer) override {
         const auto found = accounts.find(caller);
-        answer(found == accounts.end() ? std::nullopt : std::optional<std::uint32_t>(found->second));
+        const auto account = found == accounts.end() ? std::nullopt : std::optional<std::uint32_t>(found->second);
+        if (late) return waiting.push_back([answer, account] { answer(account); });
+        answer(account);
     }
     void authorise(const CallerId& caller, std::function<void(bool)> answer) override {
-        answer(vouched.count(caller) && vouched[caller]);
+        const bool yes = vouched.count(caller) && vouched[caller];
+        if (silentPolkit) return waiting.push_back([answer, yes] { answer(yes); });
+        answer(yes);
+    }
+    void answerAll() {
+        late = silentPolkit = false;
+        while (!waiting.empty()) {
+            auto next = std::move(waiting.front());
+            waiting.erase(waiting.begin());
+            next();
+        }
     }
 };
 

@@ -81,7 +81,9 @@ public:
         }
         for (const DayUse& day : days) use[{day.account, day.date}] = day;
     }
+    int historyReads = 0;  // each read of the stored use
     std::vector<DayUse> useSince(std::uint32_t account, const std::string& from) override {
+        ++historyReads;
         std::vector<DayUse> days;
         for (const auto& [key, day] : use)
             if (key.first == account && key.second >= from) days.push_back(day);

@@ -49,7 +49,7 @@ struct GuardParts {
     GuardParts(const std::filesystem::path& folder, const QString& address, CheckBudget budget)
         : bus(QDBusConnection::connectToBus(address, QStringLiteral("guard ") + address)),
           store(folder / "set.db", TestKey),
-          engine(store, passwords, clock, autostart, shutdown, view, folder / "vespra"), callers(bus),
+          engine(store, passwords, clock, autostart, shutdown, view, folder / "vespra"), callers(bus, bus),
           logic(
               engine, view, callers, &store, budget, [this] { return clock.todayText(); }, msecsUntilTomorrow),
           object(logic, bus) {

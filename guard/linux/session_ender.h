@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QStringList>
+
+#include <cstdint>
+#include <set>
+
+namespace vespra {
+
+// Ends sessions through logind so that they end: an account's lingering is
+// switched off first (a user service would otherwise run on, uncounted),
+// each session is asked to end (TerminateSession, SIGTERM and SIGHUP), and
+// after GraceMs whatever is left of it is killed (KillSession, SIGKILL) and
+// the account's own user manager with all it runs is ended (TerminateUser):
+// a shell that ignores SIGTERM would otherwise live until systemd's stop
+// timeout, a minute and a half. Never waits for logind.
+class SessionEnder final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SessionEnder(QDBusConnection bus, int graceMs = GraceMs, QObject* parent = nullptr);
+    // accounts: the sessions' accounts, whose time is used up on this machine.
+    void end(const QStringList& ids, const std::set<std::uint32_t>& accounts);
+
+    static constexpr int GraceMs = 5 * 1000;
+
+private:
+    void call(const char* method, const QList<QVariant>& arguments);
+
+    QDBusConnection bus_;
+    int graceMs_;
+};
+
+}  // namespace vespra
