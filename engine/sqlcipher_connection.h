@@ -3,6 +3,8 @@
 
 // The store's connection and the helpers its statements share; for the
 // store's own sources only.
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 
 #include "sqlcipher_store.h"
@@ -45,8 +47,19 @@ private:
     SqliteStatement& statement_;
 };
 
+// The guard's journal (the -wal file beside its store) is made at least
+// JournalRoom long before the store is opened, its end zeros that SQLite
+// reads as no frame: the commits of a run then write into blocks the file
+// has already, on a disk that someone else has filled meanwhile. Nothing is
+// done for a store that is not there, or not the guard's.
+struct JournalRoom {
+    static constexpr std::uintmax_t Bytes = 1024 * 1024;
+    JournalRoom(const std::filesystem::path& file, SqlCipherStore::Sharing sharing);
+};
+
 // Statements are prepared on first use, once per connection.
 struct SqlCipherStore::Connection {
+    JournalRoom room;
     SqliteDb db;
     std::optional<SqliteStatement> selectRow, resetDay, saveRemaining, saveAllowance, savePassword;
     std::optional<SqliteStatement> selectChecks, recordChecks, forgetOtherDays;
@@ -54,7 +67,8 @@ struct SqlCipherStore::Connection {
     std::optional<SqliteStatement> selectAccounts, saveAccount, removeAccount, saveCount, saveUse, selectUse, forgetUse;
     bool familyMade = false;
 
-    Connection(const std::filesystem::path& file, const std::string& key, Sharing sharing) : db(file, false) {
+    Connection(const std::filesystem::path& file, const std::string& key, Sharing sharing)
+        : room(file, sharing), db(file, false) {
         db.key(key);
         sqlite3_busy_timeout(db.handle(), BusyTimeoutMs);
         // Before the first read: only then does a WAL store keep its index in

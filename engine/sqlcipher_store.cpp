@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sqlcipher_store.h"
 
+#include <algorithm>
+#include <fstream>
+
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -28,6 +31,21 @@ constexpr const char* RecordChecks = "insert or replace into 密码检查 (账�
 constexpr const char* ForgetOtherDays = "delete from 密码检查 where 日期<>?";
 
 }  // namespace
+
+JournalRoom::JournalRoom(const std::filesystem::path& file, SqlCipherStore::Sharing sharing) {
+    if (sharing != SqlCipherStore::Sharing::Exclusive) return;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return;
+    std::filesystem::path journal = file;
+    journal += "-wal";
+    const std::uintmax_t size = std::filesystem::exists(journal, error) ? std::filesystem::file_size(journal, error) : 0;
+    if (error || size >= Bytes) return;
+    // Best effort: a disk full already leaves the journal as it is.
+    std::ofstream out(journal, std::ios::binary | std::ios::app);
+    const std::string zeros(64 * 1024, '\0');
+    for (std::uintmax_t written = size; out && written < Bytes; written += zeros.size())
+        out.write(zeros.data(), std::streamsize(std::min<std::uintmax_t>(zeros.size(), Bytes - written)));
+}
 
 SqlCipherStore::SqlCipherStore(std::filesystem::path file, std::string key, Sharing sharing)
     : file_(std::move(file)), key_(std::move(key)), sharing_(sharing) {}

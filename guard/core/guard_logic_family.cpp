@@ -303,11 +303,11 @@ void GuardLogic::history(const CallerId& caller, const QString& password, std::u
         if (authority == Authority::WrongPassword) return refusal(contract::NotAllowedError, WrongPasswordMessage);
         if (authority != Authority::Parent && own != account) return refusal(contract::NotAllowedError, OwnHistoryOnly);
         const auto now = CheckLimiter::Clock::now();
+        if (authority != Authority::Parent && !historyReads_.allow(own, today_(), now))
+            return refusal(contract::TooManyChecksError, "查看使用记录太频繁了，请过一会儿再试。");
         if (const auto kept = keptHistory_.find(account);
             kept != keptHistory_.end() && kept->second.days == days && now - kept->second.at < HistoryKeptFor)
             return answer(kept->second.rows);
-        if (authority != Authority::Parent && !historyReads_.allow(own, today_(), now))
-            return refusal(contract::TooManyChecksError, "查看使用记录太频繁了，请过一会儿再试。");
         QVariantList rows;
         try {
             for (const DayUse& day : family_->history(account, days))

@@ -272,20 +272,19 @@ TEST_F(FamilyLogicTest, AChildsPauseEndsAtItsNextLogOn) {
 
 TEST_F(FamilyLogicTest, AChildsHistoryReadsAreFewASecondAndTheSameQuestionIsAnsweredFromMemory) {
     list(A, "limited", "60:00");
-    const auto history = [&](const char* caller, const char* password, int days) {
-        return call([&](GuardReply r) { logic.history(caller, password, A, days, std::move(r)); });
+    const auto history = [&](const char* caller, int days) {
+        return call([&](GuardReply r) { logic.history(caller, "", A, days, std::move(r)); });
     };
-    // The same question again and again: read once, answered every time.
+    // A child: a few at once, then refused for now, whatever it asks.
+    int answered = 0;
+    for (int i = 0; i < 20; ++i) answered += history("a", i % 2 ? 400 : 14 + i).error == nullptr;
+    EXPECT_EQ(answered, 5);
+    EXPECT_STREQ(history("a", 400).error, contract::TooManyChecksError);
+    // The parent is never limited, and the same question again is read once.
     const int reads = familyStore.historyReads;
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(history("a", "", 400).value.toList().size(), 400) << i;
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(history("system", 400).value.toList().size(), 400) << i;
     EXPECT_LE(familyStore.historyReads - reads, 2) << "one history, and perhaps today's use";
-    // Another question each time: a few, then refused for now.
-    int refused = 0;
-    for (int days = 1; days <= 20; ++days) refused += history("a", "", days).error != nullptr;
-    EXPECT_GE(refused, 20 - 5);
-    EXPECT_STREQ(history("a", "", 21).error, contract::TooManyChecksError);
-    // The parent's reads are never limited.
-    for (int days = 30; days < 40; ++days) EXPECT_EQ(history("system", "", days).error, nullptr) << days;
+    for (int days = 30; days < 40; ++days) EXPECT_EQ(history("system", days).error, nullptr) << days;
 }
 
 }  // namespace

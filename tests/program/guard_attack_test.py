@@ -318,6 +318,8 @@ class GuardAttackTest(GuardOnStoreTestCase):
         # Without polkit's yes the parent is refused as well.
         self.assertEqual(self.nobody_python(PARENT_SCRIPT), ["TooManyChecks", "False"] + ["TooManyChecks"] * 4)
         polkit.allow("org.vespra.Guard.manage")
-        self.assertEqual(self.nobody_python(PARENT_SCRIPT), ["TooManyChecks", "True", "True", "False", "False", "True"])
+        # The yes is for one check: the right password; the wrong ones after it are held back again.
+        self.assertEqual(self.nobody_python(PARENT_SCRIPT),
+                         ["TooManyChecks", "True", "True", "TooManyChecks", "TooManyChecks", "True"])
         # The child's own connections are still held back.
         self.assertEqual(self.nobody_python(CHECKS_SCRIPT, 1, 5, 4), ["0", "5"])

@@ -185,13 +185,15 @@ def faked_clock(start):
 
 
 class Guard(StartedProcess):
-    def __init__(self, bus, install, env=None, arguments=()):
+    """The guard on the install's store (or store), run through prefix (a mount namespace's nsenter) when given."""
+
+    def __init__(self, bus, install, env=None, arguments=(), store=None, prefix=()):
         self.bus = bus
         self.install = install
         self.stderr_path = install.folder / "guard.log"
         with open(self.stderr_path, "a") as stderr:
             self.process = subprocess.Popen(
-                [GUARD, "--bus", bus.address, "--store", str(install.store),
+                [*prefix, GUARD, "--bus", bus.address, "--store", str(store or install.store),
                  "--settings", str(install.folder / "vespra.ini"), "--window", "/usr/bin/vespra", *arguments],
                 env=dict(os.environ, XDG_CONFIG_DIRS=str(install.xdg), LC_ALL="C.UTF-8", **(env or {})),
                 stdout=subprocess.DEVNULL, stderr=stderr)
@@ -283,8 +285,8 @@ class GuardTestCase(ProgramTestCase):
         shutil.rmtree(self.window_folder, ignore_errors=True)
         super().tearDown()
 
-    def start_guard(self, env=None, arguments=()):
-        guard = Guard(self.bus, self.install, env, arguments)
+    def start_guard(self, env=None, arguments=(), store=None, prefix=()):
+        guard = Guard(self.bus, self.install, env, arguments, store, prefix)
         self.guards.append(guard)
         return guard
 

@@ -1,0 +1,250 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""What a child with a terminal tried against the guard with a family, each
+as one attack and one observation, on the private bus with Debian's policy:
+a long argument, a session retyped by its owner, a flood of its own
+session's changes, a polkit agent that never answers, a shell that
+outlives the end, a flood of reads, and a full disk."""
+
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+import dbus
+
+from guard_family_test import A, FamilyTestCase, P
+from guard_harness import MANAGER, MockPolkit, wait_for
+from harness import MountNamespace, seconds, stays
+
+# One call with a text that is all commas, as a child may send it.
+LONG_ARGUMENT = """
+import dbus, sys
+bus = dbus.bus.BusConnection(sys.argv[1])
+guard = dbus.Interface(bus.get_object("org.vespra.Guard", "/org/vespra/Guard", introspect=False), "org.vespra.Guard")
+try:
+    print(guard.SetAccount("", dbus.UInt32(int(sys.argv[2])), "limited", "," * (30 * 1000 * 1000), "", timeout=120))
+except dbus.exceptions.DBusException as error:
+    print(error.get_dbus_name())
+"""
+
+# Calls sent without waiting for their answers, from many connections; then
+# the answers read, so that the guard has had them all at once.
+FLOOD = """
+import dbus, dbus.lowlevel, sys
+connections, each, method = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+buses = [dbus.bus.BusConnection(sys.argv[1]) for _ in range(connections)]
+for bus in buses:
+    for _ in range(each):
+        message = dbus.lowlevel.MethodCallMessage("org.vespra.Guard", "/org/vespra/Guard", "org.vespra.Guard", method)
+        if method == "History":
+            message.append("", dbus.UInt32(int(sys.argv[5])), dbus.Int32(400), signature="sui")
+        bus.send_message(message)
+    bus.flush()
+print("sent", flush=True)
+sys.stdin.read()
+"""
+
+# logind's PropertiesChanged for one session, hundreds at once: the
+# stand-in's UpdateProperties sent without waiting, as fast as a child's
+# SetIdleHint calls on its own session make logind send them.
+FLAPS = """
+import dbus, dbus.lowlevel, sys
+bus = dbus.bus.BusConnection(sys.argv[1])
+for i in range(int(sys.argv[3])):
+    message = dbus.lowlevel.MethodCallMessage("org.freedesktop.login1", sys.argv[2], "org.freedesktop.DBus.Mock",
+                                              "UpdateProperties")
+    message.append("org.freedesktop.login1.Session", {"IdleHint": dbus.Boolean(i % 2)}, signature="sa{sv}")
+    bus.send_message(message)
+bus.flush()
+bus.get_object("org.freedesktop.login1", "/org/freedesktop/login1").Get(
+    "org.freedesktop.login1.Manager", "IdleHint", dbus_interface="org.freedesktop.DBus.Properties")
+"""
+
+# Fills the filesystem the store is on as the child's account: its blocks, then its files.
+FILL = """
+import os, sys
+folder = sys.argv[1]
+try:
+    with open(os.path.join(folder, "blocks"), "wb") as out:
+        while True:
+            out.write(b"x" * (1 << 20))
+            out.flush()
+except OSError:
+    pass
+try:
+    with open(os.path.join(folder, "blocks"), "ab") as out:
+        while True:
+            out.write(b"x" * 512)
+            out.flush()
+except OSError:
+    pass
+n = 0
+try:
+    while True:
+        open(os.path.join(folder, "f%d" % n), "w").close()
+        n += 1
+except OSError:
+    pass
+print("full", n)
+"""
+
+
+class HoldsTestCase(FamilyTestCase):
+    def child(self, script, *args, uid=A, **kwargs):
+        return subprocess.run(self.as_account_command(uid, "/usr/bin/python3", "-c", script, self.bus.address,
+                                                      *map(str, args)),
+                              capture_output=True, text=True, timeout=300, **kwargs)
+
+    def left(self, guard, account=A):
+        return self.accounts(guard)[account]["left"]
+
+    def keeps_pace(self, guard, account, seconds_=4):
+        """The account's count falls by about as many seconds as pass."""
+        asked, before = time.monotonic(), self.left(guard, account)
+        self.assertTrue(wait_for(lambda: before - self.left(guard, account) >= seconds_, seconds_ + 10),
+                        guard.stderr()[-3000:])
+        self.assertLessEqual(before - self.left(guard, account), time.monotonic() - asked + 1.5)
+
+
+class LongArgumentTest(HoldsTestCase):
+    def test_a_huge_argument_is_refused_unread_and_the_guard_stays_small(self):
+        guard = self.start_guard()
+        self.list_family(guard)
+        self.logind.log_on("a1", A)
+        self.assertEqual(self.child(LONG_ARGUMENT, A).stdout.split(), ["org.vespra.Guard.Error.InvalidArgument"])
+        peak = guard.memory_kib("VmHWM")
+        print(f"the guard's peak memory after a 30 MB argument: {peak} KiB")
+        if os.environ.get("VESPRA_SANITIZED") != "1":  # a sanitizer keeps memory back on purpose
+            self.assertLess(peak, 200 * 1024, "well under the unit's 256 MiB")
+        self.keeps_pace(guard, A)
+
+
+class RetypedSessionTest(HoldsTestCase):
+    def test_a_session_whose_owner_changes_its_type_stays_counted(self):
+        guard = self.start_guard()
+        self.list_family(guard)
+        self.logind.log_on("a1", A)
+        self.keeps_pace(guard, A, 2)
+        # One who took control of the session may SetType: the count goes on.
+        self.logind.update("a1", Type="unspecified")
+        self.keeps_pace(guard, A)
+        self.logind.update("a1", Type="web")
+        self.keeps_pace(guard, A)
+
+
+class SessionFloodTest(HoldsTestCase):
+    def test_a_flood_of_the_sessions_own_changes_keeps_it_counted(self):
+        guard = self.start_guard()
+        self.list_family(guard)
+        self.logind.log_on("a1", A)
+        self.keeps_pace(guard, A, 2)
+        # The idle hint flapped hundreds of times at once.
+        asked, before = time.monotonic(), self.left(guard, A)
+        flapped = subprocess.run(["/usr/bin/python3", "-c", FLAPS, self.bus.address, self.logind.paths["a1"], "1000"],
+                                 capture_output=True, text=True, timeout=120)
+        self.assertEqual(flapped.returncode, 0, flapped.stderr[-2000:])
+        self.assertTrue(stays(lambda: self.accounts(guard)[A]["counting"], 3, 10), guard.stderr()[-3000:])
+        self.assertTrue(self.accounts(guard)[A]["counting"])
+        self.assertLessEqual(before - self.left(guard, A), time.monotonic() - asked + 1.5)
+        self.assertGreaterEqual(before - self.left(guard, A), time.monotonic() - asked - 2.5, "no second lost")
+        # A log-on after it is counted.
+        self.logind.log_on("b1", 7)
+        self.assertTrue(wait_for(lambda: self.accounts(guard)[7]["counting"], 10), guard.stderr()[-3000:])
+
+
+class SilentPolkitAgentTest(HoldsTestCase):
+    def test_checks_polkit_never_answers_do_not_cut_the_guard_off_logind(self):
+        polkit = MockPolkit(self.bus, self.bus_folder)
+        self.addCleanup(polkit.stop)
+        # polkitd handing each check to the child's agent, which never answers.
+        polkit.mock.SimulateHang(True)
+        guard = self.start_guard()
+        self.list_family(guard)
+        self.logind.log_on("p1", P)
+        self.logind.log_on("a1", A)
+        flood = subprocess.Popen(self.as_account_command(A, "/usr/bin/python3", "-c", FLOOD, self.bus.address,
+                                                         "4", "50", "Authorize"),
+                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(flood.kill)
+        self.assertEqual(flood.stdout.readline().strip(), "sent")
+        # The guard still reads logind: a log-on is counted, and the child out of time is logged off.
+        self.logind.log_on("b1", 7)
+        self.assertTrue(wait_for(lambda: self.accounts(guard)[7]["counting"], 15), guard.stderr()[-3000:])
+        self.assertEqual(guard.methods.Grant("", dbus.UInt32(A), dbus.UInt32(1)), "")
+        self.assertEqual(guard.methods.SetAccount("", dbus.UInt32(A), "limited", "00:01", ""), "")
+        self.assertTrue(wait_for(lambda: "a1" in self.terminated(), 20), guard.stderr()[-3000:])
+
+
+class EndIsTheEndTest(HoldsTestCase):
+    def test_a_session_that_outlives_its_end_is_killed_and_lingering_switched_off(self):
+        # logind's own signatures, which the template's stand-ins lack.
+        self.logind.mock.AddMethod(MANAGER, "KillSession", "ssi", "", "")
+        self.logind.mock.AddMethod(MANAGER, "SetUserLinger", "ubb", "", "")
+        guard = self.start_guard()
+        self.list_family(guard, a=("00:02", "00:00-24:00"))
+        self.logind.log_on("p1", P)
+        self.logind.log_on("a1", A)
+        self.assertTrue(wait_for(lambda: "a1" in self.terminated(), 15), guard.stderr()[-3000:])
+        # Asked to end, it does not: after a short grace it is killed, and the account's user manager with it.
+        killed = lambda: [list(map(str, c[2])) for c in self.logind.calls("KillSession")]
+        self.assertTrue(wait_for(lambda: ["a1", "all", str(signal.SIGKILL)] in killed(), 15), guard.stderr()[-3000:])
+        self.assertIn([A], [list(map(int, c[2])) for c in self.logind.calls("TerminateUser")])
+        self.assertIn([A, 0, 0], [list(map(int, c[2])) for c in self.logind.calls("SetUserLinger")])
+        # The parent is left alone.
+        self.assertNotIn("p1", self.terminated())
+        self.assertNotIn(P, [int(c[2][0]) for c in self.logind.calls("TerminateUser")])
+
+
+class ReadFloodTest(HoldsTestCase):
+    def test_a_flood_of_history_reads_keeps_neither_the_parent_nor_the_count_waiting(self):
+        guard = self.start_guard()
+        self.list_family(guard)
+        self.logind.log_on("a1", A)
+        self.keeps_pace(guard, A, 2)
+        floods = [subprocess.Popen(self.as_account_command(A, "/usr/bin/python3", "-c", FLOOD, self.bus.address,
+                                                           "40", "100", "History", str(A)),
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True) for _ in range(6)]
+        for flood in floods:
+            self.addCleanup(flood.kill)
+        for flood in floods:
+            self.assertEqual(flood.stdout.readline().strip(), "sent")
+        # The parent (root, as sudo vespractl) is answered, a log-on is counted, the child keeps its pace.
+        self.assertIn(A, self.accounts(guard))
+        self.logind.log_on("b1", 7)
+        self.assertTrue(wait_for(lambda: self.accounts(guard)[7]["counting"], 15), guard.stderr()[-3000:])
+        self.keeps_pace(guard, A)
+
+
+class FullDiskTest(HoldsTestCase):
+    def test_a_disk_filled_by_the_child_gives_no_time_back_after_a_restart(self):
+        namespace = MountNamespace()
+        self.addCleanup(namespace.stop)
+        small = self.install.folder / "small"
+        small.mkdir()
+        namespace.run("mount", "-t", "tmpfs", "-o", "size=8m,nr_inodes=64,mode=0755", "tmpfs", str(small))
+        namespace.run("cp", "-a", str(self.install.store), str(small / "set.db"))
+        namespace.run("install", "-d", "-o", str(A), "-g", str(A), str(small / "child"))
+        store = str(small / "set.db")
+        guard = self.start_guard(store=store, prefix=namespace.prefix)
+        self.list_family(guard)
+        self.logind.log_on("p1", P)
+        self.logind.log_on("a1", A)
+        self.keeps_pace(guard, A, 3)
+        filled = subprocess.run([*namespace.prefix, *self.as_account_command(A, "/usr/bin/python3", "-c", FILL,
+                                                                            str(small / "child"))],
+                                capture_output=True, text=True, timeout=120)
+        self.assertIn("full", filled.stdout, filled.stderr)
+        self.assertIn("100%", namespace.run("df", str(small)).stdout)
+        self.keeps_pace(guard, A, 3)
+        before = self.left(guard, A)
+        self.assertEqual(guard.stop(), 0, guard.stderr()[-3000:])
+        self.guards.remove(guard)
+        again = self.start_guard(store=store, prefix=namespace.prefix)
+        # Nothing given back: the count goes on from where it was, or the child is out of time.
+        self.assertLessEqual(self.left(again, A), before, again.stderr()[-3000:])
+        self.keeps_pace(again, A, 2)
+
+
+if __name__ == "__main__":
+    unittest.main()
