@@ -16,6 +16,7 @@
 #include "guard_contract.h"
 #include "program_options.h"
 #include "week_schedule.h"
+#include "platform_services.h"
 
 namespace {
 
@@ -238,6 +239,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The password it reads, and the parent's authority it may be given,
+    // are not for another process of the same account to take.
+    vespra::keepFromOtherProcesses();
     Options options;
     vespra::ProgramOptions parser("vespractl", Usage);
     parser.value("--bus", [&](const char* v) { options.bus = v; });

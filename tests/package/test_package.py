@@ -36,6 +36,7 @@ EXPECTED_FILES = {
     "usr/share/applications/vespra.desktop": "-rw-r--r--",
     "usr/share/dbus-1/system.d/org.vespra.Guard.conf": "-rw-r--r--",
     "usr/share/polkit-1/actions/org.vespra.Guard.policy": "-rw-r--r--",
+    "usr/share/polkit-1/rules.d/60-vespra-linger.rules": "-rw-r--r--",
     # dh_compress compresses a document over 4 KiB
     **{f"usr/share/doc/vespra/{Path(doc).name}" + (".gz" if (ROOT / doc).stat().st_size > 4096 else ""): "-rw-r--r--"
        for doc in ("README.md", "docs/family.md", "docs/security.md", "docs/desktops.md", "docs/faults.md")},

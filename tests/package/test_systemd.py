@@ -122,13 +122,39 @@ class RealSystemdTest(unittest.TestCase):
         minutes, secs = self.machine.guard("Display").split(":")
         return int(minutes) * 60 + int(secs)
 
-    def test_the_guard_under_its_own_systemd(self):
+    def install(self):
         m = self.machine
         m.namespace.run("cp", str(Path(DEB).resolve()), str(m.root / "root" / Path(DEB).name))
         m.run("apt-get", "install", "-y", f"/root/{Path(DEB).name}")
         # Started hardened at install, and answering on the container's system bus.
         self.assertTrue(wait_for(lambda: m.run("systemctl", "is-active", "vespra-guard", check=False).stdout.strip()
                                  == "active", 30), m.run("journalctl", "-u", "vespra-guard", check=False).stdout)
+
+    def test_a_child_out_of_time_is_ended_whatever_its_shell_does_and_lingers_no_more(self):
+        m = self.machine
+        self.install()
+        m.run("useradd", "-m", "mum")
+        m.run("useradd", "-m", "child")
+        uid = {name: m.run("id", "-u", name).stdout.strip() for name in ("mum", "child")}
+        # The child cannot switch lingering on for itself; an administrator had, before.
+        self.assertNotEqual(m.run("loginctl", "enable-linger", user="child", check=False).returncode, 0)
+        m.run("loginctl", "enable-linger", "child")
+        for name, kind, allowance in (("mum", "exempt", ""), ("child", "limited", "00:08")):
+            m.run("busctl", "call", *GUARD, "SetAccount", "susss", "", uid[name], kind, allowance, "")
+        m.log_on("session-mum", "mum", "x11")
+        # A shell that ignores the end's SIGTERM and SIGHUP.
+        m.run("systemd-run", "--unit", "session-child", "-p", "PAMName=login", "-p", "User=child",
+              "-E", "XDG_SESSION_TYPE=tty", "-E", "XDG_SESSION_CLASS=user",
+              "sh", "-c", "trap '' TERM HUP; while :; do sleep 1; done")
+        # Well before systemd's own stop timeout (90 s): nothing of the child is left, and no lingering.
+        self.assertTrue(wait_for(lambda: m.run("pgrep", "-u", "child", check=False).returncode == 1, 60),
+                        m.run("journalctl", "-u", "vespra-guard", check=False).stdout[-3000:])
+        self.assertNotEqual(m.run("test", "-e", "/var/lib/systemd/linger/child", check=False).returncode, 0)
+        self.assertTrue(any(" mum " in f" {line} " for line in m.sessions()), m.sessions())
+
+    def test_the_guard_under_its_own_systemd(self):
+        m = self.machine
+        self.install()
         self.assertEqual(m.run("systemctl", "show", "-p", "Type", "--value", "vespra-guard").stdout.strip(), "notify")
         self.assertEqual(m.guard("Counting"), "false")  # no one is logged on
         m.run("useradd", "-m", "child")

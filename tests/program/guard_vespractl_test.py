@@ -97,6 +97,21 @@ class VespractlTest(FamilyTestCase):
         self.assertEqual(unknown.returncode, 1)
         self.assertIn("没有名为", unknown.stderr)
 
+    def test_it_cannot_be_traced_or_read_by_the_account_that_runs_it(self):
+        waiting = subprocess.Popen(self.as_account_command(A, VESPRACTL, "--bus", self.bus.address, "--ask-password",
+                                                           "grant", "games", "10:00"),
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(waiting.kill)
+        # Made non-dumpable as it starts: the kernel then gives its /proc files to root.
+        self.assertTrue(wait_for(lambda: os.stat(f"/proc/{waiting.pid}/mem").st_uid == 0, 10),
+                        "vespractl's memory is its account's to read")
+        for attempt in (["cat", f"/proc/{waiting.pid}/mem"],
+                        ["strace", "-p", str(waiting.pid), "-e", "trace=none", "-o", "/dev/null"]):
+            with self.subTest(attempt=attempt[0]):
+                result = subprocess.run(self.as_account_command(A, *attempt), capture_output=True, text=True,
+                                        timeout=30)
+                self.assertNotEqual(result.returncode, 0, result.stdout[:200])
+
     def uid_of(self, name):
         return {"games": A, "lp": B, "backup": P}[name]
 
