@@ -5,25 +5,31 @@
 
 namespace vespra {
 
-PowerOffRetries::PowerOffRetries(PowerOffMethod& method, int retryMs, QObject* parent)
+PowerOffRetries::PowerOffRetries(PowerOffMethod& method, int retryMs, int acceptedMs, QObject* parent)
     : QObject(parent), method_(method), retryMs_(retryMs) {
     retry_.setSingleShot(true);
     retry_.setInterval(retryMs_);
     connect(&retry_, &QTimer::timeout, this, [this] {
         if (!stillNeeded || stillNeeded()) launch();
     });
+    accepted_.setSingleShot(true);
+    accepted_.setInterval(acceptedMs);
+    connect(&accepted_, &QTimer::timeout, this, [this] {
+        if (stillNeeded && !stillNeeded()) return;
+        refused("接受了关机，但" + std::to_string((accepted_.interval() + 999) / 1000) + " 秒后还没有关机");
+    });
 }
 
 void PowerOffRetries::launch() {
-    if (accepted_ || asking_) return;
+    if (accepted_.isActive() || asking_) return;
     asking_ = true;
     retry_.stop();
     qCDebug(logPower).noquote() << "asking" << QString::fromStdString(method_.refuserName()) << "to power off";
     method_.powerOff([this](std::optional<std::string> refusal) {
         asking_ = false;
         if (!refusal) {
-            accepted_ = true;
-            qCDebug(logPower) << "the power-off was accepted";
+            accepted_.start();
+            qCInfo(logPower) << "the power-off was accepted";
             return;
         }
         refused(*refusal);

@@ -27,19 +27,23 @@ public:
 
 // The guard's power-off: asked once; a refused or failed one is reported and
 // asked again every retryMs while stillNeeded says so; after KeepsRefusing
-// refusals in a row the counted sessions are ended instead. Once one has been
-// accepted no other is asked for: the machine is going down.
+// refusals in a row the counted sessions are ended instead. One that was
+// accepted and has not happened acceptedMs later (the guard still runs, the
+// time is still used up: someone cancelled it, or a program refused to end)
+// counts as refused, and is asked again.
 class PowerOffRetries final : public QObject, public ShutdownLauncher {
     Q_OBJECT
 
 public:
-    explicit PowerOffRetries(PowerOffMethod& method, int retryMs = RetryMs, QObject* parent = nullptr);
+    explicit PowerOffRetries(PowerOffMethod& method, int retryMs = RetryMs, int acceptedMs = AcceptedMs,
+                             QObject* parent = nullptr);
     void launch() override;
 
     std::function<bool()> stillNeeded;
     std::function<void(const std::string&)> onReport;
 
     static constexpr int RetryMs = 10 * 1000;
+    static constexpr int AcceptedMs = 60 * 1000;
     static constexpr int KeepsRefusing = 3;
 
 private:
@@ -48,8 +52,9 @@ private:
     PowerOffMethod& method_;
     int retryMs_;
     QTimer retry_;
+    // Started when a power-off is accepted: it should have happened by then.
+    QTimer accepted_;
     bool asking_ = false;
-    bool accepted_ = false;
     int refusals_ = 0;
 };
 

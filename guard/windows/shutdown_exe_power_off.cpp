@@ -15,6 +15,13 @@ std::wstring commandLine(const std::vector<std::string>& command) {
 
 }  // namespace
 
+std::vector<std::string> forcedPowerOffCommand() {
+    wchar_t system[MAX_PATH] = {};
+    const UINT size = GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring folder = size > 0 && size < MAX_PATH ? std::wstring(system, size) : L"C:\\Windows\\System32";
+    return {utf8(folder + L"\\shutdown.exe"), "-s", "-f", "-t", "0"};
+}
+
 ShutdownExePowerOff::ShutdownExePowerOff(std::vector<std::string> command, QObject* parent)
     : QObject(parent), command_(std::move(command)) {
     connect(&exited_, &QWinEventNotifier::activated, this, [this] {

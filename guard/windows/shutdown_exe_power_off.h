@@ -14,6 +14,12 @@
 
 namespace vespra {
 
+// The system's own shutdown.exe by its full path (never a program of that
+// name found first in the guard's folder or on the path), forced, as the
+// window promises ("本程序到时将强制关机"): with /f a program that will not
+// end, or the child's Cancel on "apps are preventing shutdown", holds nothing.
+std::vector<std::string> forcedPowerOffCommand();
+
 // Powers the machine off by starting the shutdown command ("shutdown.exe"
 // " -s -t 0") hidden, and judging it by its exit code, without waiting for
 // it; ends the counted sessions through endSessions.

@@ -183,7 +183,8 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
         qCDebug(vespra::logStore).noquote() << "the store:" << QString::fromStdWString(options.store.wstring());
         vespra::ZoneKeptClock clock;
         const auto autostart = vespra::makeAutostart();
-        vespra::ShutdownExePowerOff shutdownExe(settings.shutdownCommand);
+        vespra::ShutdownExePowerOff shutdownExe(settings.shutdownCommandGiven ? settings.shutdownCommand
+                                                                               : vespra::forcedPowerOffCommand());
         vespra::PowerOffRetries powerOff(shutdownExe);
         // The machine's row ends in a power-off unless the family's accounts decide otherwise.
         vespra::MachineEnd machineEnd(powerOff);

@@ -255,7 +255,7 @@ public:
 
 TEST(PowerOffRetriesTest, RefusedIsReportedOnceAskedAgainAndAfterThreeTheSessionsEnd) {
     FakePowerOff method;
-    PowerOffRetries retries(method, 20);
+    PowerOffRetries retries(method, 20, 60 * 1000);
     std::vector<std::string> reports;
     retries.onReport = [&](const std::string& text) { reports.push_back(text); };
     bool needed = true;
@@ -270,15 +270,40 @@ TEST(PowerOffRetriesTest, RefusedIsReportedOnceAskedAgainAndAfterThreeTheSession
     EXPECT_EQ(method.sessionsEnded, 1);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find("shutdown.exe：退出码 1"), std::string::npos) << reports[0];
-    // Accepted: nothing more is asked, even when launched again.
+    // Accepted: nothing more is asked while it may still happen, even when launched again.
     method.asked.back()(std::nullopt);
     retries.launch();
     EXPECT_EQ(method.asked.size(), 4u);
 }
 
+// shutdown.exe exits 0 and the child clicks Cancel on "apps are preventing
+// shutdown"; logind accepts PowerOff and nothing goes down: still used up
+// after the bound, it is asked again, and after three the sessions end.
+TEST(PowerOffRetriesTest, AnAcceptedPowerOffThatDoesNotHappenIsAskedAgainThenTheSessionsEnd) {
+    FakePowerOff method;
+    PowerOffRetries retries(method, 20, 30);
+    std::vector<std::string> reports;
+    retries.onReport = [&](const std::string& text) { reports.push_back(text); };
+    bool needed = true;
+    retries.stillNeeded = [&] { return needed; };
+    retries.launch();
+    for (std::size_t accepted = 1; accepted <= 3; ++accepted) {
+        method.asked.back()(std::nullopt);
+        ASSERT_TRUE(waitFor([&] { return method.asked.size() == accepted + 1; })) << accepted;
+    }
+    EXPECT_EQ(method.sessionsEnded, 1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("接受了关机"), std::string::npos) << reports[0];
+    // The time given back meanwhile (a grant): an accepted one is not asked again.
+    method.asked.back()(std::nullopt);
+    needed = false;
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(method.asked.size(), 4u);
+}
+
 TEST(PowerOffRetriesTest, NoRetryOnceTheTimeIsNoLongerUsedUp) {
     FakePowerOff method;
-    PowerOffRetries retries(method, 20);
+    PowerOffRetries retries(method, 20, 20);
     bool needed = true;
     retries.stillNeeded = [&] { return needed; };
     retries.launch();
