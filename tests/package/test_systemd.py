@@ -146,10 +146,13 @@ class RealSystemdTest(unittest.TestCase):
         m.run("systemd-run", "--unit", "session-child", "-p", "PAMName=login", "-p", "User=child",
               "-E", "XDG_SESSION_TYPE=tty", "-E", "XDG_SESSION_CLASS=user",
               "sh", "-c", "trap '' TERM HUP; while :; do sleep 1; done")
+        self.assertTrue(wait_for(lambda: m.run("pgrep", "-u", "child", "-x", "sh", check=False).returncode == 0, 20))
         # Well before systemd's own stop timeout (90 s): nothing of the child is left, and no lingering.
         self.assertTrue(wait_for(lambda: m.run("pgrep", "-u", "child", check=False).returncode == 1, 60),
                         m.run("journalctl", "-u", "vespra-guard", check=False).stdout[-3000:])
-        self.assertNotEqual(m.run("test", "-e", "/var/lib/systemd/linger/child", check=False).returncode, 0)
+        self.assertNotEqual(m.run("test", "-e", "/var/lib/systemd/linger/child", check=False).returncode, 0,
+                            m.run("journalctl", "-u", "vespra-guard", "-u", "systemd-logind", "-u", "polkit",
+                                  check=False).stdout[-4000:])
         self.assertTrue(any(" mum " in f" {line} " for line in m.sessions()), m.sessions())
 
     def test_the_guard_under_its_own_systemd(self):
