@@ -38,7 +38,8 @@ JournalRoom::JournalRoom(const std::filesystem::path& file, SqlCipherStore::Shar
     if (!std::filesystem::is_regular_file(file, error)) return;
     std::filesystem::path journal = file;
     journal += "-wal";
-    const std::uintmax_t size = std::filesystem::exists(journal, error) ? std::filesystem::file_size(journal, error) : 0;
+    const std::uintmax_t size =
+        std::filesystem::exists(journal, error) ? std::filesystem::file_size(journal, error) : 0;
     if (error || size >= Bytes) return;
     // Best effort: a disk full already leaves the journal as it is.
     std::ofstream out(journal, std::ios::binary | std::ios::app);

@@ -78,7 +78,11 @@ inline constexpr Member Members[] = {
     {Kind::Signal, "AccountShowWindow", "", ""},
     {Kind::Method, "Mine", "", "ssbbs"},
     {Kind::Method, "Accounts", "s", "aa{sv}", {LongestPassword}},
-    {Kind::Method, "SetAccount", "susss", "s", {LongestPassword, 0, LongestKind, LongestWeekAllowances, LongestWeekHours}},
+    {Kind::Method,
+     "SetAccount",
+     "susss",
+     "s",
+     {LongestPassword, 0, LongestKind, LongestWeekAllowances, LongestWeekHours}},
     {Kind::Method, "Grant", "suu", "s", {LongestPassword}},
     {Kind::Method, "History", "sui", "aa{sv}", {LongestPassword}},
 };

@@ -107,7 +107,7 @@ void GuardLogic::armMidnight() {
 
 void GuardLogic::checkDay() {
     if (sessions_ && engine_.newDayBegun()) {
-        qCDebug(logGuard) << "a new day began";
+        qCInfo(logGuard) << "a new day began: the machine's allowance starts again";
         startUp();
     }
 }
@@ -153,11 +153,21 @@ void GuardLogic::publish() {
                  QString::fromStdString(now.trayHint));
 }
 
-QString GuardLogic::display() const { return QString::fromStdString(view_.shown().display); }
+void GuardLogic::readMachineRow() {
+    if (!engine_.rowRead() && startUpFailure_.empty()) startUp();
+}
+
+QString GuardLogic::display() {
+    readMachineRow();
+    return QString::fromStdString(view_.shown().display);
+}
 bool GuardLogic::startEnabled() const { return view_.shown().startEnabled; }
 bool GuardLogic::counting() const { return tick_.isActive(); }
 QString GuardLogic::trayHint() const { return QString::fromStdString(view_.shown().trayHint); }
-QString GuardLogic::allowance() const { return QString::fromStdString(engine_.CachedSetTime); }
+QString GuardLogic::allowance() {
+    readMachineRow();
+    return QString::fromStdString(engine_.CachedSetTime);
+}
 
 QStringList GuardLogic::reports() const {
     QStringList standing;
@@ -194,9 +204,21 @@ bool GuardLogic::takeAuthority(const CallerId& caller) { return authorised_.eras
 void GuardLogic::refuseOversized(const CallerId& caller, const GuardReply& reply) {
     callers_.accountOf(caller, [this, reply](std::optional<std::uint32_t> account) {
         if (account && !(*account == 0 && rootExempt_)) limiter_.allow(*account, today_(), CheckLimiter::Clock::now());
-        qCDebug(logGuard) << "a call with a text longer than the contract allows, refused";
+        qCInfo(logGuard) << "a call with a text longer than the guard reads, refused, from account"
+                         << (account ? qint64(*account) : -1);
         reply(refusal(contract::InvalidArgumentError, "参数太长，没有读它。"));
     });
+}
+
+void GuardLogic::noteWrongPassword(std::uint32_t account) {
+    // At most one line a minute per account: a script's guesses do not flood the journal.
+    auto& [logged, since] = wrongPasswords_[account];
+    ++since;
+    const auto now = CheckLimiter::Clock::now();
+    if (logged != CheckLimiter::Clock::time_point{} && now - logged < std::chrono::minutes(1)) return;
+    qCInfo(logGuard) << "a wrong password from account" << account << "(" << since << "since the last such line)";
+    logged = now;
+    since = 0;
 }
 
 void GuardLogic::whenAllowed(const CallerId& caller, const QString& typed, GuardReply reply,
@@ -218,6 +240,7 @@ void GuardLogic::whenAllowed(const CallerId& caller, const QString& typed, Guard
         if (!engine_.rowRead()) startUp();
         const bool matched = control_.unlocks(typed.toStdString());
         qCDebug(logGuard) << "a password check of account" << *account << (matched ? "matched" : "did not match");
+        if (!matched) noteWrongPassword(*account);
         auto& remembered = checked_[caller];
         if (remembered.size() >= RememberedChecks) remembered.clear();
         remembered[typed] = matched;
@@ -264,8 +287,8 @@ void GuardLogic::checkPassword(const CallerId& caller, const QString& password, 
 
 void GuardLogic::saveSettings(const CallerId& caller, const QString& currentPassword, const QString& allowance,
                               const QString& newPassword, const QString& confirmation, GuardReply reply) {
-    if (!contract::withinLimits("SaveSettings", {sizeOf(currentPassword), sizeOf(allowance), sizeOf(newPassword),
-                                                 sizeOf(confirmation)}))
+    if (!contract::withinLimits(
+            "SaveSettings", {sizeOf(currentPassword), sizeOf(allowance), sizeOf(newPassword), sizeOf(confirmation)}))
         return refuseOversized(caller, reply);
     if (!admit(caller, reply)) return;
     if (!isPasswordArgument(currentPassword) || !isPasswordArgument(newPassword) || !isPasswordArgument(confirmation))
@@ -279,6 +302,9 @@ void GuardLogic::saveSettings(const CallerId& caller, const QString& currentPass
             saved.value =
                 QString::fromStdString(control_.saveSettings(currentPassword.toStdString(), allowance.toStdString(),
                                                              newPassword.toStdString(), confirmation.toStdString()));
+            if (saved.value.toString().isEmpty())
+                qCInfo(logGuard).noquote() << "the machine's settings were saved (allowance" << allowance
+                                           << (newPassword.isEmpty() ? ")" : "and a new password)");
         } catch (const VespraError& error) {
             // The caller sees the failure as the answer; the store is as it was.
             saved = GuardAnswer{{}, contract::FailedError, QString::fromStdString(error.what())};

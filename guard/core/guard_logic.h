@@ -100,11 +100,13 @@ public:
     // Saves what was counted: the guard is stopping.
     void stop();
 
-    QString display() const;
+    // What the machine's row shows; read from the store when no one has
+    // counted on it yet, so that it is never a blank before the first log-on.
+    QString display();
     bool startEnabled() const;
     bool counting() const;
     QString trayHint() const;
-    QString allowance() const;
+    QString allowance();
     // The failures that still hold, for a window that starts or comes back.
     QStringList reports() const;
 
@@ -156,6 +158,11 @@ private:
     template <class Step>
     void run(Step&& step);
     void startUp();
+    // A wrong password in the journal, rate-limited per account.
+    void noteWrongPassword(std::uint32_t account);
+    // A start-up of the machine's row when no log-on has made one yet (and
+    // none has failed): its allowance and what is left are then known.
+    void readMachineRow();
     // Once the caller may check a text now, answers with check's answer to
     // whether the text is the password (known already, or found out now);
     // else with the refusal.
@@ -225,6 +232,10 @@ private:
     std::map<std::uint32_t, int> authorizing_;
     int authorizingAll_ = 0;
     std::map<CallerId, int> outstanding_;
+    // Per account: when a wrong password was last logged, and how many since.
+    std::map<std::uint32_t, std::pair<CheckLimiter::Clock::time_point, int>> wrongPasswords_;
+    // Who the parent is in the change being made: the journal's "by whom".
+    QString actingParent_;
     // History is the one expensive read: per account, a few at once then
     // one a second (the parent's and root's never limited), and the same
     // question within HistoryKeptFor answered again from memory.

@@ -96,11 +96,14 @@ void GuardLogic::familyTick() {
         for (const auto& [caller, face] : faces_)
             if (face.account == account) emit accountShowWindow(caller);
     if (!actions.endSessions.isEmpty() && endSessions) {
-        qCDebug(logGuard).noquote() << "out of time while others still use the machine: ending"
-                                    << actions.endSessions.join(QStringLiteral(", "));
+        qCInfo(logGuard).noquote() << "out of time (used up, or outside the allowed hours) while others still use"
+                                   << "the machine: ending sessions" << actions.endSessions.join(QStringLiteral(", "));
         endSessions(actions.endSessions);
     }
-    if (actions.powerOff && !poweringOff_ && powerOff_) powerOff_->launch();
+    if (actions.powerOff && !poweringOff_ && powerOff_) {
+        qCInfo(logGuard) << "everyone logged on is out of time: the machine is powered off";
+        powerOff_->launch();
+    }
     poweringOff_ = actions.powerOff;
 }
 
@@ -135,10 +138,14 @@ void GuardLogic::withAuthority(const CallerId& caller, const QString& password, 
     callers_.accountOf(caller, [=, this](std::optional<std::uint32_t> account) {
         if (!account) return reply(refusal(contract::FailedError, UnknownCaller));
         if (password.isEmpty()) {
-            const bool parent = (*account == 0 && rootExempt_) || takeAuthority(caller);
+            const bool root = *account == 0 && rootExempt_;
+            const bool parent = root || takeAuthority(caller);
+            actingParent_ =
+                root ? QStringLiteral("root") : QStringLiteral("an administrator, at account %1").arg(*account);
             return reply(act(*account, parent ? Authority::Parent : Authority::Child));
         }
-        whenAllowed(caller, password, reply, [act, account](bool matches) {
+        whenAllowed(caller, password, reply, [this, act, account](bool matches) {
+            actingParent_ = QStringLiteral("the password, at account %1").arg(*account);
             return act(*account, matches ? Authority::Parent : Authority::WrongPassword);
         });
     });
@@ -148,6 +155,7 @@ void GuardLogic::mine(const CallerId& caller, GuardReply reply) {
     if (!admit(caller, reply)) return;
     callers_.accountOf(caller, [=, this](std::optional<std::uint32_t> account) {
         if (!account) return reply(refusal(contract::FailedError, UnknownCaller));
+        readMachineRow();
         const auto [kind, now] = faceOf(*account);
         faces_[caller] = Face{*account, kind, now, 0};
         reply(answer(QVariantList{kind, QString::fromStdString(now.display), now.startEnabled, now.counting,
@@ -208,6 +216,7 @@ void GuardLogic::accounts(const CallerId& caller, const QString& password, Guard
         } else {
             names[own] = names_->nameOf(own);
         }
+        readMachineRow();
         QVariantList rows;
         if (authority == Authority::Parent) rows << accountRow(contract::MachineAccount, "");
         for (const auto& [account, name] : names)
@@ -218,8 +227,7 @@ void GuardLogic::accounts(const CallerId& caller, const QString& password, Guard
 
 void GuardLogic::setAccount(const CallerId& caller, const QString& password, std::uint32_t account, const QString& kind,
                             const QString& allowances, const QString& hours, GuardReply reply) {
-    if (!contract::withinLimits("SetAccount",
-                                {sizeOf(password), 0, sizeOf(kind), sizeOf(allowances), sizeOf(hours)}))
+    if (!contract::withinLimits("SetAccount", {sizeOf(password), 0, sizeOf(kind), sizeOf(allowances), sizeOf(hours)}))
         return refuseOversized(caller, reply);
     if (!admit(caller, reply)) return;
     if (!family_) return reply(refusal(contract::FailedError, NoFamily));
@@ -255,7 +263,8 @@ void GuardLogic::setAccount(const CallerId& caller, const QString& password, std
         } catch (const VespraError& error) {
             return GuardAnswer{{}, contract::FailedError, QString::fromStdString(error.what())};
         }
-        qCDebug(logGuard) << "account" << account << "is now" << kind;
+        qCInfo(logGuard).noquote() << "account" << account << "is now" << kind << "(" + allowances + " " + hours + "),"
+                                   << "by" << actingParent_;
         sessionsNow(sessionList_);
         return answer(QString());
     });
@@ -283,7 +292,8 @@ void GuardLogic::grant(const CallerId& caller, const QString& password, std::uin
         } catch (const VespraError& error) {
             return GuardAnswer{{}, contract::FailedError, QString::fromStdString(error.what())};
         }
-        qCDebug(logGuard) << "account" << account << "was given" << seconds << "seconds for today";
+        qCInfo(logGuard).noquote() << "account" << account << "was given" << seconds << "seconds for today, by"
+                                   << actingParent_;
         poweringOff_ = false;
         updateTick();
         publish();

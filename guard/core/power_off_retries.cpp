@@ -24,7 +24,8 @@ void PowerOffRetries::launch() {
     if (accepted_.isActive() || asking_) return;
     asking_ = true;
     retry_.stop();
-    qCDebug(logPower).noquote() << "asking" << QString::fromStdString(method_.refuserName()) << "to power off";
+    qCInfo(logPower).noquote() << "the time is used up: asking" << QString::fromStdString(method_.refuserName())
+                               << "to power off";
     method_.powerOff([this](std::optional<std::string> refusal) {
         asking_ = false;
         if (!refusal) {

@@ -142,7 +142,9 @@ void SessionWatcher::read(const QString& id, const QString& path) {
                             !properties.value(QStringLiteral("Remote")).toBool();
         const auto already = counted_.find(id);
         const bool keptCounting = already != counted_.end() && already->second.account == uid;
-        if (!person || !(keptCounting || countedTypes_.contains(properties.value(QStringLiteral("Type")).toString())))
+        // root is the administrator's own account: never counted, as SYSTEM is not on Windows.
+        if (!person || uid == 0 ||
+            !(keptCounting || countedTypes_.contains(properties.value(QStringLiteral("Type")).toString())))
             return judged(id, path, std::nullopt);
         judged(id, path,
                CountedSession{id, uid, trustLocks_ && properties.value(QStringLiteral("LockedHint")).toBool()});

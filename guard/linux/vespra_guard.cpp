@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
             : QDBusConnection::connectToBus(QString::fromStdString(options.busAddress),
                                             QStringLiteral("vespra-guard-polkit"));
     if (!bus.isConnected() || !polkitBus.isConnected()) {
-        qCCritical(vespra::logBus).noquote() << "cannot reach the system bus:"
-                                             << (bus.isConnected() ? polkitBus : bus).lastError().message();
+        qCCritical(vespra::logBus).noquote()
+            << "cannot reach the system bus:" << (bus.isConnected() ? polkitBus : bus).lastError().message();
         return 1;
     }
 

@@ -184,7 +184,7 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
         vespra::ZoneKeptClock clock;
         const auto autostart = vespra::makeAutostart();
         vespra::ShutdownExePowerOff shutdownExe(settings.shutdownCommandGiven ? settings.shutdownCommand
-                                                                               : vespra::forcedPowerOffCommand());
+                                                                              : vespra::forcedPowerOffCommand());
         vespra::PowerOffRetries powerOff(shutdownExe);
         // The machine's row ends in a power-off unless the family's accounts decide otherwise.
         vespra::MachineEnd machineEnd(powerOff);

@@ -79,11 +79,11 @@ TEST(ContractTest, ArgumentsAreMeasuredAgainstTheirOwnLimit) {
         std::initializer_list<std::size_t> sizes;
         bool within;
     };
-    for (const Case& c : {Case{"Pause", {64}, true}, Case{"Pause", {65}, false},
-                          Case{"SaveSettings", {6, 5, 6, 6}, true}, Case{"SaveSettings", {6, 6, 6, 6}, false},
-                          Case{"SetAccount", {0, 0, 7, 55, 83}, true}, Case{"SetAccount", {0, 0, 7, 56, 83}, false},
-                          Case{"SetAccount", {0, 0, 7, 55, 84}, false}, Case{"SetAccount", {0, 0, 17, 5, 11}, false},
-                          Case{"History", {0}, true}, Case{"NoSuchMethod", {0}, false}})
+    for (const Case& c :
+         {Case{"Pause", {64}, true}, Case{"Pause", {65}, false}, Case{"SaveSettings", {6, 5, 6, 6}, true},
+          Case{"SaveSettings", {6, 6, 6, 6}, false}, Case{"SetAccount", {0, 0, 7, 55, 83}, true},
+          Case{"SetAccount", {0, 0, 7, 56, 83}, false}, Case{"SetAccount", {0, 0, 7, 55, 84}, false},
+          Case{"SetAccount", {0, 0, 17, 5, 11}, false}, Case{"History", {0}, true}, Case{"NoSuchMethod", {0}, false}})
         EXPECT_EQ(withinLimits(c.method, c.sizes), c.within) << c.method;
 }
 

@@ -252,6 +252,28 @@ TEST_F(FamilyLogicTest, OnlyTheParentChangesAndAChildReadsItsOwnAccount) {
     EXPECT_EQ(all.size(), 4) << "the machine's row, P and A from the passwd database, and B";
 }
 
+TEST_F(FamilyLogicTest, TheMachinesRowIsReadWhenAskedBeforeAnyoneCountsOnIt) {
+    list(A, "limited", "60:00");
+    logic.sessionsNow({session("a1", A)});  // only a listed account logged on: no start-up of the machine's row
+    EXPECT_EQ(logic.allowance(), "60:00");
+    const QVariantList rows = call([&](GuardReply r) { logic.accounts("system", "", std::move(r)); }).value.toList();
+    const QVariantMap machine = rows.front().toMap();
+    EXPECT_EQ(machine.value("account").toUInt(), contract::MachineAccount);
+    EXPECT_EQ(machine.value("allowances").toString(), "60:00");
+    EXPECT_EQ(machine.value("left").toInt(), 30 * 60);
+    EXPECT_FALSE(machine.value("counting").toBool());
+    EXPECT_EQ(logic.display(), "30:00");
+    // Read, not counted: no one counts on it.
+    ASSERT_TRUE(ticked(2));
+    EXPECT_EQ(store.row.remaining, "30:00");
+    // A save of a new password alone keeps the allowance it shows.
+    const GuardAnswer saved = call([&](GuardReply r) {
+        logic.saveSettings("system", "480759", logic.allowance(), "123456", "123456", std::move(r));
+    });
+    EXPECT_EQ(saved.value.toString(), QString()) << saved.value.toString().toStdString();
+    EXPECT_EQ(store.row.setTime, "60:00");
+}
+
 TEST_F(FamilyLogicTest, AChildsPauseEndsAtItsNextLogOn) {
     list(A, "limited", "60:00");
     logic.sessionsNow({session("a1", A)});

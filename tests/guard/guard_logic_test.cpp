@@ -139,9 +139,9 @@ TEST_F(GuardLogicTest, AnyTextLongerThanTheContractAllowsIsRefusedUnreadAndCosts
     const QString hours = "07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30";
     ASSERT_EQ(std::size_t(week.size()), contract::LongestWeekAllowances);
     ASSERT_EQ(std::size_t(hours.size()), contract::LongestWeekHours);
-    EXPECT_EQ(call([&](GuardReply r) { logic.setAccount("sibling", "", 1001, "limited", week, hours, std::move(r)); })
-                  .error,
-              std::string_view(contract::FailedError))
+    EXPECT_EQ(
+        call([&](GuardReply r) { logic.setAccount("sibling", "", 1001, "limited", week, hours, std::move(r)); }).error,
+        std::string_view(contract::FailedError))
         << "no family here: read, and refused for that";
 }
 
@@ -187,11 +187,12 @@ TEST_F(GuardLogicTest, AuthorizeIsOnePolkitCheckAtATimePerAccountFewInAllAndRate
         authorize(other);
     }
     EXPECT_EQ(std::count_if(answers.begin(), answers.end(), [](const auto& a) { return a.second.error != nullptr; }),
-              1 + 2) << "the child's second, and the two past the cap";
+              1 + 2)
+        << "the child's second, and the two past the cap";
     callers.answerAll();
-    EXPECT_EQ(std::count_if(answers.begin(), answers.end(),
-                            [](const auto& a) { return a.second.value == QVariant(true); }),
-              2);
+    EXPECT_EQ(
+        std::count_if(answers.begin(), answers.end(), [](const auto& a) { return a.second.value == QVariant(true); }),
+        2);
     // Its own budget: a few at once, then none for a while.
     answers.clear();
     for (int i = 0; i < 3; ++i) authorize("sibling");

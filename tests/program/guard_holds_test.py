@@ -194,6 +194,11 @@ class EndIsTheEndTest(HoldsTestCase):
         # The parent is left alone.
         self.assertNotIn("p1", self.terminated())
         self.assertNotIn(P, [int(c[2][0]) for c in self.logind.calls("TerminateUser")])
+        # The journal says why, without --verbose; and who gave time back.
+        self.assertIn("the machine: ending sessions a1", guard.stderr())
+        self.assertEqual(guard.methods.Grant("", dbus.UInt32(A), dbus.UInt32(60)), "")
+        self.assertTrue(wait_for(lambda: f"account {A} was given 60 seconds for today, by root" in guard.stderr(), 5),
+                        guard.stderr()[-2000:])
 
 
 class ReadFloodTest(HoldsTestCase):
