@@ -28,6 +28,8 @@ public:
     }
     // Words that are not options, in order (a folder, say); without it they are refused.
     void operands(std::function<bool(const char*)> take) { operand_ = std::move(take); }
+    // A mistake is said in one line that names it and points to --help, not the whole usage.
+    void brief() { brief_ = true; }
 
     // Empty when the program is to go on; else the exit status.
     std::optional<int> parse(int argc, char** argv) const {
@@ -47,6 +49,10 @@ public:
             } else if (option && !option->takesValue) {
                 option->take(nullptr);
             } else if (!option && word.rfind("-", 0) != 0 && operand_ && operand_(argv[i])) {
+            } else if (brief_) {
+                std::fprintf(stderr, "%s: %s %s; see '%s --help'.\n", program_, option ? "missing the value of" : "unknown option",
+                             word.c_str(), program_);
+                return 2;
             } else {
                 std::fputs(usage_, stderr);
                 return 2;
@@ -71,6 +77,7 @@ private:
     const char* usage_;
     std::vector<Option> options_;
     std::function<bool(const char*)> operand_;
+    bool brief_ = false;
 };
 
 }  // namespace vespra

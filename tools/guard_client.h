@@ -30,8 +30,10 @@ public:
     virtual bool isSystemAccount() const = 0;
 };
 
-// A line from standard input, not echoed when it is a terminal; empty at its end.
-std::string readSecretLine();
+// A line from standard input, not echoed when it is a terminal, where the
+// prompt is shown (standard error) first; from a pipe it is read as it comes,
+// with no prompt. Empty at its end.
+std::string readSecretLine(const char* prompt);
 
 // The guard on the system bus, or on the bus at address when it is given.
 std::unique_ptr<GuardClient> makeGuardClient(const std::string& address);

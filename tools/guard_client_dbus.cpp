@@ -55,10 +55,11 @@ private:
 
 }  // namespace
 
-std::string readSecretLine() {
+std::string readSecretLine(const char* prompt) {
     termios before{};
     const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &before) == 0;
     if (terminal) {
+        std::cerr << prompt << std::flush;
         termios quiet = before;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);

@@ -37,11 +37,14 @@ private:
 
 }  // namespace
 
-std::string readSecretLine() {
+std::string readSecretLine(const char* prompt) {
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     const bool console = GetConsoleMode(input, &mode);
-    if (console) SetConsoleMode(input, mode & ~DWORD(ENABLE_ECHO_INPUT));
+    if (console) {
+        std::cerr << prompt << std::flush;
+        SetConsoleMode(input, mode & ~DWORD(ENABLE_ECHO_INPUT));
+    }
     std::string line;
     std::getline(std::cin, line);
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -26,8 +28,10 @@ constexpr const char* Usage =
     "The family's accounts on the time guard (vespra-guard):\n"
     "  status                          every account: kind, time left today, counting or not\n"
     "  grant ACCOUNT MM:SS             extra time for today only (ACCOUNT \"machine\": the machine's row)\n"
-    "  set ACCOUNT ALLOWANCES [HOURS]  limits the account: ALLOWANCES \"60:00\" or seven from Monday,\n"
-    "                                  by commas; HOURS \"07:00-20:30\" or seven likewise\n"
+    "  set ACCOUNT ALLOWANCES [HOURS | --hours HOURS]\n"
+    "                                  limits the account: ALLOWANCES \"60:00\" or seven from Monday,\n"
+    "                                  by commas; HOURS \"07:00-20:30\" or seven likewise (left out:\n"
+    "                                  the hours it had, or all day)\n"
     "  limit ACCOUNT                   limits the account (its week as it was, or 60:00 all day)\n"
     "  exempt ACCOUNT                  a parent's account: never counted, never ended\n"
     "  unlist ACCOUNT                  counted on the machine's row again\n"
@@ -47,11 +51,13 @@ struct Options {
     bool csv = false;
     int days = 14;
     bool daysGiven = false;
+    std::optional<std::string> hours;
     std::vector<std::string> words;
 };
 
-int usage() {
-    std::fputs(Usage, stderr);
+// A usage mistake: what was wrong, in one line, and where the whole usage is.
+int usage(const std::string& wrong) {
+    std::cerr << "vespractl: " << wrong << "; see 'vespractl --help'.\n";
     return 2;
 }
 
@@ -69,14 +75,26 @@ public:
     int run() {
         const std::vector<std::string>& w = options_.words;
         const std::string& command = w.front();
+        if (options_.hours && command != "set") return usage("--hours is for set");
         if (command == "status" && w.size() == 1) return status();
         if (command == "grant" && w.size() == 3) return grant(w[1], w[2]);
+        if (command == "set" && w.size() == 4 && options_.hours) return usage("set takes its HOURS once");
         if (command == "set" && (w.size() == 3 || w.size() == 4))
-            return set(w[1], "limited", w[2], w.size() == 4 ? w[3] : std::string("00:00-24:00"));
+            return set(w[1], "limited", w[2], w.size() == 4 ? std::optional<std::string>(w[3]) : options_.hours);
         if ((command == "limit" || command == "exempt" || command == "unlist") && w.size() == 2)
             return kind(w[1], command);
         if (command == "history" && w.size() == 2) return history(w[1]);
-        return usage();
+        static const std::vector<std::pair<std::string, std::string>> shapes = {
+            {"status", "status takes nothing more"},
+            {"grant", "grant takes an ACCOUNT and MM:SS"},
+            {"set", "set takes an ACCOUNT, its ALLOWANCES and perhaps HOURS"},
+            {"limit", "limit takes one ACCOUNT"},
+            {"exempt", "exempt takes one ACCOUNT"},
+            {"unlist", "unlist takes one ACCOUNT"},
+            {"history", "history takes one ACCOUNT"}};
+        for (const auto& [name, shape] : shapes)
+            if (command == name) return usage(shape);
+        return usage("no command \"" + command + "\"");
     }
 
 private:
@@ -94,10 +112,7 @@ private:
 
     // The parent's password, or the administrator's yes, before a change.
     std::optional<QString> parentsWord() {
-        if (options_.askPassword) {
-            std::cerr << "钟卫的密码：" << std::flush;
-            return QString::fromStdString(vespra::readSecretLine());
-        }
+        if (options_.askPassword) return QString::fromStdString(vespra::readSecretLine("钟卫的密码："));
         if (guard_.isSystemAccount()) return QString();
         const vespra::ClientAnswer authorized = guard_.call(QStringLiteral("Authorize"), {}, AuthorizeTimeoutMs);
         if (!authorized.ok()) return failed(authorized), std::nullopt;
@@ -170,20 +185,49 @@ private:
         return change(QStringLiteral("Grant"), {*word, uint(*id), uint(*seconds)});
     }
 
-    int set(const std::string& who, const std::string& kind, const std::string& allowances, const std::string& hours) {
+    int set(const std::string& who, const std::string& kind, const std::string& allowances,
+            std::optional<std::string> hours = std::string()) {
         if (kind == "limited" && !vespra::parseWeekAllowances(allowances))
             return refused(QStringLiteral("“%1”不是每天的时间（例如 60:00，或从星期一起的七个，用逗号隔开）。")
                                .arg(QString::fromStdString(allowances)));
-        if (kind == "limited" && !vespra::parseWeekHours(hours))
+        if (kind == "limited" && hours && !vespra::parseWeekHours(*hours))
             return refused(QStringLiteral("“%1”不是允许的时段（例如 07:00-20:30，或七个，用逗号隔开）。")
-                               .arg(QString::fromStdString(hours)));
+                               .arg(QString::fromStdString(*hours)));
         const auto id = account(who, false);
         if (!id) return 1;
-        const auto word = parentsWord();
+        auto word = parentsWord();
         if (!word) return 1;
+        if (!hours) {
+            // Left out: the hours it had stay (a bedtime is not lost by changing the time).
+            int result = 0;
+            const auto week = weekOf(*id, *word, result);
+            if (result) return result;
+            hours = week ? week->second : std::string("00:00-24:00");
+            if (!(word = againForTheChange(*word))) return 1;
+        }
         return change(QStringLiteral("SetAccount"),
                       {*word, uint(*id), QString::fromStdString(kind), QString::fromStdString(allowances),
-                       QString::fromStdString(hours)});
+                       QString::fromStdString(*hours)});
+    }
+
+    // The week and hours a limited account has now, or nothing for another.
+    std::optional<std::pair<std::string, std::string>> weekOf(std::uint32_t id, const QString& word, int& result) {
+        for (const QVariant& value : rows(QStringLiteral("Accounts"), {word}, result)) {
+            const QVariantMap row = value.toMap();
+            if (row.value(QStringLiteral("account")).toUInt() == id &&
+                row.value(QStringLiteral("kind")).toString() == QLatin1String("limited"))
+                return std::pair{row.value(QStringLiteral("allowances")).toString().toStdString(),
+                                 row.value(QStringLiteral("hours")).toString().toStdString()};
+        }
+        return std::nullopt;
+    }
+
+    // An administrator's yes is for one call: after a read, the change asks
+    // again (polkit's auth_admin_keep answers at once). A password or root's
+    // word holds as it is.
+    std::optional<QString> againForTheChange(const QString& word) {
+        if (!word.isEmpty() || guard_.isSystemAccount()) return word;
+        return parentsWord();
     }
 
     int kind(const std::string& who, const std::string& command) {
@@ -206,7 +250,9 @@ private:
                 hours = row.value(QStringLiteral("hours")).toString();
         }
         if (result) return result;
-        return change(QStringLiteral("SetAccount"), {*word, uint(*id), QStringLiteral("limited"), allowances, hours});
+        const auto again = againForTheChange(*word);
+        if (!again) return 1;
+        return change(QStringLiteral("SetAccount"), {*again, uint(*id), QStringLiteral("limited"), allowances, hours});
     }
 
     int history(const std::string& who) {
@@ -247,6 +293,8 @@ int main(int argc, char** argv) {
     parser.value("--bus", [&](const char* v) { options.bus = v; });
     parser.flag("--ask-password", [&] { options.askPassword = true; });
     parser.flag("--csv", [&] { options.csv = true; });
+    parser.value("--hours", [&](const char* v) { options.hours = v; });
+    parser.brief();
     bool badDays = false;
     parser.value("--days", [&](const char* v) {
         const std::string text = v;
@@ -260,8 +308,10 @@ int main(int argc, char** argv) {
         return true;
     });
     if (const auto exit = parser.parse(argc, argv)) return *exit;
-    if (options.words.empty() || badDays) return usage();
-    if ((options.csv || options.daysGiven) && options.words.front() != "history") return usage();
+    if (options.words.empty()) return usage("no command given");
+    if (badDays) return usage("--days takes a number of days from 1 to 400");
+    if ((options.csv || options.daysGiven) && options.words.front() != "history")
+        return usage("--days and --csv are for history");
 
     QCoreApplication app(argc, argv);
     const auto guard = vespra::makeGuardClient(options.bus);

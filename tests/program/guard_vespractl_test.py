@@ -8,7 +8,7 @@ import subprocess
 import unittest
 
 from guard_family_test import A, B, P, FamilyTestCase
-from guard_harness import wait_for
+from guard_harness import MockPolkit, wait_for
 
 VESPRACTL = os.environ.get("VESPRA_CTL", "")
 WEEK = "60:00,60:00,60:00,60:00,60:00,120:00,120:00"
@@ -32,12 +32,17 @@ class VespractlTest(FamilyTestCase):
         shown = self.ctl("--help")
         self.assertEqual((shown.returncode, shown.stderr), (0, ""))
         self.assertIn("usage: vespractl", shown.stdout)
-        for words in ((), ("grant", "games"), ("set", "games"), ("history", "games", "--days", "0"),
-                      ("status", "--csv"), ("frobnicate",), ("status", "--bogus")):
+        # Each mistake in one line that names it and points to --help.
+        for words, named in (((), "no command"), (("grant", "games"), "grant takes"), (("set", "games"), "set takes"),
+                             (("history", "games", "--days", "0"), "--days"), (("status", "--csv"), "--csv"),
+                             (("frobnicate",), "frobnicate"), (("status", "--bogus"), "--bogus"),
+                             (("status", "--hours", "07:00-20:00"), "--hours")):
             with self.subTest(words=words):
                 out = self.ctl(*words)
                 self.assertEqual(out.returncode, 2, out.stdout + out.stderr)
-                self.assertIn("usage: vespractl", out.stderr)
+                self.assertEqual(len(out.stderr.splitlines()), 1, out.stderr)
+                self.assertIn(named, out.stderr)
+                self.assertIn("vespractl --help", out.stderr)
 
     def test_every_command_as_the_parent(self):
         for words in (("set", "games", WEEK, "07:00-20:30"), ("exempt", "backup"), ("set", "lp", "40:00"),
@@ -91,11 +96,29 @@ class VespractlTest(FamilyTestCase):
         self.assertIn("密码错了", wrong.stderr)
         self.assertEqual(self.accounts(self.guard)[A]["extra"], 0)
         right = self.ctl("--ask-password", "grant", "games", "10:00", uid=A, password="480759")
-        self.assertEqual((right.returncode, right.stderr.strip()), (0, "钟卫的密码："), right.stderr)
+        # From a pipe: read as it comes, with no prompt glued to the next line.
+        self.assertEqual((right.returncode, right.stderr.strip()), (0, ""), right.stderr)
         self.assertEqual(self.accounts(self.guard)[A]["extra"], 600)
         unknown = self.ctl("grant", "no-such-account-here", "10:00")
         self.assertEqual(unknown.returncode, 1)
         self.assertIn("没有名为", unknown.stderr)
+
+    def test_set_changes_only_what_it_is_given(self):
+        self.assertEqual(self.ctl("set", "games", "60:00", "07:00-20:30").returncode, 0)
+        # The time alone: the bedtime stays.
+        self.assertEqual(self.ctl("set", "games", "45:00").returncode, 0)
+        row = self.accounts(self.guard)[A]
+        self.assertEqual((row["allowances"].split(",")[0], row["hours"].split(",")[0]), ("45:00", "07:00-20:30"))
+        self.assertEqual(self.ctl("set", "games", "45:00", "--hours", "08:00-19:00").returncode, 0)
+        self.assertEqual(self.accounts(self.guard)[A]["hours"].split(",")[0], "08:00-19:00")
+        # With an administrator's yes (polkit) instead of root: each of its two calls asks, and both pass.
+        polkit = MockPolkit(self.bus, self.bus_folder)
+        self.addCleanup(polkit.stop)
+        polkit.allow("org.vespra.Guard.manage")
+        out = self.ctl("set", "games", "30:00", uid=A)
+        self.assertEqual((out.returncode, out.stderr), (0, ""))
+        row = self.accounts(self.guard)[A]
+        self.assertEqual((row["allowances"].split(",")[0], row["hours"].split(",")[0]), ("30:00", "08:00-19:00"))
 
     def test_it_cannot_be_traced_or_read_by_the_account_that_runs_it(self):
         waiting = subprocess.Popen(self.as_account_command(A, VESPRACTL, "--bus", self.bus.address, "--ask-password",
