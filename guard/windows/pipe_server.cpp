@@ -228,10 +228,40 @@ void PipeServer::setLogic(GuardLogic& logic) {
     });
 }
 
+namespace {
+
+// The process that serves the pipe's name now, as a client of it sees it: 0 when none can be told.
+DWORD pipeHolder() {
+    HANDLE client = CreateFileW(contract::PipeName, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (client == INVALID_HANDLE_VALUE) return 0;
+    ULONG holder = 0;
+    if (!GetNamedPipeServerProcessId(client, &holder)) holder = 0;
+    CloseHandle(client);
+    return holder;
+}
+
+}  // namespace
+
 bool PipeServer::listen(QString& error) {
-    if (!makeInstance(true, error)) return false;
-    connectNotifier_.setEnabled(true);
-    return true;
+    if (makeInstance(true, error)) {
+        connectNotifier_.setEnabled(true);
+        return true;
+    }
+    if (const DWORD holder = pipeHolder())
+        error += QStringLiteral("（占用它的是进程 %1）。计时照常，管道空出后就收回").arg(holder);
+    // Counting and the power-off go on meanwhile; only the windows wait.
+    if (!retake_.isActive()) {
+        retake_.setInterval(RetakeMs);
+        connect(&retake_, &QTimer::timeout, this, [this] {
+            QString again;
+            if (!makeInstance(true, again)) return;
+            retake_.stop();
+            connectNotifier_.setEnabled(true);
+            qCInfo(logBus) << "the pipe is the guard's again";
+        });
+        retake_.start();
+    }
+    return false;
 }
 
 bool PipeServer::makeInstance(bool first, QString& error) {

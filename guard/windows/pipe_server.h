@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWinEventNotifier>
 
 #include <cstdint>
@@ -97,8 +98,13 @@ class PipeServer final : public QObject, public Callers {
 public:
     explicit PipeServer(QObject* parent = nullptr);
     ~PipeServer() override;
-    // Makes the pipe; false (and why in error) when another has its name.
+    // Makes the pipe; false (and why in error, with the process that holds
+    // it when another program has its name). The guard counts on without
+    // it: the pipe is tried again every RetakeMs until it is the guard's.
     bool listen(QString& error);
+    bool listening() const { return connectNotifier_.isEnabled(); }
+
+    static constexpr int RetakeMs = 1000;
 
     void accountOf(const CallerId& caller, std::function<void(std::optional<std::uint32_t>)> answer) override;
     void authorise(const CallerId& caller, std::function<void(bool)> answer) override;
@@ -120,6 +126,7 @@ private:
     HANDLE listening_ = INVALID_HANDLE_VALUE;
     OVERLAPPED connecting_{};
     QWinEventNotifier connectNotifier_;
+    QTimer retake_;
     std::uint64_t made_ = 0;
     std::map<CallerId, QPointer<PipeConnection>> connections_;
     // Per session: when an elevated administrator vouched for its window.

@@ -68,6 +68,11 @@ std::string installService(const std::wstring& program) {
     failure.lpsaActions = actions;
     if (!ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, &failure))
         return failed("无法设定服务 vespra-guard 失败后的重启");
+    // A stop with an exit code other than 0 restarts it too, not only a
+    // crash. Best effort: a service manager without the flag (wine) still
+    // restarts the guard after a crash.
+    SERVICE_FAILURE_ACTIONS_FLAG onAnyFailure{TRUE};
+    ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &onAnyFailure);
     // Started through the handle it was made with (another may not see it yet).
     return start(service);
 }

@@ -216,12 +216,13 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
         shutdownExe.endSessions = [&] { sessions.logOffCounted(); };
 
         QString error;
-        if (!pipe.listen(error)) {
+        if (pipe.listen(error)) {
+            qCDebug(vespra::logBus) << "the pipe is open";
+        } else {
+            // A program of the child's that took the name first stops only the windows, never the count.
             qCCritical(vespra::logBus).noquote() << error;
-            running.set(nullptr, nullptr);
-            return 1;
+            view.reportError(error.toStdString());
         }
-        qCDebug(vespra::logBus) << "the pipe is open";
         sessions.start();
         ready();
         const int status = QCoreApplication::exec();

@@ -260,6 +260,28 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         squatter.wait(30)
         self.start_guard()
 
+    def test_6_the_pipes_name_taken_first_stops_neither_the_count_nor_the_power_off(self):
+        self.stop_guard()
+        today = self.sql("select 日期 from 设置;")[0]
+        self.sql(f"update 设置 set 日期='{today}', 剩余时间='00:03';")
+        (self.data / "vespra.ini").write_text(f"ShutdownCommand='{TEST}\\shutdown.exe' -s -t 0\n")
+        record = self.test / "shutdown-record.txt"
+        squatter = subprocess.Popen(["wine", f"{TEST}\\pipe_squatter.exe"], env=self.env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        self.processes.append(squatter)
+        self.assertTrue(wait_for((self.test / "squatter-ready.txt").exists, 60))
+        self.wine("sc", "start", "vespra-guard", "--verbose")
+        # The guard runs without its pipe, says who holds it, and powers off at 00:00 all the same.
+        self.assertTrue(wait_for(record.exists, 60), self.log_tail())
+        self.assertIn("已被另一个程序占用", self.log_tail())
+        self.assertRegex(self.log_tail(), r"占用它的是进程 \d+")
+        # The name free again: the guard takes it, and answers there.
+        squatter.kill()
+        squatter.wait(30)
+        self.assertTrue(wait_for(lambda: self.probe("call", "Properties").startswith("{"), 60), self.log_tail())
+        self.assertEqual(self.properties()["Display"], "00:00")
+        self.stop_guard()
+
     def test_7_used_up_starts_shutdown_exe_hidden_and_again_after_a_failure(self):
         self.stop_guard()
         today = self.sql("select 日期 from 设置;")[0]
