@@ -51,8 +51,8 @@ constexpr const char* Usage =
     "system bus, the guard's count; else its own, on set.db beside the program. Started at every log-on.\n"
     "--verbose also logs what it does (the vespra.* debug categories) to standard error.\n"
 #ifdef _WIN32
-    "On Windows the guard is the service vespra-guard, on its named pipe; --authorize (started\n"
-    "elevated by the window itself) lets an administrator lift the password-check budget.\n"
+    "On Windows the guard is the service vespra-guard, on its named pipe; --authorize TOKEN (started\n"
+    "elevated by the window or vespractl) lets an administrator lift the password-check budget once.\n"
 #endif
     ;
 
@@ -61,11 +61,11 @@ int main(int argc, char** argv) {
     // its memory: the parent's password is typed here.
     vespra::keepFromOtherProcesses();
     bool verbose = false;
-    [[maybe_unused]] bool authorize = false;
+    [[maybe_unused]] std::optional<std::string> authorize;
     vespra::ProgramOptions options("vespra", Usage);
     options.flag("--verbose", [&verbose] { verbose = true; });
 #ifdef _WIN32
-    options.flag("--authorize", [&authorize] { authorize = true; });
+    options.value("--authorize", [&authorize](const char* token) { authorize = token; });
 #endif
     if (const auto exit = options.parse(argc, argv)) return *exit;
     vespra::startLog("vespra", verbose);
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     if (authorize) {
         // Started elevated by the window's "管理员验证…": vouches for this session's window, and ends.
         QCoreApplication helper(argc, argv);
-        return vespra::authorizeAsAdministrator();
+        return vespra::authorizeAsAdministrator(QString::fromStdString(*authorize));
     }
 #endif
 

@@ -6,6 +6,8 @@
 #include <iostream>
 
 #include "guard_client.h"
+#include "guard_link.h"
+#include "pipe_frames.h"
 #include "pipe_link.h"
 
 namespace vespra {
@@ -16,6 +18,7 @@ public:
     ClientAnswer call(const QString& method, const QList<QVariant>& arguments, int timeoutMs) override {
         if (!link_.connectToGuard())
             return {{}, QStringLiteral("NoGuard"), QStringLiteral("找不到计时服务 vespra-guard。")};
+        if (method == QLatin1String("Authorize")) elevate(timeoutMs);
         const PipeAnswer answer = link_.call(method, QJsonArray::fromVariantList(arguments), timeoutMs);
         if (!answer.answered) return {{}, QStringLiteral("NoAnswer"), QStringLiteral("没有回应。")};
         if (!answer.error.isEmpty()) return {{}, answer.error, answer.text};
@@ -32,6 +35,17 @@ public:
     bool isSystemAccount() const override { return false; }
 
 private:
+    // The window's way to an administrator's yes: a token for this
+    // connection, redeemed by the elevated helper (UAC asks), then asked for.
+    void elevate(int timeoutMs) {
+        const PipeAnswer token = link_.call(QString::fromLatin1(pipe::GrantTokenCall), {}, timeoutMs);
+        if (!token.answered || !token.error.isEmpty()) return;
+        HANDLE helper = startAuthorizeHelper(token.value.toString());
+        if (!helper) return;
+        WaitForSingleObject(helper, DWORD(timeoutMs));
+        CloseHandle(helper);
+    }
+
     PipeLink link_;
 };
 

@@ -15,6 +15,7 @@
 #include "guard_face.h"
 #include "guard_link.h"
 #include "log.h"
+#include "pipe_frames.h"
 #include "pipe_link.h"
 #include "vespra_error.h"
 
@@ -148,18 +149,17 @@ private:
 };
 
 void PipeGuardControl::authorise(std::function<void(bool)> done) {
-    // UAC asks on the secure desktop; the helper's elevated token vouches for
-    // this session's window. Nothing here waits for the person typing.
-    const std::wstring program = executablePath().wstring();
-    SHELLEXECUTEINFOW run{};
-    run.cbSize = sizeof run;
-    run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
-    run.lpVerb = L"runas";
-    run.lpFile = program.c_str();
-    run.lpParameters = L"--authorize";
-    run.nShow = SW_HIDE;
-    if (!ShellExecuteExW(&run) || !run.hProcess) return done(false);
-    auto* exited = new QWinEventNotifier(run.hProcess, this);
+    // A token for this connection alone; the helper's elevated token redeems
+    // it. Nothing here waits for the person typing.
+    QString token;
+    try {
+        token = answered(QString::fromLatin1(pipe::GrantTokenCall), {}).toString();
+    } catch (const VespraError&) {
+        return done(false);
+    }
+    HANDLE helper = startAuthorizeHelper(token);
+    if (!helper) return done(false);
+    auto* exited = new QWinEventNotifier(helper, this);
     QObject::connect(exited, &QWinEventNotifier::activated, this, [this, exited, done = std::move(done)] {
         exited->setEnabled(false);
         CloseHandle(exited->handle());
@@ -186,10 +186,24 @@ std::optional<ControlFactory> guardControl(bool ownStoreExists) {
     });
 }
 
-int authorizeAsAdministrator() {
+int authorizeAsAdministrator(const QString& token) {
     PipeLink link;
-    const PipeAnswer answer = link.call(QStringLiteral("Authorize"), {}, CallTimeoutMs);
+    const PipeAnswer answer = link.call(QString::fromLatin1(pipe::VouchCall), {token}, CallTimeoutMs);
     return answer.answered && answer.value.toBool() ? 0 : 1;
+}
+
+void* startAuthorizeHelper(const QString& token) {
+    const std::wstring program = (executablePath().parent_path() / L"vespra.exe").wstring();
+    const std::wstring parameters = L"--authorize " + token.toStdWString();
+    SHELLEXECUTEINFOW run{};
+    run.cbSize = sizeof run;
+    run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+    run.lpVerb = L"runas";
+    run.lpFile = program.c_str();
+    run.lpParameters = parameters.c_str();
+    run.nShow = SW_HIDE;
+    if (!ShellExecuteExW(&run)) return nullptr;
+    return run.hProcess;
 }
 
 }  // namespace vespra

@@ -15,10 +15,15 @@ namespace vespra {
 std::optional<ControlFactory> guardControl(bool ownStoreExists);
 
 #ifdef _WIN32
-// vespra.exe --authorize, started elevated (UAC) by the window's
-// "管理员验证…": the administrator's token vouches for this session's window.
+// vespra.exe --authorize TOKEN, started elevated (UAC) by the window's
+// "管理员验证…" or by vespractl.exe: the administrator's elevated token
+// redeems TOKEN, which the guard issued to the asking connection alone.
 // 0 when the guard took it.
-int authorizeAsAdministrator();
+int authorizeAsAdministrator(const QString& token);
+// Starts vespra.exe (beside this program) elevated with --authorize TOKEN,
+// UAC asking on the secure desktop; the helper's process, or null when it
+// could not start (refused, cancelled).
+void* startAuthorizeHelper(const QString& token);
 #endif
 
 }  // namespace vespra

@@ -309,6 +309,7 @@ void PipeServer::connected() {
                 [this, connection](const QJsonObject& message) { handle(connection, message); });
         connect(connection, &PipeConnection::closed, this, [this, id] {
             connections_.erase(id);
+            grants_.forget(id);
             if (logic_) logic_->forgetCaller(id);
         });
     } else {
@@ -361,6 +362,15 @@ void PipeServer::handle(PipeConnection* connection, const QJsonObject& message) 
                                {QStringLiteral("Allowance"), logic_->allowance()},
                                {QStringLiteral("Reports"), QJsonArray::fromStringList(logic_->reports())}};
         reply(GuardAnswer{properties.toVariantMap(), nullptr, {}});
+    } else if (call == QLatin1String(pipe::GrantTokenCall)) {
+        reply(GuardAnswer{QString::fromStdString(grants_.issue(caller, GrantBook::Clock::now())), nullptr, {}});
+    } else if (call == QLatin1String(pipe::VouchCall)) {
+        // Only an elevated administrator's connection (UAC's helper) redeems a token.
+        const bool vouched = connection->caller().elevatedAdministrator &&
+                             grants_.redeem(arg(0).toStdString(), GrantBook::Clock::now()).has_value();
+        qCInfo(logBus).noquote() << connection->id() << (vouched ? "redeemed" : "could not redeem")
+                                 << "an administrator's token";
+        reply(GuardAnswer{vouched, nullptr, {}});
     } else if (call == QLatin1String("Start")) {
         logic_->start(caller);
         reply(GuardAnswer{true, nullptr, {}});
@@ -393,17 +403,9 @@ void PipeServer::accountOf(const CallerId& caller, std::function<void(std::optio
 void PipeServer::authorise(const CallerId& caller, std::function<void(bool)> answer) {
     const PipeConnection* connection = find(caller);
     if (!connection) return answer(false);
-    const DWORD session = connection->caller().session;
-    // The elevated helper (UAC's prompt, on the secure desktop) vouches for its session's window.
-    if (connection->caller().elevatedAdministrator) {
-        grants_[session] = QDateTime::currentDateTimeUtc();
-        return answer(true);
-    }
-    const auto grant = grants_.find(session);
-    const bool granted =
-        grant != grants_.end() && grant->second.secsTo(QDateTime::currentDateTimeUtc()) <= GrantSeconds;
-    if (grant != grants_.end()) grants_.erase(grant);
-    answer(granted);
+    // The connection an elevated administrator redeemed a token for, once;
+    // never another process of the same session.
+    answer(connection->caller().elevatedAdministrator || grants_.take(caller));
 }
 
 }  // namespace vespra

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "grant_book.h"
 #include "guard_logic.h"
 #include "pipe_frames.h"
 
@@ -112,8 +113,6 @@ public:
     void setLogic(GuardLogic& logic);
 
     static constexpr int MostConnections = 64;
-    // How long an administrator's yes in a session waits for that session's window.
-    static constexpr int GrantSeconds = 5 * 60;
 
 private:
     bool makeInstance(bool first, QString& error);
@@ -129,8 +128,8 @@ private:
     QTimer retake_;
     std::uint64_t made_ = 0;
     std::map<CallerId, QPointer<PipeConnection>> connections_;
-    // Per session: when an elevated administrator vouched for its window.
-    std::map<DWORD, QDateTime> grants_;
+    // Each connection's token for an elevated administrator's yes.
+    GrantBook grants_{randomToken};
 };
 
 }  // namespace vespra
