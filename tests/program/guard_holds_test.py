@@ -141,13 +141,16 @@ class SessionFloodTest(HoldsTestCase):
         self.keeps_pace(guard, A, 2)
         # The idle hint flapped hundreds of times at once.
         asked, before = time.monotonic(), self.left(guard, A)
+        answered = time.monotonic()
         flapped = subprocess.run(["/usr/bin/python3", "-c", FLAPS, self.bus.address, self.logind.paths["a1"], "1000"],
                                  capture_output=True, text=True, timeout=120)
         self.assertEqual(flapped.returncode, 0, flapped.stderr[-2000:])
         self.assertTrue(stays(lambda: self.accounts(guard)[A]["counting"], 3, 10), guard.stderr()[-3000:])
         self.assertTrue(self.accounts(guard)[A]["counting"])
+        # Between the first reading's answer and the last one's question, no second was lost.
+        last_asked = time.monotonic()
+        self.assertGreaterEqual(before - self.left(guard, A), last_asked - answered - 1.5, "no second lost")
         self.assertLessEqual(before - self.left(guard, A), time.monotonic() - asked + 1.5)
-        self.assertGreaterEqual(before - self.left(guard, A), time.monotonic() - asked - 2.5, "no second lost")
         # A log-on after it is counted.
         self.logind.log_on("b1", 7)
         self.assertTrue(wait_for(lambda: self.accounts(guard)[7]["counting"], 10), guard.stderr()[-3000:])
