@@ -159,7 +159,7 @@ private:
             const QString name = row.value(QStringLiteral("name")).toString();
             const std::string left =
                 exempt ? std::string("-") : vespra::countText(row.value(QStringLiteral("left")).toInt());
-            const std::string used = id == vespra::contract::MachineAccount
+            const std::string used = id == vespra::contract::MachineAccount || exempt
                                          ? std::string("-")
                                          : vespra::countText(row.value(QStringLiteral("used")).toInt());
             const std::string extra = kind == QLatin1String("limited")

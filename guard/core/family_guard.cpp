@@ -114,6 +114,8 @@ FamilyActions FamilyGuard::tick(const std::vector<CountedSession>& sessions, boo
         if (kind == AccountKind::Limited &&
             (paused(session.account) || secondsLeft(records_[session.account], time) == 0))
             continue;
+        // A parent is never counted: no use is kept for them either.
+        if (kind == AccountKind::Exempt) continue;
         using_.insert(session.account);
     }
     std::vector<DayUse> use;

@@ -108,6 +108,8 @@ TEST_F(FamilyLogicTest, AChildOutOfTimeWhileTheParentIsOnIsLoggedOffAloneThenAlo
     // Still logged on ten ticks later: asked again.
     ASSERT_TRUE(waitFor([&] { return ended.size() == 2; }, 15000));
     EXPECT_EQ(shutdown.launches, 0);
+    EXPECT_EQ(family.usedToday(P), 0) << "a parent is never counted, nor is their use kept";
+    EXPECT_GT(family.usedToday(A), 0);
     // The parent logs out: everyone left is out of time.
     logic.sessionsNow({session("a1", A)});
     ASSERT_TRUE(waitFor([&] { return shutdown.launches == 1; }));

@@ -153,7 +153,8 @@ class FamilyCountTest(FamilyTestCase):
         self.assertLess(int(counts[str(A)]), 1200)
         self.assertAlmostEqual(int(counts[str(A)]) + 1200, int(counts[str(B)]), delta=2)
         used = dict(line.split("|") for line in self.install.sql("select 账户, 秒数 from 使用时间;"))
-        self.assertEqual(set(used), {str(P), str(A), str(B), str(U)})
+        # The parent's use is not kept: a parent is never counted.
+        self.assertEqual(set(used), {str(A), str(B), str(U)})
         self.assertGreaterEqual(int(used[str(A)]), 5)
 
     def test_out_of_time_with_a_parent_on_ends_that_childs_sessions_and_alone_powers_off(self):
@@ -178,20 +179,21 @@ class FamilyCountTest(FamilyTestCase):
                 guard = self.start_guard()
                 self.list_family(guard)
                 self.logind.log_on("p1", P)
+                self.logind.log_on("u1", U)
                 self.logind.log_on("a1", A)
                 self.assertTrue(wait_for(lambda: self.accounts(guard)[A]["counting"], 10), guard.stderr())
                 self.logind.update("a1", LockedHint=dbus.Boolean(True))
-                # The parent's use counts up each second: the guard's ticks, seen from outside.
+                # The unlisted account's use counts up each second: the guard's ticks, seen from outside.
                 self.assertTrue(wait_for(lambda: self.accounts(guard)[A]["counting"] != trusted, 10))
-                left, used = self.accounts(guard)[A]["left"], self.accounts(guard)[P]["used"]
-                self.assertTrue(wait_for(lambda: self.accounts(guard)[P]["used"] >= used + 3, 10))
+                left, used = self.accounts(guard)[A]["left"], self.accounts(guard)[U]["used"]
+                self.assertTrue(wait_for(lambda: self.accounts(guard)[U]["used"] >= used + 3, 10))
                 if trusted:
                     self.assertEqual(self.accounts(guard)[A]["left"], left)
                 else:
                     self.assertLess(self.accounts(guard)[A]["left"], left)
                 self.logind.update("a1", LockedHint=dbus.Boolean(False))
                 self.assertTrue(wait_for(lambda: self.accounts(guard)[A]["left"] < left - 1, 10))
-                for session in ("p1", "a1"):
+                for session in ("p1", "u1", "a1"):
                     self.logind.log_out(session)
                 guard.stop()
                 self.guards.remove(guard)
