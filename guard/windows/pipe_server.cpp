@@ -3,6 +3,9 @@
 
 #include <sddl.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <QJsonArray>
 
 #include "guard_contract.h"
@@ -52,6 +55,13 @@ PipeConnection::PipeConnection(HANDLE pipe, CallerId id, QObject* parent)
     connect(&writeNotifier_, &QWinEventNotifier::activated, this, [this] { writeDone(); });
     readNotifier_.setEnabled(true);
     writeNotifier_.setEnabled(true);
+    silent_.setSingleShot(true);
+    connect(&silent_, &QTimer::timeout, this, [this] {
+        if (learned_) return;
+        qCDebug(logBus).noquote() << id_ << "sent nothing: its connection ends";
+        close();
+    });
+    silent_.start(FirstMessageMs);
     read();
 }
 
@@ -121,12 +131,16 @@ void PipeConnection::learnCaller() {
         caller_.process = process;
         ProcessIdToSessionId(process, &caller_.session);
     }
+    silent_.stop();
     // Impersonation needs the client to have written: it has, one message.
     if (!ImpersonateNamedPipeClient(pipe_)) return;
     HANDLE token = nullptr;
     const bool opened = OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token);
     RevertToSelf();
     if (!opened) return;
+    // The session is the token's, not its process id's (which may be another's by now).
+    DWORD session = 0, got = 0;
+    if (GetTokenInformation(token, TokenSessionId, &session, sizeof session, &got)) caller_.session = session;
     alignas(TOKEN_USER) unsigned char user[256];
     DWORD size = 0;
     if (GetTokenInformation(token, TokenUser, user, sizeof user, &size)) {
@@ -324,6 +338,22 @@ void PipeServer::connected() {
     }
 }
 
+void PipeServer::keepAccountWithinItsShare(const PipeConnection* newest) {
+    if (!newest->caller().account) return;
+    std::vector<PipeConnection*> same;  // oldest first: the ids count up
+    for (const auto& [id, connection] : connections_)
+        if (connection && connection->spoken() && connection->caller().account == newest->caller().account)
+            same.push_back(connection.data());
+    std::sort(same.begin(), same.end(), [](const PipeConnection* a, const PipeConnection* b) {
+        return a->id().mid(5).toULongLong() < b->id().mid(5).toULongLong();
+    });
+    for (std::size_t i = 0; same.size() - i > std::size_t(MostPerAccount); ++i)
+        if (same[i] != newest) {
+            qCDebug(logBus).noquote() << same[i]->id() << "is its account's oldest of too many: it ends";
+            same[i]->close();
+        }
+}
+
 PipeConnection* PipeServer::find(const CallerId& caller) const {
     const auto found = connections_.find(caller);
     return found == connections_.end() ? nullptr : found->second.data();
@@ -337,6 +367,10 @@ void PipeServer::broadcast(const QJsonObject& message) {
 }
 
 void PipeServer::handle(PipeConnection* connection, const QJsonObject& message) {
+    if (!connection->counted) {
+        connection->counted = true;
+        keepAccountWithinItsShare(connection);
+    }
     if (!logic_ || connection->answering || !pipe::isContractCall(message)) {
         qCDebug(logBus).noquote() << connection->id() << "sent no call of the contract, or out of turn: it ends";
         return connection->close();

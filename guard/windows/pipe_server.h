@@ -51,6 +51,14 @@ public:
 
     // A call is being answered: another before its answer is out of turn.
     bool answering = false;
+    // Whether it has sent a message yet: who it is is known from then on.
+    bool spoken() const { return learned_; }
+    // Counted against its account's share of connections.
+    bool counted = false;
+
+    // A client that connects and sends nothing holds an instance of the pipe
+    // from everyone: it is dropped this long after it connected.
+    static constexpr int FirstMessageMs = 5 * 1000;
 
 signals:
     void message(const QJsonObject& message);
@@ -80,6 +88,7 @@ private:
     std::unique_ptr<Io> io_;
     QWinEventNotifier readNotifier_;
     QWinEventNotifier writeNotifier_;
+    QTimer silent_;
     pipe::FrameReader frames_;
     QByteArray outbox_;
 };
@@ -112,7 +121,12 @@ public:
 
     void setLogic(GuardLogic& logic);
 
-    static constexpr int MostConnections = 64;
+    // Connections at once, and per account: a new connection of an account
+    // that holds MostPerAccount already ends that account's oldest, so that
+    // no account (a child's program holding hundreds open) keeps another's
+    // window out, nor its own newest window.
+    static constexpr int MostConnections = 256;
+    static constexpr int MostPerAccount = 16;
 
 private:
     bool makeInstance(bool first, QString& error);
@@ -120,6 +134,8 @@ private:
     void handle(PipeConnection* connection, const QJsonObject& message);
     void broadcast(const QJsonObject& message);
     PipeConnection* find(const CallerId& caller) const;
+    // The caller has spoken: its account's oldest connection goes when it has too many.
+    void keepAccountWithinItsShare(const PipeConnection* newest);
 
     GuardLogic* logic_ = nullptr;
     HANDLE listening_ = INVALID_HANDLE_VALUE;

@@ -96,6 +96,14 @@ class HoldsTestCase(FamilyTestCase):
                                                       *map(str, args)),
                               capture_output=True, text=True, timeout=300, **kwargs)
 
+    def child_counting(self):
+        """The guard with the family listed, and the child A logged on and counted."""
+        guard = self.start_guard()
+        self.list_family(guard)
+        self.logind.log_on("a1", A)
+        self.keeps_pace(guard, A, 2)
+        return guard
+
     def left(self, guard, account=A):
         return self.accounts(guard)[account]["left"]
 
@@ -122,10 +130,7 @@ class LongArgumentTest(HoldsTestCase):
 
 class RetypedSessionTest(HoldsTestCase):
     def test_a_session_whose_owner_changes_its_type_stays_counted(self):
-        guard = self.start_guard()
-        self.list_family(guard)
-        self.logind.log_on("a1", A)
-        self.keeps_pace(guard, A, 2)
+        guard = self.child_counting()
         # One who took control of the session may SetType: the count goes on.
         self.logind.update("a1", Type="unspecified")
         self.keeps_pace(guard, A)
@@ -135,10 +140,7 @@ class RetypedSessionTest(HoldsTestCase):
 
 class SessionFloodTest(HoldsTestCase):
     def test_a_flood_of_the_sessions_own_changes_keeps_it_counted(self):
-        guard = self.start_guard()
-        self.list_family(guard)
-        self.logind.log_on("a1", A)
-        self.keeps_pace(guard, A, 2)
+        guard = self.child_counting()
         # The idle hint flapped hundreds of times at once.
         asked, before = time.monotonic(), self.left(guard, A)
         answered = time.monotonic()
@@ -206,10 +208,7 @@ class EndIsTheEndTest(HoldsTestCase):
 
 class ReadFloodTest(HoldsTestCase):
     def test_a_flood_of_history_reads_keeps_neither_the_parent_nor_the_count_waiting(self):
-        guard = self.start_guard()
-        self.list_family(guard)
-        self.logind.log_on("a1", A)
-        self.keeps_pace(guard, A, 2)
+        guard = self.child_counting()
         floods = [subprocess.Popen(self.as_account_command(A, "/usr/bin/python3", "-c", FLOOD, self.bus.address,
                                                            "40", "100", "History", str(A)),
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True) for _ in range(6)]

@@ -5,6 +5,8 @@
 //   pipe_probe oversize             a length over the cap
 //   pipe_probe malformed            a message that is no JSON object
 //   pipe_probe half SECONDS         half a message, then the connection held open that long
+//   pipe_probe idle N SECONDS       N connections that send nothing, held open that long
+//   pipe_probe spoken N SECONDS     N connections that each ask for the properties, then are held open
 //   pipe_probe service              the service's state and process: "RUNNING 1234", "STOPPED 0", "NONE 0"
 //   pipe_probe control CODE         a control sent to the service: "sent", or "refused ERROR"
 // (wine's sc writes its answers to a console only.)
@@ -113,6 +115,24 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     if (mode == "service") return service();
     if (mode == "control" && argc >= 3) return control(DWORD(std::atoi(argv[2])));
+    if ((mode == "idle" || mode == "spoken") && argc >= 4) {
+        const int wanted = std::atoi(argv[2]);
+        int held = 0;
+        for (int i = 0; i < wanted; ++i) {
+            HANDLE each = CreateFileW(L"\\\\.\\pipe\\org.vespra.Guard", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+            if (each == INVALID_HANDLE_VALUE) {
+                Sleep(20);
+                continue;
+            }
+            ++held;
+            if (mode == "spoken") sendRaw(each, framed("{\"id\":1,\"call\":\"Properties\",\"args\":[]}"));
+        }
+        std::printf("holding %d\n", held);
+        std::fflush(stdout);
+        Sleep(DWORD(std::atoi(argv[3])) * 1000);
+        return 0;
+    }
     HANDLE pipe = open();
     if (mode == "call" && argc >= 3) {
         std::string args;

@@ -260,6 +260,23 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         squatter.wait(30)
         self.start_guard()
 
+    def test_6_hundreds_of_connections_held_open_keep_no_one_out(self):
+        """A program of the child's account holding the pipe's instances: those that send nothing are
+        dropped after a few seconds, and an account's oldest go when it holds too many."""
+        for mode, count in (("idle", 300), ("spoken", 60)):
+            with self.subTest(mode=mode):
+                before = self.display_seconds()
+                holder = subprocess.Popen(["wine", f"{TEST}\\pipe_probe.exe", mode, str(count), "120"], env=self.env,
+                                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                self.processes.append(holder)
+                self.assertTrue(holder.stdout.readline().startswith("holding"))
+                # Another client of the same account (wine has one) connects and is answered.
+                self.assertTrue(wait_for(lambda: self.probe("call", "Properties").startswith("{"), 60),
+                                self.log_tail())
+                self.assertLessEqual(self.display_seconds(), before)
+                holder.kill()
+                holder.wait(30)
+
     def test_6_the_pipes_name_taken_first_stops_neither_the_count_nor_the_power_off(self):
         self.stop_guard()
         today = self.sql("select 日期 from 设置;")[0]
