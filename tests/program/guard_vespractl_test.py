@@ -5,6 +5,7 @@ limit's password; usage and refusals with their exit codes."""
 
 import os
 import subprocess
+from pathlib import Path
 import unittest
 
 from guard_family_test import A, B, P, FamilyTestCase
@@ -125,11 +126,15 @@ class VespractlTest(FamilyTestCase):
                                                            "grant", "games", "10:00"),
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.addCleanup(waiting.kill)
-        # Made non-dumpable as it starts: the kernel then gives its /proc files to root.
-        self.assertTrue(wait_for(lambda: os.stat(f"/proc/{waiting.pid}/mem").st_uid == 0, 10),
-                        "vespractl's memory is its account's to read")
-        for attempt in (["cat", f"/proc/{waiting.pid}/mem"],
-                        ["strace", "-p", str(waiting.pid), "-e", "trace=none", "-o", "/dev/null"]):
+        # Asking for the password (its prompt goes to a terminal only): vespractl itself, as the
+        # child, made non-dumpable as it starts, whereupon the kernel gives its /proc files to root.
+        def asking():
+            status = Path(f"/proc/{waiting.pid}/status").read_text()
+            return (Path(f"/proc/{waiting.pid}/wchan").read_text().endswith(("pipe_read", "pipe_wait"))
+                    and "Name:\tvespractl" in status and f"Uid:\t{A}\t" in status)
+        self.assertTrue(wait_for(asking, 10), Path(f"/proc/{waiting.pid}/status").read_text())
+        self.assertEqual(os.stat(f"/proc/{waiting.pid}/mem").st_uid, 0, "vespractl's memory is its account's to read")
+        for attempt in (["cat", f"/proc/{waiting.pid}/mem"], ["cat", f"/proc/{waiting.pid}/environ"]):
             with self.subTest(attempt=attempt[0]):
                 result = subprocess.run(self.as_account_command(A, *attempt), capture_output=True, text=True,
                                         timeout=30)
