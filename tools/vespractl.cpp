@@ -3,6 +3,9 @@
 // limited and who is a parent, each child's week, extra time today, and the
 // use of the last days.
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstdio>
 #include <iostream>
@@ -26,7 +29,7 @@ constexpr const char* Usage =
     "usage: vespractl [--ask-password] [--bus ADDRESS] COMMAND\n"
     "       vespractl --help | --version\n"
     "The family's accounts on the time guard (vespra-guard):\n"
-    "  status                          every account: kind, time left today, counting or not\n"
+    "  status [--json]                 every account: kind, time left today, counting or not\n"
     "  grant ACCOUNT MM:SS             extra time for today only (ACCOUNT \"machine\": the machine's row)\n"
     "  set ACCOUNT ALLOWANCES [HOURS | --hours HOURS]\n"
     "                                  limits the account: ALLOWANCES \"60:00\" or seven from Monday,\n"
@@ -35,7 +38,7 @@ constexpr const char* Usage =
     "  limit ACCOUNT                   limits the account (its week as it was, or 60:00 all day)\n"
     "  exempt ACCOUNT                  a parent's account: never counted, never ended\n"
     "  unlist ACCOUNT                  counted on the machine's row again\n"
-    "  history ACCOUNT [--days N] [--csv]  the use of the last N days (default 14), today last\n"
+    "  history ACCOUNT [--days N] [--csv | --json]  the use of the last N days (default 14), today last\n"
     "ACCOUNT is a login name or a number. A change is the parent's: run as root, or give the\n"
     "time limit's password with --ask-password (read from standard input), or the administrator\n"
     "is asked through polkit (org.vespra.Guard.manage). Anyone may see their own account.\n"
@@ -49,6 +52,7 @@ struct Options {
     std::string bus;
     bool askPassword = false;
     bool csv = false;
+    bool json = false;
     int days = 14;
     bool daysGiven = false;
     std::optional<std::string> hours;
@@ -149,6 +153,7 @@ private:
         int result = 0;
         const QVariantList accounts = rows(QStringLiteral("Accounts"), {*password}, result);
         if (result) return result;
+        if (options_.json) return printJson(statusJson(accounts));
         std::printf("%-10s %-16s %-8s %8s %8s %8s %s\n", "ACCOUNT", "NAME", "KIND", "LEFT", "USED", "EXTRA",
                     "COUNTING");
         for (const QVariant& value : accounts) {
@@ -172,6 +177,39 @@ private:
                         left.c_str(), used.c_str(), extra.c_str(),
                         yesNo(row.value(QStringLiteral("counting")).toBool()).toUtf8().constData());
         }
+        return 0;
+    }
+
+    // Each account as the guard tells it, numbers in seconds; "account" is "machine" for the machine's row.
+    static QJsonArray statusJson(const QVariantList& accounts) {
+        QJsonArray out;
+        for (const QVariant& value : accounts) {
+            const QVariantMap row = value.toMap();
+            const uint id = row.value(QStringLiteral("account")).toUInt();
+            const QString kind = row.value(QStringLiteral("kind")).toString();
+            QJsonObject account{{QStringLiteral("account"), id == vespra::contract::MachineAccount
+                                                                ? QJsonValue(QStringLiteral("machine"))
+                                                                : QJsonValue(qint64(id))},
+                                {QStringLiteral("name"), row.value(QStringLiteral("name")).toString()},
+                                {QStringLiteral("kind"), kind},
+                                {QStringLiteral("allowances"), row.value(QStringLiteral("allowances")).toString()},
+                                {QStringLiteral("hours"), row.value(QStringLiteral("hours")).toString()},
+                                {QStringLiteral("counting"), row.value(QStringLiteral("counting")).toBool()},
+                                {QStringLiteral("sessions"), row.value(QStringLiteral("sessions")).toInt()}};
+            // What does not apply to the account is left out, not made up.
+            if (kind != QLatin1String("exempt"))
+                account[QStringLiteral("left")] = row.value(QStringLiteral("left")).toInt();
+            if (kind == QLatin1String("limited"))
+                account[QStringLiteral("extra")] = row.value(QStringLiteral("extra")).toInt();
+            if (id != vespra::contract::MachineAccount && kind != QLatin1String("exempt"))
+                account[QStringLiteral("used")] = row.value(QStringLiteral("used")).toInt();
+            out.append(account);
+        }
+        return out;
+    }
+
+    static int printJson(const QJsonArray& value) {
+        std::fputs(QJsonDocument(value).toJson(QJsonDocument::Indented).constData(), stdout);
         return 0;
     }
 
@@ -263,7 +301,27 @@ private:
         int result = 0;
         const QVariantList days = rows(QStringLiteral("History"), {*password, uint(*id), options_.days}, result);
         if (result) return result;
-        if (options_.csv) std::printf("date,seconds,allowance\n");
+        static const char* const Weekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+        const auto weekday = [](const std::string& date) {
+            const auto day = vespra::dayOfDate(date);
+            return day ? Weekdays[vespra::wallTimeOf(*day, 0).weekday] : "-";
+        };
+        if (options_.json) {
+            QJsonArray out;
+            for (const QVariant& value : days) {
+                const QVariantMap day = value.toMap();
+                const QString date = day.value(QStringLiteral("date")).toString();
+                out.append(QJsonObject{{QStringLiteral("date"), date},
+                                       {QStringLiteral("weekday"), QString::fromLatin1(weekday(date.toStdString()))},
+                                       {QStringLiteral("seconds"), day.value(QStringLiteral("seconds")).toInt()},
+                                       {QStringLiteral("allowance"), day.value(QStringLiteral("allowance")).toInt()}});
+            }
+            return printJson(out);
+        }
+        if (options_.csv)
+            std::printf("date,seconds,allowance\n");
+        else
+            std::printf("%-10s %-3s %8s %9s\n", "DATE", "DAY", "USED", "ALLOWANCE");
         for (const QVariant& value : days) {
             const QVariantMap day = value.toMap();
             const std::string date = day.value(QStringLiteral("date")).toString().toStdString();
@@ -272,7 +330,7 @@ private:
             if (options_.csv)
                 std::printf("%s,%d,%d\n", date.c_str(), seconds, allowance);
             else
-                std::printf("%s %8s %8s\n", date.c_str(), vespra::countText(seconds).c_str(),
+                std::printf("%-10s %-3s %8s %9s\n", date.c_str(), weekday(date), vespra::countText(seconds).c_str(),
                             allowance ? vespra::countText(allowance).c_str() : "-");
         }
         return 0;
@@ -293,6 +351,7 @@ int main(int argc, char** argv) {
     parser.value("--bus", [&](const char* v) { options.bus = v; });
     parser.flag("--ask-password", [&] { options.askPassword = true; });
     parser.flag("--csv", [&] { options.csv = true; });
+    parser.flag("--json", [&] { options.json = true; });
     parser.value("--hours", [&](const char* v) { options.hours = v; });
     parser.brief();
     bool badDays = false;
@@ -312,6 +371,9 @@ int main(int argc, char** argv) {
     if (badDays) return usage("--days takes a number of days from 1 to 400");
     if ((options.csv || options.daysGiven) && options.words.front() != "history")
         return usage("--days and --csv are for history");
+    if (options.json && options.words.front() != "history" && options.words.front() != "status")
+        return usage("--json is for status and history");
+    if (options.json && options.csv) return usage("one of --csv and --json");
 
     QCoreApplication app(argc, argv);
     const auto guard = vespra::makeGuardClient(options.bus);

@@ -3,6 +3,7 @@
 root (the parent with sudo), and as a child, with and without the time
 limit's password; usage and refusals with their exit codes."""
 
+import json
 import os
 import subprocess
 from pathlib import Path
@@ -37,7 +38,8 @@ class VespractlTest(FamilyTestCase):
         for words, named in (((), "no command"), (("grant", "games"), "grant takes"), (("set", "games"), "set takes"),
                              (("history", "games", "--days", "0"), "--days"), (("status", "--csv"), "--csv"),
                              (("frobnicate",), "frobnicate"), (("status", "--bogus"), "--bogus"),
-                             (("status", "--hours", "07:00-20:00"), "--hours")):
+                             (("status", "--hours", "07:00-20:00"), "--hours"),
+                             (("grant", "games", "10:00", "--json"), "--json")):
             with self.subTest(words=words):
                 out = self.ctl(*words)
                 self.assertEqual(out.returncode, 2, out.stdout + out.stderr)
@@ -63,6 +65,20 @@ class VespractlTest(FamilyTestCase):
         self.assertEqual(lines["games"][5], "10:00")
         self.assertEqual(lines["backup"][2:4], ["exempt", "-"])
         self.assertIn("machine", status.stdout.splitlines()[1])
+        # The same for a program: JSON, what does not apply left out rather than made up.
+        parsed = {row["account"]: row for row in json.loads(self.ctl("status", "--json").stdout)}
+        self.assertEqual(parsed["machine"]["kind"], "machine")
+        self.assertNotIn("used", parsed["machine"])
+        self.assertEqual((parsed[A]["kind"], parsed[A]["extra"], parsed[A]["hours"].split(",")[0]),
+                         ("limited", 600, "07:00-20:30"))
+        self.assertNotIn("left", parsed[P])
+        days = json.loads(self.ctl("history", "games", "--days", "3", "--json").stdout)
+        self.assertEqual(len(days), 3)
+        self.assertEqual({"date", "weekday", "seconds", "allowance"}, set(days[-1]))
+        self.assertIn(days[-1]["weekday"], ("Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"))
+        text = self.ctl("history", "games", "--days", "2").stdout.splitlines()
+        self.assertEqual(text[0].split(), ["DATE", "DAY", "USED", "ALLOWANCE"])
+        self.assertEqual(text[-1].split()[:2], [days[-1]["date"], days[-1]["weekday"]])
         history = self.ctl("history", "games", "--days", "3", "--csv")
         self.assertEqual(history.returncode, 0, history.stderr)
         csv = history.stdout.splitlines()
