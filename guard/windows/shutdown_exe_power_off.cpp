@@ -6,6 +6,9 @@
 namespace vespra {
 namespace {
 
+// ERROR_SHUTDOWN_IS_SCHEDULED, which mingw-w64's headers do not name.
+constexpr DWORD ShutdownIsScheduled = 1190;
+
 // The program quoted, then each argument after a space: " -s -t 0".
 std::wstring commandLine(const std::vector<std::string>& command) {
     std::wstring line = L"\"" + wide(command.front()) + L"\"";
@@ -31,6 +34,17 @@ ShutdownExePowerOff::ShutdownExePowerOff(std::vector<std::string> command, QObje
         CloseHandle(process_);
         process_ = nullptr;
         auto done = std::move(done_);
+        if (code == ShutdownIsScheduled && !aborting_ && !abortedOnce_) {
+            // A shutdown someone scheduled first (any user may, years ahead) refuses the
+            // guard's: it is aborted (" -a"), and the power-off asked for again at once.
+            aborting_ = abortedOnce_ = true;
+            return start({command_.front(), "-a"}, std::move(done));
+        }
+        if (aborting_) {
+            aborting_ = false;
+            return powerOff(std::move(done));
+        }
+        abortedOnce_ = false;
         if (code == 0)
             done(std::nullopt);
         else
@@ -45,15 +59,22 @@ ShutdownExePowerOff::~ShutdownExePowerOff() {
 
 void ShutdownExePowerOff::powerOff(std::function<void(std::optional<std::string>)> done) {
     if (command_.empty()) return done("没有设置关机命令");
-    std::wstring line = commandLine(command_);
+    start(command_, std::move(done));
+}
+
+void ShutdownExePowerOff::start(const std::vector<std::string>& command,
+                                std::function<void(std::optional<std::string>)> done) {
+    std::wstring line = commandLine(command);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &started))
+                        &started)) {
+        aborting_ = abortedOnce_ = false;
         return done("无法启动（错误 " + std::to_string(GetLastError()) + "）");
+    }
     CloseHandle(started.hThread);
     process_ = started.hProcess;
     done_ = std::move(done);

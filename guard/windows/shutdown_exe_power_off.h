@@ -38,7 +38,12 @@ public:
     std::function<void()> endSessions;
 
 private:
+    void start(const std::vector<std::string>& command, std::function<void(std::optional<std::string>)> done);
+
     std::vector<std::string> command_;
+    // A shutdown scheduled first is being aborted; it was, for this power-off.
+    bool aborting_ = false;
+    bool abortedOnce_ = false;
     HANDLE process_ = nullptr;
     QWinEventNotifier exited_;
     std::function<void(std::optional<std::string>)> done_;

@@ -3,7 +3,9 @@
 // (its command line, and whether it was asked to stay hidden) beside itself,
 // then waits until the test releases it, so that the test sees whether the
 // launcher waited for it; with shutdown-fail beside it, it fails at once
-// (exit code 3). It shuts nothing down.
+// (exit code 3); with shutdown-scheduled beside it (a shutdown someone
+// scheduled first), " -s" fails with ERROR_SHUTDOWN_IS_SCHEDULED and " -a"
+// removes it. It shuts nothing down.
 #include <windows.h>
 
 #include <cstdio>
@@ -20,6 +22,12 @@ int wmain() {
     GetStartupInfoW(&startup);
     const bool hidden = (startup.dwFlags & STARTF_USESHOWWINDOW) && startup.wShowWindow == SW_HIDE;
 
+    const std::wstring scheduled = folder + L"shutdown-scheduled";
+    const std::wstring commandLine = GetCommandLineW();
+    if (GetFileAttributesW(scheduled.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        if (commandLine.find(L" -a") != std::wstring::npos) return DeleteFileW(scheduled.c_str()) ? 0 : 1;
+        return 1190;  // ERROR_SHUTDOWN_IS_SCHEDULED
+    }
     const std::wstring record = folder + L"shutdown-record.txt";
     FILE* out = _wfopen((record + L".part").c_str(), L"wb");
     if (!out) return 1;

@@ -91,8 +91,8 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
 
     def setUp(self):
         self.processes = []
-        for name in ("shutdown-record.txt", "shutdown-fail", "shutdown-release", "squatter-received.txt",
-                     "squatter-ready.txt", "squatter-connections.txt"):
+        for name in ("shutdown-record.txt", "shutdown-fail", "shutdown-scheduled", "shutdown-release",
+                     "squatter-received.txt", "squatter-ready.txt", "squatter-connections.txt"):
             (self.test / name).unlink(missing_ok=True)
 
     def tearDown(self):
@@ -314,6 +314,12 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         # It failed: tried again after ten seconds.
         record.rename(self.test / "shutdown-record-first.txt")
         self.assertTrue(wait_for(record.exists, 60))
+        # A shutdown the child scheduled first (shutdown /s /t 315360000) is aborted, and the guard's goes through.
+        (self.test / "shutdown-fail").unlink()
+        (self.test / "shutdown-scheduled").write_text("")
+        record.unlink()
+        self.assertTrue(wait_for(record.exists, 60), self.log_tail())
+        self.assertFalse((self.test / "shutdown-scheduled").exists())
 
     def test_8_a_family_counts_by_account_through_the_session_seam(self):
         """A parent P (RID 1000), children A (1001) and B (1002): A's time ends while P is on, and
