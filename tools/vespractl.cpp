@@ -30,6 +30,7 @@ constexpr const char* Usage =
     "       vespractl --help | --version\n"
     "The family's accounts on the time guard (vespra-guard):\n"
     "  status [--json]                 every account: kind, time left today, counting or not\n"
+    "  show ACCOUNT                    the account's kind, week, hours, extra, use and time left today\n"
     "  grant ACCOUNT MM:SS             extra time for today only (ACCOUNT \"machine\": the machine's row)\n"
     "  set ACCOUNT ALLOWANCES [HOURS | --hours HOURS]\n"
     "                                  limits the account: ALLOWANCES \"60:00\" or seven from Monday,\n"
@@ -88,6 +89,7 @@ public:
         if ((command == "limit" || command == "exempt" || command == "unlist") && w.size() == 2)
             return kind(w[1], command);
         if (command == "history" && w.size() == 2) return history(w[1]);
+        if (command == "show" && w.size() == 2) return show(w[1]);
         static const std::vector<std::pair<std::string, std::string>> shapes = {
             {"status", "status takes nothing more"},
             {"grant", "grant takes an ACCOUNT and MM:SS"},
@@ -95,7 +97,8 @@ public:
             {"limit", "limit takes one ACCOUNT"},
             {"exempt", "exempt takes one ACCOUNT"},
             {"unlist", "unlist takes one ACCOUNT"},
-            {"history", "history takes one ACCOUNT"}};
+            {"history", "history takes one ACCOUNT"},
+            {"show", "show takes one ACCOUNT"}};
         for (const auto& [name, shape] : shapes)
             if (command == name) return usage(shape);
         return usage("no command \"" + command + "\"");
@@ -127,7 +130,10 @@ private:
 
     int failed(const vespra::ClientAnswer& answer) {
         if (answer.error.startsWith(QLatin1String("org.vespra.Guard.Error."))) return refused(answer.text);
-        return refused(QStringLiteral("计时服务（vespra-guard）没有回应：%1").arg(answer.text));
+        // The transport's own words say nothing to a parent: one sentence, and where to look.
+        return refused(
+            QStringLiteral("计时服务（vespra-guard）没有运行，或者没有回应；"
+                           "请看 systemctl status vespra-guard（Windows：服务 vespra-guard）。"));
     }
 
     // A method whose answer is a refusal's text, empty when done.
@@ -211,6 +217,43 @@ private:
     static int printJson(const QJsonArray& value) {
         std::fputs(QJsonDocument(value).toJson(QJsonDocument::Indented).constData(), stdout);
         return 0;
+    }
+
+    // One account's whole set-up and today, a line each.
+    int show(const std::string& who) {
+        const auto id = account(who, true);
+        if (!id) return 1;
+        const auto password = readersWord();
+        if (!password) return 1;
+        int result = 0;
+        const QVariantList accounts = rows(QStringLiteral("Accounts"), {*password}, result);
+        if (result) return result;
+        for (const QVariant& value : accounts) {
+            const QVariantMap row = value.toMap();
+            if (row.value(QStringLiteral("account")).toUInt() != *id) continue;
+            const QString kind = row.value(QStringLiteral("kind")).toString();
+            const auto line = [](const char* what, const QString& text) {
+                std::printf("%-10s %s\n", what, text.toUtf8().constData());
+            };
+            const auto time = [&row](const char* key) {
+                return QString::fromStdString(vespra::countText(row.value(QString::fromLatin1(key)).toInt()));
+            };
+            line("account", *id == vespra::contract::MachineAccount ? QStringLiteral("machine") : QString::number(*id));
+            line("name", row.value(QStringLiteral("name")).toString());
+            line("kind", kind);
+            if (kind == QLatin1String("exempt")) return 0;  // a parent: nothing counted
+            line("week", row.value(QStringLiteral("allowances")).toString());
+            if (kind == QLatin1String("limited")) {
+                line("hours", row.value(QStringLiteral("hours")).toString());
+                line("extra", time("extra"));
+            }
+            if (*id != vespra::contract::MachineAccount) line("used", time("used"));
+            line("left", time("left"));
+            line("counting", yesNo(row.value(QStringLiteral("counting")).toBool()));
+            return 0;
+        }
+        return refused(
+            QStringLiteral("账户 %1 不在计时服务的列表里（不是这台电脑上的人）。").arg(QString::fromStdString(who)));
     }
 
     int grant(const std::string& who, const std::string& time) {

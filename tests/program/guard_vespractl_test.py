@@ -65,6 +65,13 @@ class VespractlTest(FamilyTestCase):
         self.assertEqual(lines["games"][5], "10:00")
         self.assertEqual(lines["backup"][2:4], ["exempt", "-"])
         self.assertIn("machine", status.stdout.splitlines()[1])
+        # One account's whole set-up: a line each; a parent's has nothing counted to show.
+        shown = dict(line.split(None, 1) for line in self.ctl("show", "games").stdout.splitlines())
+        self.assertEqual((shown["kind"], shown["week"], shown["hours"].split(",")[0], shown["extra"]),
+                         ("limited", WEEK, "07:00-20:30", "10:00"))
+        self.assertEqual(set(dict(line.split(None, 1) for line in self.ctl("show", "backup").stdout.splitlines())),
+                         {"account", "name", "kind"})
+        self.assertIn("left", self.ctl("show", "machine").stdout)
         # The same for a program: JSON, what does not apply left out rather than made up.
         parsed = {row["account"]: row for row in json.loads(self.ctl("status", "--json").stdout)}
         self.assertEqual(parsed["machine"]["kind"], "machine")
@@ -116,6 +123,13 @@ class VespractlTest(FamilyTestCase):
         # From a pipe: read as it comes, with no prompt glued to the next line.
         self.assertEqual((right.returncode, right.stderr.strip()), (0, ""), right.stderr)
         self.assertEqual(self.accounts(self.guard)[A]["extra"], 600)
+        # A guard that is not there: one sentence, none of the bus's own words.
+        down = subprocess.run([VESPRACTL, "--bus", "unix:path=/nonexistent", "status"], capture_output=True, text=True,
+                              timeout=60)
+        self.assertEqual(down.returncode, 1)
+        self.assertEqual(len(down.stderr.splitlines()), 1, down.stderr)
+        self.assertIn("没有运行", down.stderr)
+        self.assertNotIn("org.freedesktop", down.stderr)
         unknown = self.ctl("grant", "no-such-account-here", "10:00")
         self.assertEqual(unknown.returncode, 1)
         self.assertIn("没有名为", unknown.stderr)
