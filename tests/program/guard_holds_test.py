@@ -55,10 +55,13 @@ for i in range(int(sys.argv[3])):
     message = dbus.lowlevel.MethodCallMessage("org.freedesktop.login1", sys.argv[2], "org.freedesktop.DBus.Mock",
                                               "UpdateProperties")
     message.append("org.freedesktop.login1.Session", {"IdleHint": dbus.Boolean(i % 2)}, signature="sa{sv}")
+    # No reply wanted: the bus then holds none of them against this connection's limit.
+    message.set_no_reply(True)
     bus.send_message(message)
 bus.flush()
-bus.get_object("org.freedesktop.login1", "/org/freedesktop/login1").Get(
-    "org.freedesktop.login1.Manager", "IdleHint", dbus_interface="org.freedesktop.DBus.Properties")
+# Answered once the stand-in has sent every change before it.
+bus.get_object("org.freedesktop.login1", "/org/freedesktop/login1", introspect=False).Get(
+    "org.freedesktop.login1.Manager", "IdleHint", dbus_interface="org.freedesktop.DBus.Properties", timeout=120)
 """
 
 # Fills the filesystem the store is on as the child's account: its blocks, then its files.
