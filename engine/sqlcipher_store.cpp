@@ -42,10 +42,15 @@ JournalRoom::JournalRoom(const std::filesystem::path& file, SqlCipherStore::Shar
         std::filesystem::exists(journal, error) ? std::filesystem::file_size(journal, error) : 0;
     if (error || size >= Bytes) return;
     // Best effort: a disk full already leaves the journal as it is.
-    std::ofstream out(journal, std::ios::binary | std::ios::app);
-    const std::string zeros(64 * 1024, '\0');
-    for (std::uintmax_t written = size; out && written < Bytes; written += zeros.size())
-        out.write(zeros.data(), std::streamsize(std::min<std::uintmax_t>(zeros.size(), Bytes - written)));
+    {
+        std::ofstream out(journal, std::ios::binary | std::ios::app);
+        const std::string zeros(64 * 1024, '\0');
+        for (std::uintmax_t written = size; out && written < Bytes; written += zeros.size())
+            out.write(zeros.data(), std::streamsize(std::min<std::uintmax_t>(zeros.size(), Bytes - written)));
+    }
+    // As SQLite would make it: no one may read it who may not read the store.
+    std::filesystem::permissions(journal, std::filesystem::status(file, error).permissions(),
+                                 std::filesystem::perm_options::replace, error);
 }
 
 SqlCipherStore::SqlCipherStore(std::filesystem::path file, std::string key, Sharing sharing)

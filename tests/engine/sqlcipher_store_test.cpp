@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
+#include "sqlcipher_connection.h"
 #include "sqlite_db.h"
 #include "store_fixture.h"
 #include "vespra_error.h"
@@ -38,6 +40,28 @@ TEST(SqlCipherStore, ReadsTheRowAndSeesWhatWasWrittenInBetween) {
     const SettingsRow reset = store.readRow();
     EXPECT_EQ(reset.date, "2026/12/16");
     EXPECT_EQ(reset.remaining, "45:00");
+}
+
+// The guard's store keeps its journal between runs, made long before it is
+// opened, so that its commits need no new blocks or files on a disk someone
+// else filled; the journal is as private as the store, and what it holds is
+// read back after a close.
+TEST(SqlCipherStore, TheGuardsJournalIsKeptAndMadeRoomForAndAsPrivateAsTheStore) {
+    namespace fs = std::filesystem;
+    TempFolder folder;
+    makeStore(folder / "set.db", Row);
+    fs::permissions(folder / "set.db", fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path journal = folder / "set.db-wal";
+    for (int run = 0; run < 2; ++run) {
+        SqlCipherStore store(folder / "set.db", TestKey, SqlCipherStore::Sharing::Exclusive);
+        EXPECT_EQ(store.readRow().remaining, run == 0 ? Row.remaining : "09:58");
+        ASSERT_TRUE(fs::exists(journal));
+        EXPECT_GE(fs::file_size(journal), JournalRoom::Bytes);
+        EXPECT_EQ(fs::status(journal).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        store.saveRemaining(run == 0 ? "09:58" : "09:57", Row.setTime, true);
+    }
+    EXPECT_TRUE(fs::exists(journal)) << "kept after the store closed";
+    EXPECT_EQ(readStore(folder / "set.db").at(0).remaining, "09:57");
 }
 
 TEST(SqlCipherStore, QuotesAndColonsAreStoredAsBound) {
