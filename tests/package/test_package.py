@@ -205,10 +205,11 @@ class PackageTest(unittest.TestCase):
         root.chroot("apt-get", "install", "-y", "--reinstall", f"/run/shared/{Path(DEB).name}")
         self.assertEqual(root.sql("select * from 设置;"), row)
 
-        # The installed guard starts from its installed path and answers on a bus.
+        # The installed guard starts from its installed path and answers on a bus. Asked before anyone
+        # counts on it, it reads the machine's row: a day long gone ('x') starts with the allowance.
         with root.guard() as guard:
             self.assertEqual(str(guard.Get("org.vespra.Guard", "Display",
-                                           dbus_interface="org.freedesktop.DBus.Properties")), "00:00")
+                                           dbus_interface="org.freedesktop.DBus.Properties")), "45:00")
 
         # Removed: the program goes, the guard is disabled, the store and settings stay.
         root.chroot("apt-get", "remove", "-y", "vespra")
