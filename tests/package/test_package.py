@@ -210,6 +210,8 @@ class PackageTest(unittest.TestCase):
         with root.guard() as guard:
             self.assertEqual(str(guard.Get("org.vespra.Guard", "Display",
                                            dbus_interface="org.freedesktop.DBus.Properties")), "45:00")
+        row = root.sql("select * from 设置;")  # the new day's, as the guard wrote it
+        self.assertEqual(row[0].split("|")[1:3], ["45:00", "45:00"])
 
         # Removed: the program goes, the guard is disabled, the store and settings stay.
         root.chroot("apt-get", "remove", "-y", "vespra")
