@@ -112,6 +112,10 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
 
     def call(self, name, *arguments):
         answer = self.probe("call", name, *arguments)
+        if not answer:
+            # Now and then under wine a probe's output is lost altogether (seen on loaded runs, nothing
+            # printed, not even "closed"): asked once more, so that a lost output is not a verdict.
+            answer = self.probe("call", name, *arguments)
         self.assertTrue(answer.startswith("{"), answer + self.log_tail())
         return json.loads(answer)
 
