@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
