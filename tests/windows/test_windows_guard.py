@@ -104,18 +104,27 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
 
     # --- the guard through its pipe
     def probe(self, *arguments):
-        try:
-            _, text = self.wine(f"{TEST}\\pipe_probe.exe", *arguments, timeout=60)
-        except subprocess.TimeoutExpired:
-            return "no answer in a minute"
-        return text.strip()
+        # Now and then under wine a probe's output is lost altogether (seen on loaded runs: nothing
+        # printed, not even "closed"). Each probe asks what it may ask twice, so it is run again, at
+        # most twice, and what wine said of the lost run goes to the test's standard error for a look.
+        for attempt in range(3):
+            with tempfile.TemporaryFile(dir=self.logs) as out, tempfile.TemporaryFile(dir=self.logs) as err:
+                try:
+                    result = subprocess.run(["wine", f"{TEST}\\pipe_probe.exe", *arguments], env=self.env,
+                                            stdout=out, stderr=err, timeout=60)
+                except subprocess.TimeoutExpired:
+                    return "no answer in a minute"
+                out.seek(0)
+                err.seek(0)
+                text = out.read().decode("utf-8", "replace").replace("\r", "").strip()
+                if text:
+                    return text
+                print(f"{self.id()} {arguments}: nothing printed, exit {result.returncode}, wine said:\n"
+                      + err.read().decode("utf-8", "replace")[-2000:], file=sys.stderr, flush=True)
+        return ""
 
     def call(self, name, *arguments):
         answer = self.probe("call", name, *arguments)
-        if not answer:
-            # Now and then under wine a probe's output is lost altogether (seen on loaded runs, nothing
-            # printed, not even "closed"): asked once more, so that a lost output is not a verdict.
-            answer = self.probe("call", name, *arguments)
         self.assertTrue(answer.startswith("{"), answer + self.log_tail())
         return json.loads(answer)
 
