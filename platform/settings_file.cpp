@@ -126,10 +126,19 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
             (key == "CheckBurst"          ? settings.checkBurst
              : key == "CheckEverySeconds" ? settings.checkEverySeconds
                                           : settings.checksPerDay) = *number;
-        } else if (key == "PauseWhenLocked") {
+        } else if (key == "PauseWhenLocked" || key == "CountRemoteDesktop") {
             if (!seenNumbers.insert(key).second) throw failAt(lineNumber, key + " 设置了两次。");
-            if (value != "true" && value != "false") throw failAt(lineNumber, "PauseWhenLocked 应为 true 或 false。");
-            settings.pauseWhenLocked = value == "true";
+            if (value != "true" && value != "false") throw failAt(lineNumber, key + " 应为 true 或 false。");
+            (key == "PauseWhenLocked" ? settings.pauseWhenLocked : settings.countRemoteDesktop) = value == "true";
+        } else if (key == "TimeZone") {
+            if (!seenNumbers.insert(key).second) throw failAt(lineNumber, key + " 设置了两次。");
+            if (value.empty() || value.size() > 64 ||
+                !std::all_of(value.begin(), value.end(), [](char c) {
+                    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           std::string_view(" ()+-_/.").find(c) != std::string_view::npos;
+                }))
+                throw failAt(lineNumber, "TimeZone（时区）应为时区的名称，例如 China Standard Time 或 Asia/Shanghai。");
+            settings.timeZone = std::string(value);
         } else if (key == "CountedSessionTypes") {
             if (seenTypes) throw failAt(lineNumber, "CountedSessionTypes 设置了两次。");
             settings.countedSessionTypes = sessionTypes(value);
@@ -145,7 +154,7 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
             throw failAt(lineNumber,
                          "不认识的设置“" + key +
                              "”（只有 DbPassword、ShutdownCommand、CountedSessionTypes、CheckBurst、CheckEverySeconds、"
-                             "ChecksPerDay 和 PauseWhenLocked）。");
+                             "ChecksPerDay、PauseWhenLocked、CountRemoteDesktop 和 TimeZone）。");
         }
     }
     return settings;

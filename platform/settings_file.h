@@ -37,6 +37,15 @@ struct ProgramSettings {
 #else
     bool pauseWhenLocked = false;
 #endif
+    // The Windows guard's: whether a Remote Desktop session counts as the
+    // account's log-on, as a session at the screen does (a parent may have
+    // let the child in through Remote Desktop).
+    bool countRemoteDesktop = true;
+    // The Windows guard's: the zone its day and allowed hours follow (a
+    // Windows zone key, "China Standard Time", or an IANA name), stored at
+    // install; empty, the system's. Any account may change the system's zone
+    // on Windows, and a restart would otherwise give a new day.
+    std::string timeZone;
 };
 
 // Parses the text of the settings file. A malformed line or value throws

@@ -10,6 +10,7 @@
 #ifdef _WIN32
 #include <process.h>
 
+#include "guard_files_windows.h"
 #include "guard_folder.h"
 #else
 #include <sys/stat.h>
@@ -128,7 +129,7 @@ void refuseWhenHeld(const std::filesystem::path& file, const std::string& key) {
 constexpr const char* Usage =
     "usage: vespra-setup [--force] [--allowance MM:SS] [--password-stdin | --password-file FILE] [--settings FILE]\n"
     "                    [FOLDER]\n"
-    "       vespra-setup [--force] [--allowance MM:SS] [--password-stdin | --password-file FILE]\n"
+    "       vespra-setup [--force | --keep] [--allowance MM:SS] [--password-stdin | --password-file FILE]\n"
     "                    [--parents NAMES] --guard\n"
     "       vespra-setup --autostart [FOLDER]\n"
     "       vespra-setup --help | --version\n"
@@ -136,7 +137,7 @@ constexpr const char* Usage =
     "and the initial password 480759, keyed with DbPassword of FILE (FOLDER/vespra.ini);\n"
     "the store is readable by its owner alone.\n"
     "With --guard, makes the guard's store " VESPRA_GUARD_STORE " keyed from\n" VESPRA_GUARD_SETTINGS
-    " (made with the default key when missing).\n"
+    " (made when missing); --keep keeps a store that is there (an upgrade).\n"
     "--allowance gives another daily allowance (at least 20:00); --password-stdin reads\n"
     "another password (digits) from the first line of standard input, --password-file FILE\n"
     "from the first line of FILE. --parents lists the accounts NAMES (login names, by commas)\n"
@@ -178,6 +179,7 @@ int processId() {
 
 int main(int argc, char** argv) {
     bool force = false;
+    bool keep = false;
     bool autostart = false;
     bool guard = false;
     bool passwordOnStdin = false;
@@ -186,6 +188,7 @@ int main(int argc, char** argv) {
     std::filesystem::path settingsFile;
     vespra::ProgramOptions options("vespra-setup", Usage);
     options.flag("--force", [&] { force = true; });
+    options.flag("--keep", [&] { keep = true; });
     options.flag("--autostart", [&] { autostart = true; });
     options.flag("--guard", [&] { guard = true; });
     options.value("--settings", [&](const char* v) { settingsFile = v; });
@@ -224,20 +227,10 @@ int main(int argc, char** argv) {
         if (!autostart) checkFirstSettings(first);
         first.parents = parentsNamed(parents);
         if (guard) {
-            if (!folder.empty() || !settingsFile.empty() || autostart) return usage();
+            if (!folder.empty() || !settingsFile.empty() || autostart || (keep && force)) return usage();
 #ifdef _WIN32
             folder = vespra::guardFolder();
-            vespra::protectGuardFolder(folder);
-            settingsFile = folder / "vespra.ini";
-            if (!std::filesystem::exists(settingsFile)) {
-                std::FILE* made = _wfopen(settingsFile.c_str(), L"wx");
-                if (!made) throw vespra::VespraError("无法建立设置文件“" + vespra::pathText(settingsFile) + "”。");
-                std::fputs(
-                    "# The guard's settings (SYSTEM's and Administrators' alone): DbPassword keys set.db.\n"
-                    "# ShutdownCommand replaces shutdown.exe -s -t 0.\n",
-                    made);
-                std::fclose(made);
-            }
+            settingsFile = vespra::prepareWindowsGuardFiles(folder);
 #else
             folder = std::filesystem::path(VESPRA_GUARD_STORE).parent_path();
             settingsFile = VESPRA_GUARD_SETTINGS;
@@ -257,6 +250,10 @@ int main(int argc, char** argv) {
         std::error_code error;
         if (!std::filesystem::is_directory(folder, error))
             throw vespra::VespraError("文件夹“" + vespra::pathText(folder) + "”不存在。");
+        if (keep && std::filesystem::exists(file, error)) {
+            std::printf("设置文件“%s”已经存在，保留它。\n", vespra::pathText(file).c_str());
+            return 0;
+        }
         if (std::filesystem::exists(file, error) && !force)
             throw vespra::VespraError(
                 "设置文件“" + vespra::pathText(file) +
@@ -286,6 +283,9 @@ int main(int argc, char** argv) {
             std::filesystem::remove(building);
             throw vespra::VespraError("无法建立设置文件“" + vespra::pathText(file) + "”：" + error.message());
         }
+#ifdef _WIN32
+        if (guard) vespra::ownByAdministrators(file);
+#endif
         std::printf("已建立设置文件“%s”：每天 %s，%s。\n", vespra::pathText(file).c_str(), first.allowance.c_str(),
                     passwordOnStdin ? "密码为刚设的" : "初始密码 480759");
         return 0;

@@ -1,9 +1,10 @@
 ; SPDX-License-Identifier: GPL-3.0-or-later
 ; The Windows installer: vespra.exe, the guard vespra-guard.exe and their
-; parts into Program Files; the guard's store in %ProgramData%\Vespra (a
-; folder for SYSTEM and Administrators alone) made by vespra-setup.exe --guard
-; when there is none, with the allowance, password and parents' accounts
-; asked on the installer's page; the service vespra-guard created and started; the Run
+; parts into Program Files (or the folder chosen, given Program Files'
+; rights); the guard's store in %ProgramData%\Vespra (a folder for SYSTEM and
+; Administrators alone) made by vespra-setup.exe --guard when there is none,
+; with the allowance, password and parents' accounts asked on the installer's
+; page; the service vespra-guard created and started; the Run
 ; value that starts the window at every log-on; a Start-menu entry and an
 ; uninstaller. Built on Linux by scripts/windows-app.sh with Debian's makensis:
 ;   makensis -DVERSION=0.2.0 -DDIST=<folder> -DOUT=<installer.exe> vespra.nsi
@@ -32,7 +33,6 @@ Var AllowanceBox
 Var PasswordBox
 Var Parents
 Var ParentsBox
-Var Store
 
 Page directory
 Page custom FirstSettingsPage FirstSettingsLeave
@@ -87,28 +87,42 @@ Section "Vespra"
   ; An upgrade: the running guard stops (saving its count) before its files are replaced.
   IfFileExists "$INSTDIR\vespra-guard.exe" 0 +2
     ExecWait '"$INSTDIR\vespra-guard.exe" --stop'
+  ; The program's folder gets Program Files' rights before anything is copied
+  ; into it, wherever it is (a folder under C:\ would let every account
+  ; replace the guard's programs and DLLs, which run as SYSTEM): owner
+  ; Administrators; SYSTEM and Administrators full, Users read and run;
+  ; nothing inherited from above.
+  CreateDirectory "$INSTDIR"
+  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", i 1, *p .r1, p 0) i .r0'
+  StrCmp $0 "0" rights_failed
+  System::Call 'advapi32::GetSecurityDescriptorDacl(p r1, *i .r2, *p .r3, *i .r4) i .r0'
+  System::Call 'advapi32::GetSecurityDescriptorOwner(p r1, *p .r5, *i .r4) i .r0'
+  ; SE_FILE_OBJECT; OWNER, DACL and PROTECTED_DACL_SECURITY_INFORMATION.
+  System::Call 'advapi32::SetNamedSecurityInfoW(w "$INSTDIR", i 1, i 0x80000005, p r5, p 0, p r3, p 0) i .r0'
+  System::Call 'kernel32::LocalFree(p r1)'
+  StrCmp $0 "0" 0 rights_failed
   SetOutPath "$INSTDIR"
   File /r "${DIST}\*.*"
-  ; The guard's store, when there is none: the password goes in a file of this
+  ; The guard's folder and store: vespra-setup takes the folder (one another
+  ; account made first is taken over, and what it holds that is not an
+  ; administrator's is set aside), keeps a store that is there (an upgrade)
+  ; and makes one otherwise. The password goes in a file of this
   ; administrator's own temporary folder, never on a command line.
-  ReadEnvStr $Store PROGRAMDATA
-  IfFileExists "$Store\Vespra\set.db" store_ready
-    InitPluginsDir
-    StrCpy $2 ""
-    ${If} $Parents != ""
-      StrCpy $2 ' --parents "$Parents"'
-    ${EndIf}
-    ${If} $Password == ""
-      ExecWait '"$INSTDIR\vespra-setup.exe" --guard --allowance "$Allowance"$2' $0
-    ${Else}
-      FileOpen $1 "$PLUGINSDIR\first-password" w
-      FileWrite $1 "$Password"
-      FileClose $1
-      ExecWait '"$INSTDIR\vespra-setup.exe" --guard --allowance "$Allowance"$2 --password-file "$PLUGINSDIR\first-password"' $0
-      Delete "$PLUGINSDIR\first-password"
-    ${EndIf}
-    StrCmp $0 "0" 0 setup_failed
-  store_ready:
+  InitPluginsDir
+  StrCpy $2 ""
+  ${If} $Parents != ""
+    StrCpy $2 ' --parents "$Parents"'
+  ${EndIf}
+  ${If} $Password == ""
+    ExecWait '"$INSTDIR\vespra-setup.exe" --guard --keep --allowance "$Allowance"$2' $0
+  ${Else}
+    FileOpen $1 "$PLUGINSDIR\first-password" w
+    FileWrite $1 "$Password"
+    FileClose $1
+    ExecWait '"$INSTDIR\vespra-setup.exe" --guard --keep --allowance "$Allowance"$2 --password-file "$PLUGINSDIR\first-password"' $0
+    Delete "$PLUGINSDIR\first-password"
+  ${EndIf}
+  StrCmp $0 "0" 0 setup_failed
   ExecWait '"$INSTDIR\vespra-guard.exe" --install' $0
   StrCmp $0 "0" 0 service_failed
   WriteRegStr HKLM "${RUN_KEY}" "Vespra" "$INSTDIR\vespra.exe"
@@ -119,8 +133,11 @@ Section "Vespra"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   Goto done
+  rights_failed:
+    MessageBox MB_ICONEXCLAMATION|MB_OK "无法设定程序文件夹“$INSTDIR”的访问权限（错误 $0）：没有安装。请换一个文件夹，或装到 Program Files 里。" /SD IDOK
+    Abort
   setup_failed:
-    MessageBox MB_ICONEXCLAMATION|MB_OK "无法建立计时服务的设置文件 set.db（vespra-setup.exe 退出码 $0）：每天的时间至少 20:00，密码只能是数字，家长的账户必须是这台电脑上的用户。" /SD IDOK
+    MessageBox MB_ICONEXCLAMATION|MB_OK "无法建立计时服务的设置文件 set.db（vespra-setup.exe 退出码 $0）：每天的时间至少 20:00，密码只能是数字，家长的账户必须是这台电脑上的用户；文件夹 %ProgramData%\Vespra 不能是指向别处的链接。" /SD IDOK
     Abort
   service_failed:
     MessageBox MB_ICONEXCLAMATION|MB_OK "无法安装或启动计时服务 vespra-guard（退出码 $0）。" /SD IDOK

@@ -2,6 +2,7 @@
 #include "service_install.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 #include "guard_contract.h"
 #include "wide_text.h"
@@ -23,6 +24,12 @@ public:
 private:
     SC_HANDLE handle_;
 };
+
+// SYSTEM: query, start, stop, control; Administrators: everything; any
+// account signed in: its status and its security descriptor (the window
+// checks the pipe's server against the service's process).
+constexpr const wchar_t* ServiceSecurity =
+    L"D:(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)(A;;LCRC;;;AU)";
 
 std::string failed(const char* what) { return std::string(what) + "：" + systemMessage(GetLastError()); }
 
@@ -68,6 +75,16 @@ std::string installService(const std::wstring& program) {
     failure.lpsaActions = actions;
     if (!ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, &failure))
         return failed("无法设定服务 vespra-guard 失败后的重启");
+    // Its own DACL: by default every interactive user may also send it
+    // user-defined controls (each one a full listing of the sessions); here
+    // users may see its state and nothing else; SYSTEM and Administrators
+    // keep what they had.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(ServiceSecurity, SDDL_REVISION_1, &descriptor, nullptr))
+        return failed("无法建立服务 vespra-guard 的访问权限");
+    const BOOL secured = SetServiceObjectSecurity(service, DACL_SECURITY_INFORMATION, descriptor);
+    LocalFree(descriptor);
+    if (!secured) return failed("无法设定服务 vespra-guard 的访问权限");
     // A stop with an exit code other than 0 restarts it too, not only a
     // crash. Best effort: a service manager without the flag (wine) still
     // restarts the guard after a crash.

@@ -10,18 +10,23 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QStringList>
+#include <QTimeZone>
 
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "executable_path.h"
+#include "folder_rights.h"
 #include "guard_contract.h"
 #include "guard_folder.h"
 #include "guard_logic.h"
 #include "guard_view.h"
+#include "kept_zone.h"
 #include "local_users.h"
 #include "log.h"
 #include "machine_end.h"
@@ -119,19 +124,34 @@ public:
         const std::lock_guard<std::mutex> lock(mutex_);
         app_ = app;
         sessions_ = sessions;
+        relistQueued_ = false;
     }
     void quit() {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (app_) QMetaObject::invokeMethod(app_, &QCoreApplication::quit, Qt::QueuedConnection);
     }
+    // Session changes come in bursts (a log-on is several): one listing
+    // waits at a time, and covers every change told before it starts.
     void relist() {
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (app_ && sessions_)
-            QMetaObject::invokeMethod(
-                app_, [sessions = sessions_] { sessions->relist(); }, Qt::QueuedConnection);
+        if (!app_ || !sessions_ || relistQueued_) return;
+        relistQueued_ = true;
+        QMetaObject::invokeMethod(
+            app_,
+            [this] {
+                vespra::WindowsSessions* sessions = nullptr;
+                {
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    relistQueued_ = false;
+                    sessions = sessions_;
+                }
+                if (sessions) sessions->relist();
+            },
+            Qt::QueuedConnection);
     }
 
 private:
+    bool relistQueued_ = false;
     std::mutex mutex_;
     QCoreApplication* app_ = nullptr;
     vespra::WindowsSessions* sessions_ = nullptr;
@@ -162,6 +182,31 @@ DWORD WINAPI control(DWORD code, DWORD, LPVOID, LPVOID context) {
     }
 }
 
+// What a parent should know of how the guard was set up: a zone that is not
+// the system's, and a program folder that another account may write (its
+// programs and DLLs could be replaced; the guard starts nothing from there,
+// shutdown.exe by its full path, but it is itself loaded from there).
+QStringList startWarnings(const vespra::ProgramSettings& settings, const std::optional<QTimeZone>& keptZone) {
+    QStringList warnings;
+    if (!settings.timeZone.empty() && !keptZone)
+        warnings << QStringLiteral("vespra.ini 里的 TimeZone（%1）不是这台电脑认识的时区：暂按系统的时区计算。")
+                        .arg(QString::fromStdString(settings.timeZone));
+    if (keptZone) {
+        const QString difference = vespra::zoneDifference(*keptZone, QTimeZone::systemTimeZone());
+        if (!difference.isEmpty()) warnings << difference;
+    }
+    const std::filesystem::path programFolder = vespra::executablePath().parent_path();
+    const std::vector<std::string> writers = vespra::untrustedWritersOf(programFolder.wstring());
+    if (!writers.empty()) {
+        QStringList accounts;
+        for (const std::string& writer : writers) accounts << QString::fromStdString(writer);
+        warnings << QStringLiteral("程序文件夹“%1”可以被管理员以外的账户（%2）改写，别人可以换掉其中的程序。"
+                                   "请重新安装（安装程序会设好它的权限），或装到 Program Files 里。")
+                        .arg(QString::fromStdWString(programFolder.wstring()), accounts.join(QStringLiteral("、")));
+    }
+    return warnings;
+}
+
 int runGuard(GuardOptions options, Running& running, const std::function<void()>& ready) {
     vespra::startLog("vespra-guard", options.verbose);
     int argc = 1;
@@ -172,7 +217,14 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
     try {
         if (options.store.empty()) {
             const std::filesystem::path folder = vespra::guardFolder();
-            vespra::protectGuardFolder(folder);
+            const vespra::GuardFolderTaken taken = vespra::protectGuardFolder(folder);
+            if (taken.takenOver)
+                qCWarning(vespra::logGuard).noquote()
+                    << "the folder" << QString::fromStdWString(folder.wstring())
+                    << "was another account's: it is SYSTEM's and Administrators' alone now";
+            for (const auto& file : taken.setAside)
+                qCWarning(vespra::logGuard).noquote() << "set aside, never read (not an administrator's):"
+                                                      << QString::fromStdWString(file.wstring());
             options.store = folder / L"set.db";
         }
         if (options.settings.empty()) options.settings = options.store.parent_path() / L"vespra.ini";
@@ -181,7 +233,9 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
 
         vespra::SqlCipherStore store(options.store, settings.dbPassword, vespra::SqlCipherStore::Sharing::Exclusive);
         qCDebug(vespra::logStore).noquote() << "the store:" << QString::fromStdWString(options.store.wstring());
-        vespra::ZoneKeptClock clock;
+        // The zone stored at install, whatever the system's is now (any account may change that).
+        const std::optional<QTimeZone> keptZone = vespra::zoneNamed(settings.timeZone);
+        vespra::ZoneKeptClock clock(keptZone.value_or(QTimeZone::systemTimeZone()));
         const auto autostart = vespra::makeAutostart();
         vespra::ShutdownExePowerOff shutdownExe(settings.shutdownCommandGiven ? settings.shutdownCommand
                                                                               : vespra::forcedPowerOffCommand());
@@ -206,7 +260,7 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
 
         const auto source =
             options.sessionsFile.isEmpty() ? vespra::makeWtsSessions() : vespra::makeSessionsFile(options.sessionsFile);
-        vespra::WindowsSessions sessions(*source, settings.pauseWhenLocked);
+        vespra::WindowsSessions sessions(*source, settings.pauseWhenLocked, settings.countRemoteDesktop);
         running.set(&app, &sessions);
         sessions.onChanged = [&](const std::vector<vespra::CountedSession>& counted) { logic.sessionsNow(counted); };
         logic.endSessions = [&](const QStringList& ids) { sessions.logOff(ids); };
@@ -222,6 +276,10 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
             // A program of the child's that took the name first stops only the windows, never the count.
             qCCritical(vespra::logBus).noquote() << error;
             view.reportError(error.toStdString());
+        }
+        for (const QString& warning : startWarnings(settings, keptZone)) {
+            qCWarning(vespra::logGuard).noquote() << warning;
+            view.reportError(warning.toStdString());
         }
         sessions.start();
         ready();

@@ -141,8 +141,8 @@ private:
 std::unique_ptr<SessionSource> makeWtsSessions() { return std::make_unique<WtsSessions>(); }
 std::unique_ptr<SessionSource> makeSessionsFile(const QString& file) { return std::make_unique<SessionsFile>(file); }
 
-WindowsSessions::WindowsSessions(SessionSource& source, bool trustLocks, QObject* parent)
-    : QObject(parent), source_(source), trustLocks_(trustLocks) {
+WindowsSessions::WindowsSessions(SessionSource& source, bool trustLocks, bool countRemote, QObject* parent)
+    : QObject(parent), source_(source), trustLocks_(trustLocks), countRemote_(countRemote) {
     relist_.setInterval(RelistMs);
     connect(&relist_, &QTimer::timeout, this, [this] { relist(); });
 }
@@ -155,7 +155,7 @@ void WindowsSessions::start() {
 void WindowsSessions::relist() {
     std::map<unsigned long, CountedSession> now;
     for (const WindowsSession& session : source_.list())
-        if (!session.user.isEmpty() && !session.remote)
+        if (!session.user.isEmpty() && (countRemote_ || !session.remote))
             now[session.id] =
                 CountedSession{QString::number(session.id), session.account, trustLocks_ && session.locked};
     for (const auto& [id, session] : now)

@@ -18,7 +18,7 @@ namespace vespra {
 struct WindowsSession {
     unsigned long id = 0;
     QString user;               // empty: no one is logged on in it (session 0, a log-on screen)
-    bool remote = false;        // Remote Desktop: not counted, as ssh is not on Linux
+    bool remote = false;        // Remote Desktop: counted unless the settings leave it out
     std::uint32_t account = 0;  // the user's RID; 0 when it cannot be told
     bool locked = false;        // locked by the system (WTS_SESSIONSTATE_LOCK)
 };
@@ -47,8 +47,9 @@ class WindowsSessions final : public QObject {
     Q_OBJECT
 
 public:
-    // trustLocks: a locked session is told as locked (and not counted).
-    WindowsSessions(SessionSource& source, bool trustLocks, QObject* parent = nullptr);
+    // trustLocks: a locked session is told as locked (and not counted);
+    // countRemote: a Remote Desktop session counts as any other.
+    WindowsSessions(SessionSource& source, bool trustLocks, bool countRemote, QObject* parent = nullptr);
     void start();
     // Lists the sessions again now: a session changed.
     void relist();
@@ -67,6 +68,7 @@ public:
 private:
     SessionSource& source_;
     bool trustLocks_;
+    bool countRemote_;
     QTimer relist_;
     std::map<unsigned long, CountedSession> counted_;
 };

@@ -3,16 +3,99 @@
 
 #include <windows.h>
 #include <aclapi.h>
+#include <bcrypt.h>
 #include <sddl.h>
 #include <shlobj.h>
 
 #include <system_error>
 
+#include "folder_rights.h"
 #include "path_text.h"
 #include "vespra_error.h"
 #include "wide_text.h"
 
 namespace vespra {
+namespace {
+
+// Owner Administrators; SYSTEM and Administrators alone, for the folder and
+// what is made in it; nothing inherited from above.
+constexpr const wchar_t* FolderSecurity = L"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+constexpr const wchar_t* FolderRightsOnly = L"D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+
+class Descriptor {
+public:
+    explicit Descriptor(const wchar_t* sddl) {
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor_, nullptr);
+    }
+    ~Descriptor() { LocalFree(descriptor_); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    PSECURITY_DESCRIPTOR get() const { return descriptor_; }
+    PACL dacl() const {
+        BOOL present = FALSE, defaulted = FALSE;
+        PACL dacl = nullptr;
+        GetSecurityDescriptorDacl(descriptor_, &present, &dacl, &defaulted);
+        return dacl;
+    }
+    PSID owner() const {
+        PSID owner = nullptr;
+        BOOL defaulted = FALSE;
+        GetSecurityDescriptorOwner(descriptor_, &owner, &defaulted);
+        return owner;
+    }
+
+private:
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+};
+
+// SYSTEM has these; an elevated administrator has them but not enabled:
+// taking a folder another account owns, whatever its DACL says, needs them.
+void enableTakeOverPrivileges() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return;
+    for (const wchar_t* name : {L"SeTakeOwnershipPrivilege", L"SeRestorePrivilege", L"SeBackupPrivilege"}) {
+        TOKEN_PRIVILEGES privileges{1, {{{0, 0}, SE_PRIVILEGE_ENABLED}}};
+        if (LookupPrivilegeValueW(nullptr, name, &privileges.Privileges[0].Luid))
+            AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    }
+    CloseHandle(token);
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    ~Handle() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+// Opened as itself: a link is not followed.
+HANDLE openItself(const std::filesystem::path& path, DWORD access) {
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+std::string quoted(const std::filesystem::path& path) { return "“" + pathText(path) + "”"; }
+
+std::filesystem::path setAside(const std::filesystem::path& file) {
+    for (int n = 1; n < 100; ++n) {
+        std::filesystem::path aside = file;
+        aside += L".refused-" + std::to_wstring(n);
+        if (MoveFileExW(file.c_str(), aside.c_str(), 0)) return aside;
+        if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    throw VespraError("文件" + quoted(file) + "不是管理员的（可能是别的账户放进来的），无法把它移开：" +
+                      systemMessage(GetLastError()));
+}
+
+}  // namespace
 
 std::filesystem::path guardFolder() {
     PWSTR programData = nullptr;
@@ -23,24 +106,91 @@ std::filesystem::path guardFolder() {
     return folder;
 }
 
-void protectGuardFolder(const std::filesystem::path& folder) {
+GuardFolderTaken protectGuardFolder(const std::filesystem::path& folder, RightsReader readRights) {
+    GuardFolderTaken taken;
+    enableTakeOverPrivileges();
+    const Descriptor wanted(FolderSecurity);
+    if (!wanted.get())
+        throw VespraError("无法建立文件夹" + quoted(folder) + "的访问权限：" + systemMessage(GetLastError()));
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) throw VespraError("无法建立文件夹“" + pathText(folder) + "”：" + error.message());
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", SDDL_REVISION_1,
-                                                              &descriptor, nullptr))
-        throw VespraError("无法建立文件夹“" + pathText(folder) + "”的访问权限：" + systemMessage(GetLastError()));
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL dacl = nullptr;
-    GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
-    std::wstring path = folder.wstring();
-    const DWORD result = SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
-                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                               nullptr, dacl, nullptr);
-    LocalFree(descriptor);
-    if (result != ERROR_SUCCESS)
-        throw VespraError("无法设定文件夹“" + pathText(folder) + "”的访问权限：" + systemMessage(result));
+    std::filesystem::create_directories(folder.parent_path(), error);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, wanted.get(), FALSE};
+    if (CreateDirectoryW(folder.c_str(), &attributes)) {
+        taken.made = true;
+        return taken;
+    }
+    if (GetLastError() == ERROR_INVALID_OWNER) {
+        // A token that may not name Administrators the owner (one not elevated): the rights alone.
+        const Descriptor rightsOnly(FolderRightsOnly);
+        attributes.lpSecurityDescriptor = rightsOnly.get();
+        if (CreateDirectoryW(folder.c_str(), &attributes)) {
+            taken.made = true;
+            return taken;
+        }
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS)
+        throw VespraError("无法建立文件夹" + quoted(folder) + "：" + systemMessage(GetLastError()));
+
+    const Handle opened(openItself(folder, READ_CONTROL | WRITE_DAC | WRITE_OWNER));
+    if (!opened.valid()) throw VespraError("无法打开文件夹" + quoted(folder) + "：" + systemMessage(GetLastError()));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(opened.get(), &information))
+        throw VespraError("无法读取文件夹" + quoted(folder) + "：" + systemMessage(GetLastError()));
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        throw VespraError(quoted(folder) +
+                          "是一个指向别处的链接，不是计时服务自己的文件夹（可能是别的账户做的），没有使用它。"
+                          "请删除它，再安装一次。");
+    if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw VespraError(quoted(folder) + "是一个文件，不是文件夹，没有使用它。请删除它，再安装一次。");
+    // An owner other than SYSTEM or Administrators may rewrite the rights at will: it is replaced.
+    taken.takenOver = !readRights(folder.wstring()).empty();
+    // The rights are set each time; the owner when it was another's (it may rewrite the rights).
+    const DWORD set = SetSecurityInfo(
+        opened.get(), SE_FILE_OBJECT,
+        DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION |
+            (taken.takenOver ? OWNER_SECURITY_INFORMATION : 0),
+        taken.takenOver ? wanted.owner() : nullptr, nullptr, wanted.dacl(), nullptr);
+    if (set != ERROR_SUCCESS)
+        throw VespraError("无法设定文件夹" + quoted(folder) + "的访问权限：" + systemMessage(set));
+
+    WIN32_FIND_DATAW entry{};
+    const std::filesystem::path pattern = folder / L"*";
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return taken;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L".." || name.find(L".refused-") != std::wstring::npos) continue;
+        // A file a standard account may have made or may change: a link, an owner
+        // other than SYSTEM or Administrators, or rights that let another write it.
+        const std::filesystem::path file = folder / name;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !readRights(file.wstring()).empty())
+            taken.setAside.push_back(setAside(file));
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return taken;
+}
+
+void ownByAdministrators(const std::filesystem::path& file) {
+    const Descriptor wanted(FolderSecurity);
+    const Handle opened(openItself(file, WRITE_OWNER));
+    const DWORD set = opened.valid() ? SetSecurityInfo(opened.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                                       wanted.owner(), nullptr, nullptr, nullptr)
+                                     : GetLastError();
+    if (set != ERROR_SUCCESS)
+        throw VespraError("无法把文件" + quoted(file) + "的所有者设为管理员：" + systemMessage(set));
+}
+
+std::string randomDbPassword() {
+    unsigned char bytes[16];
+    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+        throw VespraError("无法为设置文件生成随机的数据库密码（DbPassword）。");
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string key;
+    for (unsigned char byte : bytes) {
+        key.push_back(Hex[byte >> 4]);
+        key.push_back(Hex[byte & 15]);
+    }
+    return key;
 }
 
 }  // namespace vespra

@@ -55,6 +55,10 @@ TEST(SettingsFile, ReadsKeysAndRefusesWhatItDoesNotUnderstand) {
               (Words{"x11", "wayland", "tty"}));
     const ProgramSettings budget = parseSettings("CheckBurst=5\nCheckEverySeconds=3600\nChecksPerDay=40\n", "v.ini");
     EXPECT_EQ(std::tuple(budget.checkBurst, budget.checkEverySeconds, budget.checksPerDay), std::tuple(5, 3600, 40));
+    EXPECT_EQ(parseSettings("TimeZone = China Standard Time\n", "v.ini").timeZone, "China Standard Time");
+    EXPECT_EQ(parseSettings("TimeZone=Etc/GMT+8\n", "v.ini").timeZone, "Etc/GMT+8");
+    EXPECT_TRUE(defaults.countRemoteDesktop);
+    EXPECT_FALSE(parseSettings("CountRemoteDesktop=false\n", "v.ini").countRemoteDesktop);
 
     const std::pair<std::string, const char*> bad[] = {
         {"DbPassword", "第 1 行"},
@@ -77,6 +81,11 @@ TEST(SettingsFile, ReadsKeysAndRefusesWhatItDoesNotUnderstand) {
         {"CheckEverySeconds=3\nCheckEverySeconds=4", "两次"},
         {"CountedSessionTypes=x11;rm", "不是会话类型"},
         {"CountedSessionTypes=tty\nCountedSessionTypes=x11", "两次"},
+        {"CountRemoteDesktop=yes", "true 或 false"},
+        {"TimeZone=", "时区"},
+        {"TimeZone=China;Standard", "时区"},
+        {"TimeZone=" + std::string(65, 'A'), "时区"},
+        {"TimeZone=UTC\nTimeZone=UTC", "两次"},
     };
     for (const auto& [text, words] : bad) {
         try {

@@ -20,6 +20,7 @@
 #include "memory_store.h"
 #include "paced_tick.h"
 #include "power_off_retries.h"
+#include "kept_zone.h"
 #include "qt_clock.h"
 
 namespace vespra {
@@ -358,6 +359,47 @@ TEST(ZoneKeptClockTest, AChangeOfTheSystemZoneMovesNeitherTheDayNorMidnight) {
         qunsetenv("TZ");
     else
         qputenv("TZ", started);
+}
+
+// The zone stored at install is the day's after a restart, whatever zone the
+// system was moved to in between: the same day, the same allowed hours.
+TEST(ZoneKeptClockTest, TheStoredZoneGivesTheSameDayAfterARestartInAnotherZone) {
+    const QDateTime utc(QDate(2026, 12, 17), QTime(15, 30), Qt::UTC);  // 23:30 in Shanghai
+    const QByteArray started = qgetenv("TZ");
+    std::string day;
+    WallTime wall{};
+    for (const char* system : {"Asia/Shanghai", "Pacific/Kiritimati"}) {
+        qputenv("TZ", system);
+        const auto zone = zoneNamed("China Standard Time");
+        ASSERT_TRUE(zone.has_value());
+        ZoneKeptClock restarted(*zone, [&] { return utc; });
+        if (day.empty()) {
+            day = restarted.todayText();
+            wall = restarted.now();
+        }
+        EXPECT_EQ(restarted.todayText(), day) << system;
+        const WallTime now = restarted.now();
+        EXPECT_EQ(std::tuple(now.date, now.weekday, now.second), std::tuple(wall.date, wall.weekday, wall.second)) << system;
+    }
+    if (started.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", started);
+}
+
+TEST(KeptZoneTest, NamesAndDifferences) {
+    EXPECT_EQ(zoneNamed("China Standard Time").value_or(QTimeZone()).id(), QByteArray("Asia/Shanghai"));
+    EXPECT_EQ(zoneNamed("Europe/Berlin").value_or(QTimeZone()).id(), QByteArray("Europe/Berlin"));
+    EXPECT_FALSE(zoneNamed("Atlantis Standard Time").has_value());
+    EXPECT_FALSE(zoneNamed("").has_value());
+    const QTimeZone shanghai("Asia/Shanghai");
+    EXPECT_TRUE(zoneDifference(shanghai, shanghai).isEmpty());
+    // Another name of the same Windows zone is no difference.
+    EXPECT_TRUE(zoneDifference(shanghai, QTimeZone("Asia/Hong_Kong")).isEmpty());
+    const QString moved = zoneDifference(shanghai, QTimeZone("Pacific/Kiritimati"));
+    EXPECT_TRUE(moved.contains(QLatin1String("China Standard Time"))) << moved.toStdString();
+    EXPECT_TRUE(moved.contains(QLatin1String("Line Islands Standard Time"))) << moved.toStdString();
+    EXPECT_TRUE(moved.contains(QLatin1String("TimeZone"))) << moved.toStdString();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ all: see docs/windows.md.
 
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -172,9 +173,22 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         self.assertTrue(wait_for(lambda: self.state() == "RUNNING", 120), self.state() + self.log_tail())
         self.assertTrue(wait_for(lambda: self.probe("call", "Properties").startswith("{"), 60), self.log_tail())
 
+    def store_key(self):
+        """The install's own key for the store, from vespra.ini (random for each install)."""
+        text = (self.data / "vespra.ini").read_text(encoding="utf-8")
+        found = re.search(r"^DbPassword=(\S+)", text, re.MULTILINE)
+        return found.group(1) if found else KEY
+
+    def set_settings(self, text):
+        """The guard's settings for a test: these lines, after the install's own key and zone."""
+        kept = [line for line in (self.data / "vespra.ini").read_text(encoding="utf-8").splitlines()
+                if line.startswith(("DbPassword=", "TimeZone="))]
+        (self.data / "vespra.ini").write_text("".join(line + "\n" for line in kept) + text)
+
     def sql(self, statements):
         result = subprocess.run(["sqlcipher", "-batch", str(self.data / "set.db")],
-                                input=f".timeout 5000\nPRAGMA key='{KEY}';\n{statements}\n", capture_output=True,
+                                input=f".timeout 5000\nPRAGMA key='{self.store_key()}';\n{statements}\n",
+                                capture_output=True,
                                 text=True, timeout=30)
         self.assertEqual(result.stderr, "")
         return [line for line in result.stdout.splitlines() if line != "ok"]
@@ -192,7 +206,11 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         self.assertIn("vespra-guard.exe", config)
         self.assertTrue(wait_for(lambda: self.state() == "RUNNING", 120), self.state())
         self.assertTrue((self.data / "set.db").exists())
-        self.assertTrue((self.data / "vespra.ini").exists())
+        # A key of its own, not the built-in one, and the zone the day follows from now on.
+        settings = (self.data / "vespra.ini").read_text(encoding="utf-8")
+        self.assertRegex(settings, r"(?m)^DbPassword=[0-9a-f]{32}\r?$")
+        self.assertNotEqual(self.store_key(), KEY)
+        self.assertRegex(settings, r"(?m)^TimeZone=\S.*$")
         self.assertFalse((self.drive / "Program Files" / "Vespra" / "set.db").exists())
         _, run = self.wine("reg", "query", RUN_KEY, "/v", "Vespra")
         self.assertIn("vespra.exe", run)
@@ -237,13 +255,19 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         self.assertFalse(self.properties()["Counting"])
         self.assertTrue(stays(lambda: self.properties()["Display"], 3, 20))
         # A log-on (session 1 of a child), told by the session-change control.
-        sessions.write_text("1 child\n2 visitor rdp\n")
+        sessions.write_text("1 child\n2 child rdp\n")
         self.assertEqual(self.probe("control", "128"), "sent")
         self.assertTrue(wait_for(lambda: self.properties()["Counting"], 30))
         before = self.display_seconds()
         self.assertTrue(wait_for(lambda: self.display_seconds() < before, 30))
+        # Through Remote Desktop alone the child is still on: the count goes on.
+        sessions.write_text("2 child rdp\n")
+        self.assertEqual(self.probe("control", "128"), "sent")
+        before = self.display_seconds()
+        self.assertTrue(wait_for(lambda: self.display_seconds() < before - 2, 30))
+        self.assertTrue(self.properties()["Counting"])
         # The last log-off: the count stops, and stays stopped.
-        sessions.write_text("2 visitor rdp\n")
+        sessions.write_text("")
         self.assertEqual(self.probe("control", "128"), "sent")
         self.assertTrue(wait_for(lambda: not self.properties()["Counting"], 30))
         self.assertTrue(stays(lambda: self.properties()["Display"], 3, 20))
@@ -294,7 +318,7 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         self.stop_guard()
         today = self.sql("select 日期 from 设置;")[0]
         self.sql(f"update 设置 set 日期='{today}', 剩余时间='00:03';")
-        (self.data / "vespra.ini").write_text(f"ShutdownCommand='{TEST}\\shutdown.exe' -s -t 0\n")
+        self.set_settings(f"ShutdownCommand='{TEST}\\shutdown.exe' -s -t 0\n")
         record = self.test / "shutdown-record.txt"
         squatter = subprocess.Popen(["wine", f"{TEST}\\pipe_squatter.exe"], env=self.env, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
@@ -315,7 +339,7 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         self.stop_guard()
         today = self.sql("select 日期 from 设置;")[0]
         self.sql(f"update 设置 set 日期='{today}', 剩余时间='00:03';")
-        (self.data / "vespra.ini").write_text(f"ShutdownCommand='{TEST}\\shutdown.exe' -s -t 0\n")
+        self.set_settings(f"ShutdownCommand='{TEST}\\shutdown.exe' -s -t 0\n")
         (self.test / "shutdown-fail").write_text("")
         record = self.test / "shutdown-record.txt"
         self.start_guard()
@@ -341,7 +365,7 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         self.stop_guard()
         # Every call below checks the password anew (each probe is a connection of its own): a budget
         # this test does not spend.
-        (self.data / "vespra.ini").write_text(f"ShutdownCommand='{TEST}\\shutdown.exe' -s -t 0\n"
+        self.set_settings(f"ShutdownCommand='{TEST}\\shutdown.exe' -s -t 0\n"
                                               "CheckBurst=100000\nChecksPerDay=100000\n")
         record, logoffs = self.test / "shutdown-record.txt", self.test / "family.txt.logoff"
         for stale in (record, self.test / "shutdown-fail", logoffs):
@@ -395,7 +419,7 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         self.assertTrue(wait_for(record.exists, 60), self.log_tail())
         self.assertIn(" -s -t 0", record.read_bytes().decode("utf-16-le"))
         self.stop_guard()
-        (self.data / "vespra.ini").write_text("")
+        self.set_settings("")
         self.start_guard()
 
     def test_9_uninstall_removes_the_service_and_keeps_the_store(self):

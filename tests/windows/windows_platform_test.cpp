@@ -12,7 +12,11 @@
 #include <iterator>
 #include <thread>
 
+#include <sddl.h>
+
 #include "executable_path.h"
+#include "folder_rights.h"
+#include "guard_folder.h"
 #include "platform_services.h"
 #include "registry_autostart.h"
 #include "vespra_error.h"
@@ -182,6 +186,112 @@ TEST(ExecutablePath, FindsTheProgramAndItsFolderUnderANonAsciiName) {
     std::getline(in, workingFolder);
     EXPECT_EQ(fs::path(std::u8string(path.begin(), path.end())), probe);
     EXPECT_EQ(fs::path(std::u8string(workingFolder.begin(), workingFolder.end())), folder.path());
+}
+
+void writeFile(const fs::path& path) { std::ofstream(path) << "DbPassword=theirs\n"; }
+
+// Wine keeps no owner or rights a program gives a file (it makes them up from
+// the Unix mode each time they are read): which files another account made
+// is told by this stand-in, from their names.
+std::vector<std::string> childMade(const std::wstring& path) {
+    const std::wstring name = fs::path(path).filename().wstring();
+    if (name == L"Vespra" || name == L"vespra.ini" || name == L"set.db") return {"S-1-5-21-1-2-3-1001"};
+    return {};
+}
+
+TEST(GuardFolder, AMissingFolderIsMadeAsTheGuardsOwn) {
+    TempFolder parent(L"made");
+    const fs::path folder = parent.path() / L"钟卫";
+    const GuardFolderTaken taken = protectGuardFolder(folder);
+    EXPECT_TRUE(taken.made);
+    EXPECT_TRUE(taken.setAside.empty());
+    EXPECT_TRUE(untrustedWritersOf(folder.wstring()).empty());
+    // Taken again with its own file in it: nothing changes and nothing is set aside.
+    writeFile(folder / L"vespra.ini");
+    const GuardFolderTaken again = protectGuardFolder(folder);
+    EXPECT_FALSE(again.made);
+    EXPECT_FALSE(again.takenOver);
+    EXPECT_TRUE(again.setAside.empty());
+    EXPECT_TRUE(fs::exists(folder / L"vespra.ini"));
+}
+
+TEST(GuardFolder, AFolderAChildMadeFirstIsTakenOverAndItsFilesAreNeverUsed) {
+    TempFolder parent(L"child");
+    const fs::path folder = parent.path() / L"Vespra";
+    fs::create_directories(folder);
+    writeFile(folder / L"vespra.ini");
+    writeFile(folder / L"set.db");
+    writeFile(folder / L"kept.txt");
+
+    const GuardFolderTaken taken = protectGuardFolder(folder, childMade);
+    EXPECT_FALSE(taken.made);
+    EXPECT_TRUE(taken.takenOver);
+    ASSERT_EQ(taken.setAside.size(), 2u);
+    EXPECT_FALSE(fs::exists(folder / L"vespra.ini"));
+    EXPECT_FALSE(fs::exists(folder / L"set.db"));
+    EXPECT_TRUE(fs::exists(folder / L"vespra.ini.refused-1"));
+    EXPECT_TRUE(fs::exists(folder / L"set.db.refused-1"));
+    EXPECT_TRUE(fs::exists(folder / L"kept.txt"));
+    // Another of the same name later is set aside beside the first, and the first stays aside.
+    writeFile(folder / L"vespra.ini");
+    const GuardFolderTaken again = protectGuardFolder(folder, childMade);
+    ASSERT_EQ(again.setAside.size(), 1u);
+    EXPECT_EQ(again.setAside.front().filename().wstring(), L"vespra.ini.refused-2");
+}
+
+TEST(GuardFolder, ALinkInItsPlaceIsRefused) {
+    TempFolder parent(L"link");
+    const fs::path elsewhere = parent.path() / L"elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path folder = parent.path() / L"Vespra";
+    // Wine 8 says it made a link and makes none: shown on Windows only.
+    if (!CreateSymbolicLinkW(folder.c_str(), elsewhere.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) ||
+        GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no directory link can be made here";
+    try {
+        protectGuardFolder(folder);
+        FAIL() << "a link was taken as the guard's folder";
+    } catch (const VespraError& refusal) {
+        EXPECT_NE(std::string(refusal.what()).find("链接"), std::string::npos) << refusal.what();
+    }
+}
+
+TEST(FolderRights, WhoElseMayWrite) {
+    const std::string installer = "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+    const struct {
+        std::wstring sddl;
+        std::vector<std::string> writers;
+    } cases[] = {
+        // Program Files' own rights: Users read and run.
+        {L"O:" + wide(installer) + L"D:PAI(A;OICI;FA;;;" + wide(installer) +
+             L")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)",
+         {}},
+        // A folder under C:\ inherits Authenticated Users: Modify.
+        {L"O:BAD:AI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICIID;0x1301bf;;;AU)(A;OICIID;0x1200a9;;;BU)", {"S-1-5-11"}},
+        // Users may add files (FILE_ADD_FILE), only below (inherit-only): that is the folder's too.
+        {L"O:BAD:P(A;;FA;;;SY)(A;CIIO;0x2;;;BU)", {"S-1-5-32-545"}},
+        // An owner may always rewrite the rights.
+        {L"O:S-1-5-21-1-2-3-1001D:P(A;;FA;;;SY)", {"S-1-5-21-1-2-3-1001"}},
+        // No DACL at all is everyone's.
+        {L"O:BA", {"S-1-1-0"}},
+        // CREATOR OWNER and a deny entry give no one anything.
+        {L"O:SYD:P(A;OICIIO;GA;;;CO)(D;OICI;FA;;;BU)(A;;FA;;;BA)", {}},
+    };
+    for (const auto& c : cases) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl.c_str(), SDDL_REVISION_1, &descriptor,
+                                                                         nullptr))
+            << utf8(c.sddl);
+        EXPECT_EQ(untrustedWriters(descriptor), c.writers) << utf8(c.sddl);
+        LocalFree(descriptor);
+    }
+}
+
+TEST(GuardFolder, ARandomKeyEachTime) {
+    const std::string first = randomDbPassword(), second = randomDbPassword();
+    EXPECT_EQ(first.size(), 32u);
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(first, second);
 }
 
 }  // namespace

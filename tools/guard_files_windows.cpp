@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "guard_files_windows.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "guard_folder.h"
+#include "path_text.h"
+#include "settings_file.h"
+#include "vespra_error.h"
+#include "wide_text.h"
+
+namespace vespra {
+namespace {
+
+// The system's zone now, as Windows names it ("China Standard Time"); empty when it cannot tell.
+std::string systemZoneKey() {
+    DYNAMIC_TIME_ZONE_INFORMATION zone{};
+    if (GetDynamicTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID) return {};
+    return utf8(zone.TimeZoneKeyName);
+}
+
+void append(const std::filesystem::path& file, const std::string& text, const char* mode) {
+    std::FILE* out = _wfopen(file.c_str(), mode[0] == 'a' ? L"ab" : L"wbx");
+    if (!out) throw VespraError("无法写入设置文件“" + pathText(file) + "”。");
+    const bool written = std::fputs(text.c_str(), out) >= 0;
+    if (std::fclose(out) != 0 || !written) throw VespraError("无法写入设置文件“" + pathText(file) + "”。");
+}
+
+}  // namespace
+
+std::filesystem::path prepareWindowsGuardFiles(const std::filesystem::path& folder) {
+    const GuardFolderTaken taken = protectGuardFolder(folder);
+    if (taken.takenOver)
+        std::printf("文件夹“%s”原本属于别的账户，现已改为只属于管理员和系统。\n", pathText(folder).c_str());
+    for (const auto& file : taken.setAside)
+        std::printf("“%s”不是管理员的（可能是别的账户放进来的），已移开，不会使用。\n", pathText(file).c_str());
+
+    const std::filesystem::path settings = folder / L"vespra.ini";
+    const std::string zone = systemZoneKey();
+    std::error_code error;
+    if (!std::filesystem::exists(settings, error)) {
+        std::string text =
+            "# The guard's settings (SYSTEM's and Administrators' alone): DbPassword keys set.db.\r\n"
+            "# ShutdownCommand replaces %SystemRoot%\\System32\\shutdown.exe -s -f -t 0.\r\n"
+            "# TimeZone is the zone the guard's day and allowed hours follow, whatever the system's is.\r\n";
+        // A store already there was keyed with the built-in key; a new one gets its own.
+        if (!std::filesystem::exists(folder / L"set.db", error)) text += "DbPassword=" + randomDbPassword() + "\r\n";
+        if (!zone.empty()) text += "TimeZone=" + zone + "\r\n";
+        append(settings, text, "wx");
+        ownByAdministrators(settings);
+    } else if (!zone.empty() && loadSettings(settings).timeZone.empty()) {
+        append(settings, "\r\nTimeZone=" + zone + "\r\n", "a");
+    }
+    return settings;
+}
+
+}  // namespace vespra
