@@ -9,6 +9,7 @@
 //   pipe_probe spoken N SECONDS     N connections that each ask for the properties, then are held open
 //   pipe_probe service              the service's state and process: "RUNNING 1234", "STOPPED 0", "NONE 0"
 //   pipe_probe control CODE         a control sent to the service: "sent", or "refused ERROR"
+//   pipe_probe mutex NAME SECONDS   a mutex of that name made and held that long ("holding", or "taken" when it was there)
 // (wine's sc writes its answers to a console only.)
 #include <windows.h>
 
@@ -115,6 +116,14 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     if (mode == "service") return service();
     if (mode == "control" && argc >= 3) return control(DWORD(std::atoi(argv[2])));
+    if (mode == "mutex" && argc >= 4) {
+        const std::string name = argv[2];
+        HANDLE mutex = CreateMutexW(nullptr, TRUE, std::wstring(name.begin(), name.end()).c_str());
+        std::puts(mutex && GetLastError() != ERROR_ALREADY_EXISTS ? "holding" : "taken");
+        std::fflush(stdout);
+        Sleep(DWORD(std::atoi(argv[3])) * 1000);
+        return 0;
+    }
     if ((mode == "idle" || mode == "spoken") && argc >= 4) {
         const int wanted = std::atoi(argv[2]);
         int held = 0;

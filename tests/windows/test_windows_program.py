@@ -160,6 +160,19 @@ class WindowsProgramTest(WineWindows, unittest.TestCase):
         self.assertIsNotNone(wait_for(lambda: self.window("^钟卫$"), 20))
         self.assertIsNone(first.poll())
 
+    def test_a_program_holding_the_windows_name_keeps_no_window_away(self):
+        # Any program of the account may make the session's mutex first; it does not answer as a window does.
+        holder = subprocess.Popen(["wine", f"{FOLDER}\\pipe_probe.exe", "mutex", "Local\\org.vespra.Window", "120"],
+                                  env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.processes.append(holder)
+        self.assertEqual(holder.stdout.readline().decode().strip(), "holding")
+        window, _ = self.start()
+        self.assertIsNone(window.poll())
+        # A later start is answered by that window, and ends.
+        second = subprocess.run(["wine", f"{FOLDER}\\vespra.exe"], env=self.env, capture_output=True, timeout=120)
+        self.assertEqual(second.returncode, 0)
+        self.assertIsNone(window.poll())
+
     def test_uninstall_removes_the_run_value_and_keeps_the_store(self):
         self.start()
         # The uninstaller (in place, silently) removes the program and the Run value, and keeps the store.
