@@ -183,6 +183,11 @@ private:
                         left.c_str(), used.c_str(), extra.c_str(),
                         yesNo(row.value(QStringLiteral("counting")).toBool()).toUtf8().constData());
         }
+        for (const QVariant& value : accounts)
+            if (const QVariantMap row = value.toMap(); row.value(QStringLiteral("administrator")).toBool())
+                std::printf("注意：%s 是管理员，可以自己批准（停止计时服务、改设置），限时对它不算数。"
+                            "请把它改为标准账户。\n",
+                            row.value(QStringLiteral("name")).toString().toUtf8().constData());
         return 0;
     }
 
@@ -209,6 +214,7 @@ private:
                 account[QStringLiteral("extra")] = row.value(QStringLiteral("extra")).toInt();
             if (id != vespra::contract::MachineAccount && kind != QLatin1String("exempt"))
                 account[QStringLiteral("used")] = row.value(QStringLiteral("used")).toInt();
+            if (row.value(QStringLiteral("administrator")).toBool()) account[QStringLiteral("administrator")] = true;
             out.append(account);
         }
         return out;

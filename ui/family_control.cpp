@@ -15,6 +15,7 @@ FamilyAccount familyAccountOf(const QVariantMap& row) {
     account.used = row.value(QStringLiteral("used")).toInt();
     account.sessions = row.value(QStringLiteral("sessions")).toInt();
     account.counting = row.value(QStringLiteral("counting")).toBool();
+    account.administrator = row.value(QStringLiteral("administrator")).toBool();
     return account;
 }
 

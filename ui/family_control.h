@@ -21,6 +21,8 @@ struct FamilyAccount {
     int used = 0;        // seconds used today
     int sessions = 0;
     bool counting = false;
+    // A limited account that may approve itself as an administrator (Windows' UAC).
+    bool administrator = false;
 };
 
 // One day of an account's use.

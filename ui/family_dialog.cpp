@@ -64,6 +64,7 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
 
     week->setColumnStretch(4, 1);
     todayLabel = new QLabel(this);
+    todayLabel->setWordWrap(true);
     extraEdit = smallEdit(this, QStringLiteral("10:00"));
     extraEdit->setText(QStringLiteral("10:00"));
     grantButton = new QPushButton(QStringLiteral("今天加时"), this);
@@ -175,6 +176,9 @@ void FamilyDialog::choose(int row) {
         todayLabel->setText(QStringLiteral("今天已用 %1，还剩 %2（加时 %3）%4。")
                                 .arg(time(account.used), time(account.left), time(account.extra),
                                      account.counting ? QStringLiteral("，正在计时") : QString()));
+    if (account.administrator)
+        todayLabel->setText(todayLabel->text() + QStringLiteral("\n注意：这个账户是管理员，可以自己批准（停止计时服务、改设置），"
+                                                                "限时对它不算数。请把它改为标准账户。"));
     showKind();
     if (machineRow) {
         chart->setDays({});

@@ -50,6 +50,10 @@ public:
     virtual std::vector<std::pair<std::uint32_t, std::string>> localAccounts() = 0;
     // Empty when the account has no name here.
     virtual std::string nameOf(std::uint32_t account) = 0;
+    // Whether the account may act as an administrator (Windows: a member of
+    // Administrators, which UAC lets approve itself): limited, it is its own
+    // parent, and the parent should be told.
+    virtual bool isAdministrator(std::uint32_t) { return false; }
 };
 
 // A method's answer: its value, or an error of the contract with its text.

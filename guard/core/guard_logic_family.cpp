@@ -189,6 +189,9 @@ QVariantMap GuardLogic::accountRow(std::uint32_t account, const std::string& nam
         row[QStringLiteral("left")] = family_->leftOf(account);
         row[QStringLiteral("extra")] = record.extra;
         row[QStringLiteral("counting")] = now.counting;
+        // Only where it matters: a limited account that can stop the guard.
+        if (record.kind == AccountKind::Limited && names_ && names_->isAdministrator(account))
+            row[QStringLiteral("administrator")] = true;
     }
     if (family_ && account != contract::MachineAccount) {
         try {

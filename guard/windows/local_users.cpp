@@ -11,6 +11,18 @@ namespace {
 
 constexpr DWORD GuestRid = 501, DefaultAccountRid = 503, WdagRid = 504;
 
+// Administrators' name on this system (it is translated: "Administrators", "管理员"...).
+std::wstring administratorsName() {
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof sid;
+    if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid, &size)) return {};
+    wchar_t name[256], domain[256];
+    DWORD nameSize = 256, domainSize = 256;
+    SID_NAME_USE use{};
+    if (!LookupAccountSidW(nullptr, sid, name, &nameSize, domain, &domainSize, &use)) return {};
+    return name;
+}
+
 }  // namespace
 
 std::vector<std::pair<std::uint32_t, std::string>> LocalUsers::localAccounts() {
@@ -37,6 +49,22 @@ std::string LocalUsers::nameOf(std::uint32_t account) {
     for (const auto& [rid, name] : localAccounts())
         if (rid == account) return name;
     return {};
+}
+
+bool LocalUsers::isAdministrator(std::uint32_t account) {
+    const std::string name = nameOf(account);
+    const std::wstring administrators = administratorsName();
+    if (name.empty() || administrators.empty()) return false;
+    LPBYTE buffer = nullptr;
+    DWORD read = 0, total = 0;
+    if (NetUserGetLocalGroups(nullptr, wide(name).c_str(), 0, LG_INCLUDE_INDIRECT, &buffer, MAX_PREFERRED_LENGTH,
+                              &read, &total) != NERR_Success)
+        return false;
+    bool member = false;
+    const auto* groups = reinterpret_cast<const LOCALGROUP_USERS_INFO_0*>(buffer);
+    for (DWORD i = 0; i < read && !member; ++i) member = _wcsicmp(groups[i].lgrui0_name, administrators.c_str()) == 0;
+    NetApiBufferFree(buffer);
+    return member;
 }
 
 }  // namespace vespra

@@ -11,6 +11,8 @@ class LocalUsers final : public AccountNames {
 public:
     std::vector<std::pair<std::uint32_t, std::string>> localAccounts() override;
     std::string nameOf(std::uint32_t account) override;
+    // A member of Administrators, directly or through a group (NetUserGetLocalGroups).
+    bool isAdministrator(std::uint32_t account) override;
 };
 
 }  // namespace vespra

@@ -38,6 +38,7 @@ class FakeNames final : public AccountNames {
 public:
     std::vector<std::pair<std::uint32_t, std::string>> localAccounts() override { return {{P, "pat"}, {A, "ann"}}; }
     std::string nameOf(std::uint32_t account) override { return "user" + std::to_string(account); }
+    bool isAdministrator(std::uint32_t account) override { return account == A || account == P; }
 };
 
 CountedSession session(const char* id, std::uint32_t account, bool locked = false) {
@@ -167,6 +168,19 @@ TEST_F(FamilyLogicTest, AStoreThatRefusesTheTicksSaveIsReportedOnceAndTheChildIs
     const int endings = int(ended.size());
     ASSERT_TRUE(ticked(FamilyGuard::EndAgainTicks + 1));
     EXPECT_EQ(ended.size(), endings) << "no longer ended once saved";
+}
+
+// A child's account in Administrators may approve itself: the parent is told, in that child's row alone.
+TEST_F(FamilyLogicTest, ALimitedAccountThatIsAnAdministratorIsMarked) {
+    list(P, "exempt");
+    list(A, "limited", "60:00");
+    list(B, "limited", "60:00");
+    std::map<std::uint32_t, bool> marked;
+    for (const QVariant& row : call([&](GuardReply r) { logic.accounts("system", "", std::move(r)); }).value.toList())
+        marked[row.toMap().value("account").toUInt()] = row.toMap().value("administrator").toBool();
+    EXPECT_TRUE(marked[A]);
+    EXPECT_FALSE(marked[B]);
+    EXPECT_FALSE(marked[P]) << "a parent who is an administrator is as it should be";
 }
 
 TEST_F(FamilyLogicTest, TheMachinesRowEndsItsOwnSessionsOnlyWhileAParentIsOn) {

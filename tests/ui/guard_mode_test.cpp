@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <set>
 
 #include "family_dialog.h"
 #include "guard_adaptor.h"
@@ -45,6 +46,18 @@ private:
 };
 
 // Everything the guard holds, made and used on its own thread.
+// The machine's own accounts, some of them administrators as a test says.
+class TestNames final : public AccountNames {
+public:
+    std::vector<std::pair<std::uint32_t, std::string>> localAccounts() override { return real.localAccounts(); }
+    std::string nameOf(std::uint32_t account) override { return real.nameOf(account); }
+    bool isAdministrator(std::uint32_t account) override { return administrators.count(account) > 0; }
+    std::set<std::uint32_t> administrators;
+
+private:
+    PasswdAccounts real;
+};
+
 struct GuardParts {
     GuardParts(const std::filesystem::path& folder, const QString& address, CheckBudget budget)
         : bus(QDBusConnection::connectToBus(address, QStringLiteral("guard ") + address)),
@@ -77,7 +90,7 @@ struct GuardParts {
     BusGuard object;
     FakeWallClock wallClock;
     FamilyGuard family{store, wallClock};
-    PasswdAccounts names;
+    TestNames names;
 };
 
 class GuardThread {
@@ -345,6 +358,22 @@ private slots:
         QCOMPARE(again.fromEdits[0]->text(), QStringLiteral("07:00"));
         QCOMPARE(again.toEdits[4]->text(), QStringLiteral("20:30"));
         QCOMPARE(again.toEdits[5]->text(), QStringLiteral("24:00"));
+    }
+
+    void aChildsAccountThatIsAnAdministratorIsPointedOut() {
+        GuardModeFixture f(Today);
+        f.openWindows();
+        auto& family = dynamic_cast<FamilyControl&>(f.window->control());
+        f.guard->onGuard([&] { f.guard->parts().names.administrators = {1001}; });
+        for (std::uint32_t account : {1001u, 1002u})
+            ASSERT_OK(family.setAccount(QStringLiteral("480759"), account, QStringLiteral("limited"),
+                                        QStringLiteral("60:00"), QString()));
+        FamilyDialog dialog(family, QStringLiteral("480759"), nullptr);
+        dialog.accountList->setCurrentRow(rowOf(dialog, 1001));
+        QVERIFY2(dialog.todayLabel->text().contains(QStringLiteral("这个账户是管理员")),
+                 qPrintable(dialog.todayLabel->text()));
+        dialog.accountList->setCurrentRow(rowOf(dialog, 1002));
+        QVERIFY(!dialog.todayLabel->text().contains(QStringLiteral("管理员")));
     }
 
     void aRefusedChangeLeavesTheStoreAsItWasAndSaysWhy() {
