@@ -73,6 +73,10 @@ public:
 };
 
 // What the engine needs of the main window.
+// Whose count a window shows: the machine's own (as the program was first
+// made), a parent's account (never counted), or a child's own count.
+enum class CountOwner { Machine, Parent, Child };
+
 class MainView {
 public:
     virtual ~MainView() = default;
@@ -87,6 +91,9 @@ public:
     virtual void showNormal() = 0;
     // The standard error report: a message box holding the text.
     virtual void reportError(const std::string& text) = 0;
+    // The window's words for whose count it shows and what happens at its
+    // end; the account's login name. A view without words ignores it.
+    virtual void showOwner(CountOwner, const std::string& /*name*/) {}
 };
 
 }  // namespace vespra

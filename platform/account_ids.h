@@ -11,4 +11,7 @@ namespace vespra {
 // passwd database), its RID on Windows (a local user); empty when none does.
 std::optional<std::uint32_t> accountIdNamed(const std::string& name);
 
+// The login name of the account this program runs as; empty when it cannot be told.
+std::string ownLoginName();
+
 }  // namespace vespra

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLayout>
 #include <QScreen>
@@ -275,6 +276,38 @@ void TForm1::showNormal() {
 }
 
 void TForm1::reportError(const std::string& text) { showErrorReport(QString::fromStdString(text)); }
+
+void TForm1::showOwner(CountOwner owner, const std::string& name) {
+    // The machine's own count keeps the words the program was first made with.
+    const QString who = QFontMetrics(Label1->font())
+                            .elidedText(QString::fromStdString(name), Qt::ElideMiddle, 110);
+    const bool parent = owner == CountOwner::Parent;
+    switch (owner) {
+        case CountOwner::Machine:
+            Label1->setText(QStringLiteral("距离今天关机时间还有(分:秒)："));
+            Label4->setText(QStringLiteral("注意：当天关机时间是累计的，重启也不会失效。请及时保存你的工作，本程序到时将强制关机。"));
+            Button2->setText(QStringLiteral("取消关机"));
+            StatusPanel0->setText(QStringLiteral("每天限时 · 到点关机"));
+            break;
+        case CountOwner::Parent:
+            Label1->setText(QStringLiteral("%1：家长的账户").arg(who));
+            Label4->setText(QStringLiteral("家长的账户从不计时，也不受每天的时间限制。"));
+            StatusPanel0->setText(QStringLiteral("家长 · 不计时"));
+            break;
+        case CountOwner::Child:
+            Label1->setText(QStringLiteral("%1 今天还剩(分:秒)：").arg(who));
+            Label4->setText(QStringLiteral("注意：今天的时间是累计的，重启也不会失效。时间到了，你的会话会被注销；"
+                                           "别人也都没有时间时，电脑会关机。请及时保存你的工作。"));
+            Button2->setText(QStringLiteral("暂停计时"));
+            StatusPanel0->setText(QStringLiteral("每天限时 · 到点注销"));
+            break;
+    }
+    // The child's words are a line longer; the box ends above the bevel at 267.
+    Label4->setGeometry(40, 185, 204, owner == CountOwner::Child ? 70 : 42);
+    // A parent's window has nothing to start or pause.
+    for (QWidget* control : std::initializer_list<QWidget*>{Button1, LabeledEdit1Label, LabeledEdit1, Button2})
+        control->setVisible(!parent);
+}
 
 void TForm1::FormCreate() {
     guarded([this] { control_->startUp(); });

@@ -68,6 +68,7 @@ public:
     void styleAsToolWindow() override;
     void showNormal() override;
     void reportError(const std::string& text) override;
+    void showOwner(CountOwner owner, const std::string& name) override;
 
     // The count goes on elsewhere (the guard's): its each change also
     // refreshes the status-bar clock, in the same wake-up.

@@ -104,6 +104,7 @@ void GuardControl::showOwn(const QString& kind, const QString& display, bool sta
     ownCount_ = kind != QLatin1String(contract::MachineKind);
     if (kind != shownKind_) qCDebug(logWindow).noquote() << "this window shows the count of a" << kind << "account";
     shownKind_ = kind;
+    face_.showKind(kind);
     face_.show(display, startEnabled, counting, trayHint);
 }
 

@@ -109,6 +109,7 @@ private:
     // window follows AccountChanged, any other the machine's Changed.
     void showOwn(const QJsonArray& own) {
         ownCount_ = own[0].toString() != QLatin1String(contract::MachineKind);
+        face_.showKind(own[0].toString());
         face_.show(own[1].toString(), own[2].toBool(), own[3].toBool(), own[4].toString());
     }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "guard_face.h"
 
+#include "account_ids.h"
+
 #include "allowance_engine.h"
 #include "time_text.h"
 
@@ -23,6 +25,15 @@ void GuardFace::show(const QString& display, bool startEnabled, bool counting, c
     else
         mirror_.stop();
     if (onCounting_) onCounting_(counting);
+}
+
+void GuardFace::showKind(const QString& kind) {
+    if (kind == shownKind_) return;
+    shownKind_ = kind;
+    const CountOwner owner = kind == QLatin1String("exempt")    ? CountOwner::Parent
+                             : kind == QLatin1String("limited") ? CountOwner::Child
+                                                                : CountOwner::Machine;
+    view_.showOwner(owner, ownLoginName());
 }
 
 void GuardFace::showWindow() {

@@ -32,6 +32,9 @@ public:
     void showStanding(const QStringList& standing);
     // The guard is gone for now: the tray hint says so.
     void lost(const QString& awayHint);
+    // The kind of the count the guard gives this window ("machine",
+    // "exempt", "limited"): the window's words follow it.
+    void showKind(const QString& kind);
 
 private:
     void countOn();
@@ -41,6 +44,7 @@ private:
     QTimer mirror_;
     // What this window has shown of the failures that still hold.
     QSet<QString> shownReports_;
+    QString shownKind_;
 };
 
 // The window's words for a guard that cannot be reached in time.

@@ -2,6 +2,7 @@
 #include "account_ids.h"
 
 #include <pwd.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -14,6 +15,14 @@ std::optional<std::uint32_t> accountIdNamed(const std::string& name) {
     if (name.empty() || getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
         return std::nullopt;
     return found->pw_uid;
+}
+
+std::string ownLoginName() {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return {};
+    return found->pw_name;
 }
 
 }  // namespace vespra

@@ -17,4 +17,10 @@ std::optional<std::uint32_t> accountIdNamed(const std::string& name) {
     return rid;
 }
 
+std::string ownLoginName() {
+    wchar_t name[257];
+    DWORD size = 257;
+    return GetUserNameW(name, &size) ? utf8(name) : std::string();
+}
+
 }  // namespace vespra

@@ -326,6 +326,53 @@ private slots:
         QCOMPARE(shown, text);
     }
 
+    void ownersWords_data() {
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("controls");
+        QTest::newRow("a parent") << int(vespra::CountOwner::Parent) << "mum：家长的账户" << "从不计时" << false;
+        QTest::newRow("a child") << int(vespra::CountOwner::Child) << "ann 今天还剩(分:秒)：" << "你的会话会被注销"
+                                 << true;
+        // Back to the machine's own count: the words it was first made with.
+        QTest::newRow("the machine") << int(vespra::CountOwner::Machine) << "距离今天关机时间还有(分:秒)："
+                                     << "本程序到时将强制关机" << true;
+    }
+    void ownersWords() {
+        QFETCH(int, owner);
+        QFETCH(QString, heading);
+        QFETCH(QString, notice);
+        QFETCH(bool, controls);
+        MainWindowFixture f(Counting);
+        vespra::TForm1& w = *f.window;
+        const std::string name = owner == int(vespra::CountOwner::Parent) ? "mum" : "ann";
+        if (owner == int(vespra::CountOwner::Machine)) w.showOwner(vespra::CountOwner::Child, name);
+        w.showOwner(vespra::CountOwner(owner), name);
+        QCOMPARE(w.Label1->text(), heading);
+        QVERIFY2(w.Label4->text().contains(notice), qPrintable(w.Label4->text()));
+        // A parent has nothing to start or pause, and no word of a power-off.
+        for (QWidget* control : {static_cast<QWidget*>(w.Button1), static_cast<QWidget*>(w.LabeledEdit1),
+                                 static_cast<QWidget*>(w.Button2)})
+            QCOMPARE(control->isVisibleTo(&w), controls);
+        if (owner == int(vespra::CountOwner::Parent))
+            for (const QString& text : {w.Label1->text(), w.Label4->text(), w.StatusPanel0->text()})
+                QVERIFY2(!text.contains(QStringLiteral("关机")), qPrintable(text));
+        if (owner == int(vespra::CountOwner::Child)) QCOMPARE(w.Button2->text(), QStringLiteral("暂停计时"));
+        // A family's notice fits its box: no line is cut off above the bevel (the machine's is as it was made).
+        if (owner != int(vespra::CountOwner::Machine)) {
+            const QFontMetrics metrics(w.Label4->font());
+            const QRect needed =
+                metrics.boundingRect(QRect(0, 0, w.Label4->width(), 1000), Qt::TextWordWrap, w.Label4->text());
+            QVERIFY2(needed.height() <= w.Label4->height(), qPrintable(QString::number(needed.height())));
+            QVERIFY(w.Label4->geometry().bottom() < 267);
+        }
+        QCOMPARE(w.Label4->geometry().height(), owner == int(vespra::CountOwner::Child) ? 70 : 42);
+        if (const QString folder = qEnvironmentVariable("VESPRA_ARTEFACTS"); !folder.isEmpty()) {
+            QDir().mkpath(folder);
+            w.grab().save(folder + QStringLiteral("/window-%1.png").arg(owner));
+        }
+    }
+
     void window() {
         MainWindowFixture f(Counting);
         vespra::TForm1& w = *f.window;
