@@ -80,6 +80,13 @@ void grantExtra(AccountRecord& record, int seconds) {
     record.extra += given;
 }
 
+void setLeft(AccountRecord& record, int seconds) {
+    const int wanted = std::clamp(seconds, 0, WholeDay);
+    const int change = wanted - std::clamp(record.remaining, 0, WholeDay);
+    record.remaining = wanted;
+    record.extra = std::max(0, record.extra + change);
+}
+
 void applySchedule(AccountRecord& record, const WeekSchedule& schedule, const WallTime& now, int usedToday) {
     record.schedule = schedule;
     startDay(record, now);

@@ -58,6 +58,10 @@ int secondsLeft(const AccountRecord& record, const WallTime& now);
 
 // Time given for today only: gone at the next daily reset.
 void grantExtra(AccountRecord& record, int seconds);
+// Today's time left set to seconds (0 to a whole day): more than now is extra
+// time given; less takes the extra back first (never below none), then the
+// day's own.
+void setLeft(AccountRecord& record, int seconds);
 
 // A new schedule (or kind) for a record whose account has used `usedToday`
 // seconds today: today's count starts again from the new allowance, less

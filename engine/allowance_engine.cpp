@@ -178,9 +178,12 @@ bool AllowanceEngine::Button2Click(const std::string& typed) {
 void AllowanceEngine::grantExtra(int seconds) {
     const auto shown = parseTimeText(view_.displayText());
     if (!shown) throw VespraError("倒计时显示的“" + view_.displayText() + "”不是“分:秒”格式的时间。");
+    setLeft(shown->minutes * 60 + shown->seconds + std::max(seconds, 0));
+}
+
+void AllowanceEngine::setLeft(int seconds) {
     constexpr int Most = 99 * 60 + 59;
-    const int left = std::min(shown->minutes * 60 + shown->seconds, Most);
-    const int total = std::clamp(left + std::max(seconds, 0), 0, Most);
+    const int total = std::clamp(seconds, 0, Most);
     const std::string text = formatCountdown(total / 60, total % 60);
     store_.saveRemaining(text, CachedSetTime, true);
     const bool wasUsedUp = view_.displayText() == TimeUsedUp;

@@ -66,6 +66,8 @@ public:
     // (at most "99:59"); the next daily reset gives the allowance again.
     // Whether the count runs is left as it was.
     void grantExtra(int seconds);
+    // The time left today set to seconds (at most "99:59", what the display shows).
+    void setLeft(int seconds);
 
     std::int32_t CountMinutes = 0;
     std::int32_t CountSeconds = 0;

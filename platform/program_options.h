@@ -31,6 +31,11 @@ public:
     // A mistake is said in one line that names it and points to --help, not the whole usage.
     void brief() { brief_ = true; }
 
+    // "-5:00", "-3": an amount taken away, an operand rather than an option.
+    static bool isNegativeAmount(const std::string& word) {
+        return word.size() > 1 && word[0] == '-' && word[1] >= '0' && word[1] <= '9';
+    }
+
     // Empty when the program is to go on; else the exit status.
     std::optional<int> parse(int argc, char** argv) const {
         for (int i = 1; i < argc; ++i) {
@@ -48,7 +53,8 @@ public:
                 option->take(argv[++i]);
             } else if (option && !option->takesValue) {
                 option->take(nullptr);
-            } else if (!option && word.rfind("-", 0) != 0 && operand_ && operand_(argv[i])) {
+            } else if (!option && (word.rfind("-", 0) != 0 || isNegativeAmount(word)) && operand_ &&
+                       operand_(argv[i])) {
             } else if (brief_) {
                 std::fprintf(stderr, "%s: %s %s; see '%s --help'.\n", program_, option ? "missing the value of" : "unknown option",
                              word.c_str(), program_);

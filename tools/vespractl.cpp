@@ -31,7 +31,8 @@ constexpr const char* Usage =
     "The family's accounts on the time guard (vespra-guard):\n"
     "  status [--json]                 every account: kind, time left today, counting or not\n"
     "  show ACCOUNT                    the account's kind, week, hours, extra, use and time left today\n"
-    "  grant ACCOUNT MM:SS             extra time for today only (ACCOUNT \"machine\": the machine's row)\n"
+    "  grant ACCOUNT [+|-|=]MM:SS      today only: add extra time, take time back, or set what is left\n"
+    "                                  (ACCOUNT \"machine\": the machine's row)\n"
     "  set ACCOUNT ALLOWANCES [HOURS | --hours HOURS]\n"
     "                                  limits the account: ALLOWANCES \"60:00\" or seven from Monday,\n"
     "                                  by commas; HOURS \"07:00-20:30\" or seven likewise (left out:\n"
@@ -92,7 +93,7 @@ public:
         if (command == "show" && w.size() == 2) return show(w[1]);
         static const std::vector<std::pair<std::string, std::string>> shapes = {
             {"status", "status takes nothing more"},
-            {"grant", "grant takes an ACCOUNT and MM:SS"},
+            {"grant", "grant takes an ACCOUNT and MM:SS, +MM:SS, -MM:SS or =MM:SS"},
             {"set", "set takes an ACCOUNT, its ALLOWANCES and perhaps HOURS"},
             {"limit", "limit takes one ACCOUNT"},
             {"exempt", "exempt takes one ACCOUNT"},
@@ -262,14 +263,29 @@ private:
             QStringLiteral("账户 %1 不在计时服务的列表里（不是这台电脑上的人）。").arg(QString::fromStdString(who)));
     }
 
+    // "MM:SS" or "+MM:SS" adds extra time for today; "-MM:SS" takes time back
+    // (never below none left); "=MM:SS" sets what is left today.
     int grant(const std::string& who, const std::string& time) {
-        const auto seconds = vespra::parseAllowance(time);
-        if (!seconds || *seconds == 0) return refused(QStringLiteral("加时必须是“分:秒”（例如 10:00），且不为零。"));
+        const char sign = !time.empty() && (time[0] == '+' || time[0] == '-' || time[0] == '=') ? time[0] : '+';
+        const auto seconds = vespra::parseAllowance(time.substr(time.empty() || time[0] != sign ? 0 : 1));
+        if (!seconds || (*seconds == 0 && sign != '='))
+            return refused(QStringLiteral("时间必须是“分:秒”（例如 10:00、+10:00、-5:00 或 =30:00），加减时不为零。"));
         const auto id = account(who, true);
         if (!id) return 1;
-        const auto word = parentsWord();
+        auto word = parentsWord();
         if (!word) return 1;
-        return change(QStringLiteral("Grant"), {*word, uint(*id), uint(*seconds)});
+        if (sign == '+') return change(QStringLiteral("Grant"), {*word, uint(*id), uint(*seconds)});
+        if (sign == '=') return change(QStringLiteral("SetLeft"), {*word, uint(*id), uint(*seconds)});
+        int status = 0;
+        std::optional<int> left;
+        for (const QVariant& row : rows(QStringLiteral("Accounts"), {*word}, status))
+            if (row.toMap().value(QStringLiteral("account")).toUInt() == *id)
+                left = row.toMap().value(QStringLiteral("left")).toInt();
+        if (status) return status;
+        if (!left) return refused(QStringLiteral("账户 %1 不在计时服务的列表里。").arg(QString::fromStdString(who)));
+        // An administrator's yes was for the read: the change asks again.
+        if (!options_.askPassword && !(word = parentsWord())) return 1;
+        return change(QStringLiteral("SetLeft"), {*word, uint(*id), uint(std::max(0, *left - *seconds))});
     }
 
     int set(const std::string& who, const std::string& kind, const std::string& allowances,

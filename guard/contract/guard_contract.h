@@ -84,6 +84,7 @@ inline constexpr Member Members[] = {
      "s",
      {LongestPassword, 0, LongestKind, LongestWeekAllowances, LongestWeekHours}},
     {Kind::Method, "Grant", "suu", "s", {LongestPassword}},
+    {Kind::Method, "SetLeft", "suu", "s", {LongestPassword}},
     {Kind::Method, "History", "sui", "aa{sv}", {LongestPassword}},
 };
 

@@ -216,6 +216,17 @@ void FamilyGuard::grant(std::uint32_t account, int seconds) {
     records_[account] = record;
 }
 
+void FamilyGuard::setLeft(std::uint32_t account, int seconds) {
+    const auto found = records_.find(account);
+    if (found == records_.end() || found->second.kind != AccountKind::Limited)
+        throw VespraError("这个账户不限时，没有剩余的时间可改。");
+    AccountRecord record = found->second;
+    startDay(record, now());
+    vespra::setLeft(record, seconds);
+    store_.saveAccounts({record}, {});
+    records_[account] = record;
+}
+
 void FamilyGuard::pause(std::uint32_t account, bool paused) {
     if (paused)
         paused_.insert(account);

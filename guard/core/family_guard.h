@@ -82,6 +82,8 @@ public:
     void list(std::uint32_t account, const std::string& name, AccountKind kind, const WeekSchedule& schedule);
     void unlist(std::uint32_t account);
     void grant(std::uint32_t account, int seconds);
+    // Today's time left set to seconds: more is extra, less takes extra back first.
+    void setLeft(std::uint32_t account, int seconds);
     // A window's pause: the account's count stops until Start.
     void pause(std::uint32_t account, bool paused);
     bool paused(std::uint32_t account) const { return paused_.count(account) != 0; }

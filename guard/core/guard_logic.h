@@ -136,6 +136,9 @@ public:
                     const QString& allowances, const QString& hours, GuardReply reply);
     void grant(const CallerId& caller, const QString& password, std::uint32_t account, std::uint32_t seconds,
                GuardReply reply);
+    // The parent's: the time left today set to seconds (extra time given or taken back).
+    void setLeft(const CallerId& caller, const QString& password, std::uint32_t account, std::uint32_t seconds,
+                 GuardReply reply);
     void history(const CallerId& caller, const QString& password, std::uint32_t account, int days, GuardReply reply);
 
     static constexpr int ResyncTicks = 30;
@@ -162,6 +165,10 @@ private:
     template <class Step>
     void run(Step&& step);
     void startUp();
+    // Grant's and SetLeft's common way: the parent's authority, the machine's
+    // row read when it is the one changed, the change, and everyone told.
+    void changeToday(const CallerId& caller, const QString& password, std::uint32_t account, GuardReply reply,
+                     std::function<void()> change);
     // A wrong password in the journal, rate-limited per account.
     void noteWrongPassword(std::uint32_t account);
     // A start-up of the machine's row when no log-on has made one yet (and

@@ -276,27 +276,53 @@ void GuardLogic::setAccount(const CallerId& caller, const QString& password, std
 void GuardLogic::grant(const CallerId& caller, const QString& password, std::uint32_t account, std::uint32_t seconds,
                        GuardReply reply) {
     if (!contract::withinLimits("Grant", {sizeOf(password)})) return refuseOversized(caller, reply);
+    if (seconds == 0 || seconds > std::uint32_t(WholeDay)) {
+        if (!admit(caller, reply)) return;
+        return reply(refusal(contract::InvalidArgumentError, "加时必须在一秒到一整天之间。"));
+    }
+    changeToday(caller, password, account, std::move(reply), [this, account, seconds] {
+        if (account == contract::MachineAccount)
+            engine_.grantExtra(int(seconds));
+        else
+            family_->grant(account, int(seconds));
+        qCInfo(logGuard).noquote() << "account" << account << "was given" << seconds << "seconds for today, by"
+                                   << actingParent_;
+    });
+}
+
+void GuardLogic::setLeft(const CallerId& caller, const QString& password, std::uint32_t account,
+                         std::uint32_t seconds, GuardReply reply) {
+    if (!contract::withinLimits("SetLeft", {sizeOf(password)})) return refuseOversized(caller, reply);
+    if (seconds > std::uint32_t(WholeDay)) {
+        if (!admit(caller, reply)) return;
+        return reply(refusal(contract::InvalidArgumentError, "剩余的时间必须在零到一整天之间。"));
+    }
+    changeToday(caller, password, account, std::move(reply), [this, account, seconds] {
+        if (account == contract::MachineAccount)
+            engine_.setLeft(int(seconds));
+        else
+            family_->setLeft(account, int(seconds));
+        qCInfo(logGuard).noquote() << "account" << account << "has" << seconds << "seconds left today, set by"
+                                   << actingParent_;
+    });
+}
+
+void GuardLogic::changeToday(const CallerId& caller, const QString& password, std::uint32_t account,
+                             GuardReply reply, std::function<void()> change) {
     if (!admit(caller, reply)) return;
     if (!family_) return reply(refusal(contract::FailedError, NoFamily));
-    if (seconds == 0 || seconds > std::uint32_t(WholeDay))
-        return reply(refusal(contract::InvalidArgumentError, "加时必须在一秒到一整天之间。"));
     withAuthority(caller, password, std::move(reply), [=, this](std::uint32_t, Authority authority) {
         if (authority == Authority::WrongPassword) return answer(QString::fromUtf8(WrongPasswordMessage));
         if (authority != Authority::Parent) return answer(QString::fromUtf8(ParentsOnly));
         try {
-            // The machine's row not read yet (no one counted on it so far): read now, so that the extra is added to it.
+            // The machine's row not read yet (no one counted on it so far): read now, so that the change is to it.
             if (account == contract::MachineAccount && !engine_.rowRead()) startUp();
             if (account == contract::MachineAccount && !engine_.rowRead())
                 return GuardAnswer{{}, contract::FailedError, QString::fromStdString(startUpFailure_)};
-            if (account == contract::MachineAccount)
-                engine_.grantExtra(int(seconds));
-            else
-                family_->grant(account, int(seconds));
+            change();
         } catch (const VespraError& error) {
             return GuardAnswer{{}, contract::FailedError, QString::fromStdString(error.what())};
         }
-        qCInfo(logGuard).noquote() << "account" << account << "was given" << seconds << "seconds for today, by"
-                                   << actingParent_;
         poweringOff_ = false;
         updateTick();
         publish();

@@ -106,6 +106,11 @@ QString BusGuard::Grant(const QString& password, uint account, uint seconds) {
     return {};
 }
 
+QString BusGuard::SetLeft(const QString& password, uint account, uint seconds) {
+    logic_.setLeft(message().service(), password, account, seconds, later());
+    return {};
+}
+
 QList<QVariantMap> BusGuard::History(const QString& password, uint account, int days) {
     logic_.history(message().service(), password, account, days, later(Shape::Dictionaries));
     return {};

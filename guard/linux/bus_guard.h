@@ -66,6 +66,7 @@ public slots:
     QString SetAccount(const QString& password, uint account, const QString& kind, const QString& allowances,
                        const QString& hours);
     QString Grant(const QString& password, uint account, uint seconds);
+    QString SetLeft(const QString& password, uint account, uint seconds);
     QList<QVariantMap> History(const QString& password, uint account, int days);
 
 signals:

@@ -424,6 +424,8 @@ void PipeServer::handle(PipeConnection* connection, const QJsonObject& message) 
         logic_->setAccount(caller, arg(0), number(1), arg(2), arg(3), arg(4), reply);
     } else if (call == QLatin1String("Grant")) {
         logic_->grant(caller, arg(0), number(1), number(2), reply);
+    } else if (call == QLatin1String("SetLeft")) {
+        logic_->setLeft(caller, arg(0), number(1), number(2), reply);
     } else if (call == QLatin1String("History")) {
         logic_->history(caller, arg(0), number(1), int(qint64(args.at(2).toDouble())), reply);
     }

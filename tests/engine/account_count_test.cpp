@@ -98,6 +98,30 @@ TEST(AccountCount, ExtraTimeIsForTodayOnly) {
     EXPECT_EQ(child.remaining, 24 * 3600) << "never more than a whole day";
 }
 
+// What is left set by the parent: more is extra given, less takes the extra back first.
+TEST(AccountCount, WhatIsLeftSetGivesOrTakesBackExtraFirst) {
+    const struct {
+        int remaining, extra, set;
+        int left, extraAfter;
+    } cases[] = {
+        {600, 0, 1200, 1200, 600},              // more: the difference is extra
+        {1200, 600, 300, 300, 0},               // less: the extra goes first, then the day's own
+        {1200, 600, 900, 900, 300},             // less, within the extra
+        {300, 0, -50, 0, 0},                    // never below none
+        {300, 0, 48 * 3600, 24 * 3600, 86100},  // never more than a whole day
+        {0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        AccountRecord child = schoolChild();
+        startDay(child, at(Monday, 8));
+        child.remaining = c.remaining;
+        child.extra = c.extra;
+        setLeft(child, c.set);
+        EXPECT_EQ(std::pair(child.remaining, child.extra), std::pair(c.left, c.extraAfter))
+            << c.remaining << " " << c.extra << " set to " << c.set;
+    }
+}
+
 TEST(AccountCount, AClockSetBackOrAZoneMovedGivesNoDayBack) {
     AccountRecord child = schoolChild();
     startDay(child, at(Monday, 10));

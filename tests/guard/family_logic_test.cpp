@@ -170,6 +170,26 @@ TEST_F(FamilyLogicTest, AStoreThatRefusesTheTicksSaveIsReportedOnceAndTheChildIs
     EXPECT_EQ(ended.size(), endings) << "no longer ended once saved";
 }
 
+// The parent sets what is left today: a child's (the extra follows), the machine's row; a parent's has none.
+TEST_F(FamilyLogicTest, WhatIsLeftTodayIsTheParentsToSet) {
+    list(P, "exempt");
+    list(A, "limited", "60:00");
+    const auto setLeft = [&](const char* caller, std::uint32_t account, std::uint32_t seconds) {
+        return call([&](GuardReply r) { logic.setLeft(caller, "", account, seconds, std::move(r)); });
+    };
+    EXPECT_TRUE(setLeft("a", A, 7200).value.toString().contains("只有家长"));
+    EXPECT_EQ(remaining(A), 3600);
+    EXPECT_EQ(setLeft("system", A, 5400).value.toString(), QString());
+    EXPECT_EQ(std::pair(remaining(A), familyStore.accounts.at(A).extra), std::pair(5400, 1800));
+    EXPECT_EQ(setLeft("system", A, 600).value.toString(), QString());
+    EXPECT_EQ(std::pair(remaining(A), familyStore.accounts.at(A).extra), std::pair(600, 0));
+    EXPECT_STREQ(setLeft("system", A, 24 * 3600 + 1).error, contract::InvalidArgumentError);
+    EXPECT_STREQ(setLeft("system", P, 600).error, contract::FailedError);
+    // The machine's row, read first when no one has counted on it yet.
+    EXPECT_EQ(setLeft("system", contract::MachineAccount, 420).value.toString(), QString());
+    EXPECT_EQ(store.row.remaining, "07:00");
+}
+
 // A child's account in Administrators may approve itself: the parent is told, in that child's row alone.
 TEST_F(FamilyLogicTest, ALimitedAccountThatIsAnAdministratorIsMarked) {
     list(P, "exempt");

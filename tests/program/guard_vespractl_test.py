@@ -14,6 +14,7 @@ from guard_harness import MockPolkit, wait_for
 
 VESPRACTL = os.environ.get("VESPRA_CTL", "")
 WEEK = "60:00,60:00,60:00,60:00,60:00,120:00,120:00"
+MACHINE = 0xFFFFFFFF  # the machine's row in Accounts
 
 
 class VespractlTest(FamilyTestCase):
@@ -101,6 +102,26 @@ class VespractlTest(FamilyTestCase):
                 row = self.accounts(self.guard).get(self.uid_of(words[1]), {"kind": "machine"})
                 self.assertEqual(row["kind"], kind)
         self.assertEqual(self.accounts(self.guard)[A]["allowances"], WEEK)
+
+    def test_grant_adds_takes_back_and_sets_what_is_left(self):
+        self.assertEqual(self.ctl("set", "games", "30:00").returncode, 0)
+        # (what is left, the extra) after each, the child not logged on: nothing counts meanwhile.
+        for time, left, extra in (("+10:00", 40 * 60, 600), ("-15:00", 25 * 60, 0), ("=50:00", 50 * 60, 1500),
+                                  ("-99:00", 0, 0), ("5:00", 5 * 60, 300)):
+            with self.subTest(time=time):
+                out = self.ctl("grant", "games", time)
+                self.assertEqual((out.returncode, out.stderr), (0, ""))
+                row = self.accounts(self.guard)[A]
+                self.assertEqual((row["left"], row["extra"]), (left, extra))
+        self.assertEqual(self.ctl("grant", "machine", "=07:00").returncode, 0)
+        self.assertEqual(self.accounts(self.guard)[MACHINE]["left"], 7 * 60)
+        # Never above a whole day, never a sign without a time.
+        for time in ("=1441:00", "-00:00", "+x"):
+            with self.subTest(time=time):
+                out = self.ctl("grant", "games", time)
+                self.assertEqual(out.returncode, 1, out.stderr)
+                self.assertEqual(len(out.stderr.splitlines()), 1, out.stderr)
+        self.assertEqual(self.accounts(self.guard)[A]["left"], 5 * 60)
 
     def test_a_child_sees_its_own_account_and_is_refused_the_rest(self):
         self.assertEqual(self.ctl("set", "games", "30:00").returncode, 0)
