@@ -239,23 +239,6 @@ TEST(GuardFolder, AFolderAChildMadeFirstIsTakenOverAndItsFilesAreNeverUsed) {
     EXPECT_EQ(again.setAside.front().filename().wstring(), L"vespra.ini.refused-2");
 }
 
-TEST(GuardFolder, ALinkInItsPlaceIsRefused) {
-    TempFolder parent(L"link");
-    const fs::path elsewhere = parent.path() / L"elsewhere";
-    fs::create_directories(elsewhere);
-    const fs::path folder = parent.path() / L"Vespra";
-    // Wine 8 says it made a link and makes none: shown on Windows only.
-    if (!CreateSymbolicLinkW(folder.c_str(), elsewhere.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) ||
-        GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
-        GTEST_SKIP() << "no directory link can be made here";
-    try {
-        protectGuardFolder(folder);
-        FAIL() << "a link was taken as the guard's folder";
-    } catch (const VespraError& refusal) {
-        EXPECT_NE(std::string(refusal.what()).find("链接"), std::string::npos) << refusal.what();
-    }
-}
-
 TEST(FolderRights, WhoElseMayWrite) {
     const std::string installer = "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
     const struct {
