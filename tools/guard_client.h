@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 
@@ -28,6 +29,9 @@ public:
     virtual ClientAnswer call(const QString& method, const QList<QVariant>& arguments, int timeoutMs) = 0;
     // Whether this process is the system's own account (root), which the guard takes as the parent.
     virtual bool isSystemAccount() const = 0;
+    // What the guard reports that still holds (its Reports property): a
+    // store that fails, a pipe taken, a zone that is not the system's.
+    virtual QStringList reports(int timeoutMs) = 0;
 };
 
 // A line from standard input, not echoed when it is a terminal, where the

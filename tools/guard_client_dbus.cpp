@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusVariant>
 
 #include <termios.h>
 #include <unistd.h>
@@ -48,6 +49,16 @@ public:
         return answer;
     }
     bool isSystemAccount() const override { return geteuid() == 0; }
+    QStringList reports(int timeoutMs) override {
+        if (!bus_.isConnected()) return {};
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QString::fromLatin1(contract::ServiceName), QString::fromLatin1(contract::ObjectPath),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QString::fromLatin1(contract::Interface) << QStringLiteral("Reports");
+        const QDBusMessage reply = bus_.call(get, QDBus::Block, timeoutMs);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+        return plain(reply.arguments().front().value<QDBusVariant>().variant()).toStringList();
+    }
 
 private:
     QDBusConnection bus_;

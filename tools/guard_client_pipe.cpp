@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <QJsonArray>
+#include <QJsonObject>
 
 #include <iostream>
 
@@ -33,6 +34,12 @@ public:
     }
     // The guard takes an elevated administrator's token (Authorize) as the parent's word.
     bool isSystemAccount() const override { return false; }
+    QStringList reports(int timeoutMs) override {
+        if (!link_.connectToGuard()) return {};
+        const PipeAnswer answer = link_.call(QString::fromLatin1(pipe::PropertiesCall), {}, timeoutMs);
+        if (!answer.answered || !answer.error.isEmpty()) return {};
+        return answer.value.toObject().value(QLatin1String("Reports")).toVariant().toStringList();
+    }
 
 private:
     // The window's way to an administrator's yes: a token for this

@@ -184,11 +184,15 @@ private:
                         left.c_str(), used.c_str(), extra.c_str(),
                         yesNo(row.value(QStringLiteral("counting")).toBool()).toUtf8().constData());
         }
+        // What a parent should know besides, on standard error: the table stays a table.
         for (const QVariant& value : accounts)
             if (const QVariantMap row = value.toMap(); row.value(QStringLiteral("administrator")).toBool())
-                std::printf("注意：%s 是管理员，可以自己批准（停止计时服务、改设置），限时对它不算数。"
-                            "请把它改为标准账户。\n",
-                            row.value(QStringLiteral("name")).toString().toUtf8().constData());
+                std::fprintf(stderr,
+                             "注意：%s 是管理员，可以自己批准（停止计时服务、改设置），限时对它不算数。"
+                             "请把它改为标准账户。\n",
+                             row.value(QStringLiteral("name")).toString().toUtf8().constData());
+        for (const QString& report : guard_.reports(CallTimeoutMs))
+            std::fprintf(stderr, "注意：%s\n", report.toUtf8().constData());
         return 0;
     }
 
