@@ -21,7 +21,7 @@ FamilyAccount familyAccountOf(const QVariantMap& row) {
 
 FamilyDay familyDayOf(const QVariantMap& row) {
     return FamilyDay{row.value(QStringLiteral("date")).toString(), row.value(QStringLiteral("seconds")).toInt(),
-                     row.value(QStringLiteral("allowance")).toInt()};
+                     row.value(QStringLiteral("allowance")).toInt(), row.value(QStringLiteral("extra")).toInt()};
 }
 
 }  // namespace vespra

@@ -30,6 +30,7 @@ struct FamilyDay {
     QString date;  // "yyyy-mm-dd"
     int seconds = 0;
     int allowance = 0;  // that day's allowance with its extra; 0 when not limited
+    int extra = 0;      // the extra in it (told for today)
 };
 
 // A row of the guard's Accounts and History, as either link carries it.

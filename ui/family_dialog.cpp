@@ -96,7 +96,7 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     right->addLayout(week);
     right->addWidget(todayLabel);
     right->addLayout(extraRow);
-    right->addWidget(new QLabel(QStringLiteral("最近 14 天的使用（红线：当天的时间）："), this));
+    right->addWidget(new QLabel(QStringLiteral("最近 14 天的使用："), this));
     right->addWidget(chart, 1);
 
     auto* columns = new QHBoxLayout;

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "use_chart.h"
 
+#include <QDate>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -9,13 +14,32 @@ namespace vespra {
 namespace {
 
 constexpr int Margin = 6;
-constexpr int LabelHeight = 14;
 constexpr int Gap = 3;
+constexpr const char* Weekdays[] = {"一", "二", "三", "四", "五", "六", "日"};
+
+QDate dateOf(const FamilyDay& day) { return QDate::fromString(day.date, Qt::ISODate); }
+
+// "周二" over "12-15".
+QString labelText(const FamilyDay& day) {
+    const QDate date = dateOf(day);
+    if (!date.isValid()) return day.date;
+    return QStringLiteral("周%1\n%2").arg(QString::fromUtf8(Weekdays[date.dayOfWeek() - 1]),
+                                         date.toString(QStringLiteral("MM-dd")));
+}
 
 }  // namespace
 
+QString hoursAndMinutes(int seconds) {
+    const int minutes = std::max(seconds, 0) / 60;
+    return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
 UseChart::UseChart(QWidget* parent) : QWidget(parent) {
-    setMinimumSize(14 * 12, 100);
+    // Wide enough for the legend and the average on one line.
+    const QFontMetrics metrics(font());
+    const int legend = metrics.horizontalAdvance(QStringLiteral("使用超出当天的时间加时平均每天 00:00")) +
+                       4 * (metrics.height() + 13) + metrics.horizontalAdvance(QStringLiteral("00:00")) + 4 * Margin;
+    setMinimumSize(std::max(14 * 16 + 40, legend), 150);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -25,49 +49,167 @@ void UseChart::setDays(std::vector<FamilyDay> days) {
 }
 
 QRect UseChart::plot() const {
-    return QRect(Margin, Margin + LabelHeight, width() - 2 * Margin, height() - 2 * Margin - 2 * LabelHeight);
+    const QFontMetrics metrics(font());
+    const int axis = metrics.horizontalAdvance(QStringLiteral("00:00")) + Margin;
+    const int legend = metrics.height() + Margin;
+    const int labels = 2 * metrics.height() + 2;
+    return QRect(Margin + axis, Margin + legend, width() - 2 * Margin - axis,
+                 height() - 2 * Margin - legend - labels);
 }
 
 int UseChart::top() const {
-    // The scale: the most used or allowed, in whole quarter hours, at least one.
-    int most = 15 * 60;
+    // The scale: the most used or allowed, in whole half hours, at least one.
+    int most = 30 * 60;
     for (const FamilyDay& day : days_) most = std::max({most, day.seconds, day.allowance});
-    return (most + 15 * 60 - 1) / (15 * 60) * (15 * 60);
+    return (most + 30 * 60 - 1) / (30 * 60) * (30 * 60);
+}
+
+int UseChart::gridStep() const {
+    const int hours = top() / 3600;
+    return hours <= 3 ? 30 * 60 : hours <= 8 ? 3600 : 2 * 3600;
 }
 
 int UseChart::heightOf(int seconds) const {
     return int(qint64(std::clamp(seconds, 0, top())) * plot().height() / top());
 }
 
+int UseChart::slotWidth() const { return plot().width() / std::max<int>(int(days_.size()), 1); }
+
 QRect UseChart::barRect(int index) const {
     const QRect area = plot();
-    const int count = std::max<int>(int(days_.size()), 1);
-    const int slot = area.width() / count;
+    const int slot = slotWidth();
     const int height = index >= 0 && index < int(days_.size()) ? heightOf(days_[std::size_t(index)].seconds) : 0;
     return QRect(area.left() + index * slot + Gap / 2, area.bottom() + 1 - height, std::max(slot - Gap, 1), height);
+}
+
+int UseChart::labelEvery() const {
+    const QFontMetrics metrics(font());
+    const int wanted = metrics.horizontalAdvance(QStringLiteral("12-31")) + 4;
+    const int slot = std::max(slotWidth(), 1);
+    return std::max(1, (wanted + slot - 1) / slot);
+}
+
+std::vector<QRect> UseChart::labelRects() const {
+    const QFontMetrics metrics(font());
+    const int every = labelEvery();
+    const int count = int(days_.size());
+    const int slot = slotWidth();
+    const int wide = every * slot;
+    std::vector<QRect> rects(static_cast<std::size_t>(count));
+    // Counted back from today, so that today is always labelled.
+    for (int i = count - 1; i >= 0; i -= every) {
+        const int centre = plot().left() + i * slot + slot / 2;
+        QRect label(centre - wide / 2 + 1, plot().bottom() + 3, wide - 2, 2 * metrics.height());
+        // Today's, the last, kept inside the chart.
+        label.setRight(std::min(label.right(), width() - 1));
+        rects[std::size_t(i)] = label;
+    }
+    return rects;
+}
+
+QString UseChart::valueText(int index) const {
+    if (index < 0 || index >= int(days_.size())) return {};
+    const FamilyDay& day = days_[std::size_t(index)];
+    QString text = labelText(day).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QStringLiteral("：用了 ") +
+                   hoursAndMinutes(day.seconds);
+    if (day.allowance > 0) {
+        text += QStringLiteral("，当天的时间 ") + hoursAndMinutes(day.allowance - day.extra);
+        if (day.extra > 0) text += QStringLiteral("，加时 ") + hoursAndMinutes(day.extra);
+        if (day.seconds > day.allowance) text += QStringLiteral("，超出 ") + hoursAndMinutes(day.seconds - day.allowance);
+    }
+    return text;
+}
+
+int UseChart::dayAt(QPoint point) const {
+    const QRect area = plot();
+    if (point.x() < area.left() || days_.empty()) return -1;
+    const int index = (point.x() - area.left()) / std::max(slotWidth(), 1);
+    return index < int(days_.size()) ? index : -1;
+}
+
+bool UseChart::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = valueText(dayAt(help->pos()));
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void UseChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     const QRect area = plot();
-    painter.setPen(Qt::gray);
-    painter.drawLine(area.bottomLeft() + QPoint(0, 1), area.bottomRight() + QPoint(0, 1));
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(Margin, 0, width() - 2 * Margin, LabelHeight + Margin), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("%1 分钟").arg(top() / 60));
-    for (int i = 0; i < int(days_.size()); ++i) {
-        const QRect bar = barRect(i);
-        if (bar.height() > 0) painter.fillRect(bar, BarColour);
+    const QFontMetrics metrics(font());
+    const int slot = slotWidth();
+    const int count = int(days_.size());
+
+    // Today's slot, behind everything.
+    if (count > 0) painter.fillRect(QRect(area.left() + (count - 1) * slot, area.top(), slot, area.height() + 1),
+                                    TodayColour);
+    // The scale: a grid line and its value at each step.
+    for (int value = 0; value <= top(); value += gridStep()) {
+        const int y = area.bottom() + 1 - heightOf(value);
+        painter.setPen(value == 0 ? Qt::gray : GridColour);
+        painter.drawLine(area.left(), y, area.right(), y);
+        painter.setPen(Qt::darkGray);
+        painter.drawText(QRect(Margin, y - metrics.height() / 2, area.left() - Margin - 3, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, hoursAndMinutes(value));
+    }
+
+    const std::vector<QRect> labels = labelRects();
+    int total = 0;
+    for (int i = 0; i < count; ++i) {
         const FamilyDay& day = days_[std::size_t(i)];
-        // The day of the month under each bar, the allowance as a short line over it.
-        painter.setPen(Qt::black);
-        painter.drawText(QRect(bar.left() - Gap, area.bottom() + 2, bar.width() + 2 * Gap, LabelHeight),
-                         Qt::AlignCenter, day.date.right(2));
+        total += day.seconds;
+        const QRect bar = barRect(i);
+        const bool over = day.allowance > 0 && day.seconds > day.allowance;
+        if (bar.height() > 0) painter.fillRect(bar, over ? OverColour : BarColour);
         if (day.allowance > 0) {
-            const int y = area.bottom() + 1 - heightOf(day.allowance);
-            painter.fillRect(QRect(bar.left() - Gap / 2, y - 1, bar.width() + Gap, 2), AllowanceColour);
+            // The day's own allowance as a line; today's extra as a band above it.
+            const int own = day.allowance - day.extra;
+            const QRect line(bar.left() - Gap / 2, area.bottom() - heightOf(own), bar.width() + Gap, 2);
+            if (day.extra > 0)
+                painter.fillRect(QRect(line.left(), area.bottom() + 1 - heightOf(day.allowance), line.width(),
+                                       heightOf(day.allowance) - heightOf(own)),
+                                 ExtraColour);
+            painter.fillRect(line, AllowanceColour);
         }
+        if (!labels[std::size_t(i)].isEmpty()) {
+            QFont labelFont = font();
+            labelFont.setBold(i == count - 1);
+            painter.setFont(labelFont);
+            painter.setPen(Qt::black);
+            painter.drawText(labels[std::size_t(i)], Qt::AlignHCenter | Qt::AlignTop,
+                             i == count - 1 ? QStringLiteral("今天\n") + dateOf(day).toString(QStringLiteral("MM-dd"))
+                                            : labelText(day));
+            painter.setFont(font());
+        }
+    }
+
+    // The legend, and the days' average.
+    int x = area.left();
+    const int y = Margin;
+    const int box = metrics.height() - 4;
+    const auto key = [&](const QColor& colour, const QString& text, bool thin) {
+        painter.fillRect(QRect(x, y + (thin ? box / 2 - 1 : 2), box, thin ? 2 : box), colour);
+        x += box + 3;
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(x, y, metrics.horizontalAdvance(text) + 2, metrics.height()), Qt::AlignVCenter, text);
+        x += metrics.horizontalAdvance(text) + 10;
+    };
+    key(BarColour, QStringLiteral("使用"), false);
+    key(OverColour, QStringLiteral("超出"), false);
+    key(AllowanceColour, QStringLiteral("当天的时间"), true);
+    key(ExtraColour, QStringLiteral("加时"), false);
+    if (count > 0) {
+        const QString average = QStringLiteral("平均每天 %1").arg(hoursAndMinutes(total / count));
+        painter.drawText(QRect(area.left(), y, area.width(), metrics.height()), Qt::AlignRight | Qt::AlignVCenter,
+                         average);
     }
 }
 

@@ -245,6 +245,10 @@ std::vector<DayUse> FamilyGuard::history(std::uint32_t account, int days) {
         const std::string date = wallTimeOf(day, 0).date;
         const auto found = stored.find(date);
         history.push_back(found != stored.end() ? found->second : DayUse{account, date, 0, 0});
+        // A day with no use stored still had its allowance (the week as it is now).
+        if (const auto record = records_.find(account);
+            found == stored.end() && record != records_.end() && record->second.kind == AccountKind::Limited)
+            history.back().allowance = record->second.schedule.allowance[std::size_t(wallTimeOf(day, 0).weekday)];
     }
     if (const auto record = records_.find(account); record != records_.end())
         history.back().allowance = allowanceToday(record->second, time);

@@ -353,6 +353,13 @@ void GuardLogic::history(const CallerId& caller, const QString& password, std::u
                 rows << QVariantMap{{QStringLiteral("date"), QString::fromStdString(day.date)},
                                     {QStringLiteral("seconds"), day.seconds},
                                     {QStringLiteral("allowance"), day.allowance}};
+            // Today's extra, apart from the allowance it is in.
+            if (const auto record = family_->records().find(account);
+                !rows.isEmpty() && record != family_->records().end() && record->second.extra > 0) {
+                QVariantMap today = rows.last().toMap();
+                today[QStringLiteral("extra")] = record->second.extra;
+                rows.last() = today;
+            }
         } catch (const VespraError& error) {
             return GuardAnswer{{}, contract::FailedError, QString::fromStdString(error.what())};
         }

@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include <set>
 #include <vector>
 
 #include "allowance_engine.h"
@@ -171,6 +172,21 @@ TEST_F(FamilyLogicTest, AStoreThatRefusesTheTicksSaveIsReportedOnceAndTheChildIs
 }
 
 // The parent sets what is left today: a child's (the extra follows), the machine's row; a parent's has none.
+// The chart's rows: each day's allowance even with no use stored, today's extra apart.
+TEST_F(FamilyLogicTest, HistoryHasEveryDaysAllowanceAndTodaysExtra) {
+    list(A, "limited", "10:00,20:00,30:00,40:00,50:00,60:00,70:00");
+    EXPECT_EQ(call([&](GuardReply r) { logic.grant("system", "", A, 300, std::move(r)); }).value.toString(), QString());
+    const QVariantList rows =
+        call([&](GuardReply r) { logic.history("system", "", A, 7, std::move(r)); }).value.toList();
+    ASSERT_EQ(rows.size(), 7);
+    std::set<int> allowances;
+    for (int i = 0; i + 1 < int(rows.size()); ++i) allowances.insert(rows[i].toMap().value("allowance").toInt());
+    EXPECT_EQ(allowances.size(), 6u) << "six other weekdays, each its own allowance";
+    EXPECT_FALSE(allowances.count(0));
+    EXPECT_EQ(rows.last().toMap().value("extra").toInt(), 300);
+    EXPECT_FALSE(rows.first().toMap().contains("extra"));
+}
+
 TEST_F(FamilyLogicTest, WhatIsLeftTodayIsTheParentsToSet) {
     list(P, "exempt");
     list(A, "limited", "60:00");

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <climits>
 #include <memory>
 #include <set>
 
@@ -443,18 +444,27 @@ private slots:
             const bool used = recorded < use.size() && QString::fromStdString(use[recorded].date) == day.date;
             QCOMPARE(day.seconds, used ? use[recorded].seconds : 0);
             if (used) ++recorded;
-            // The bar's middle column: the bar's colour exactly as high as the day's use.
+            // The bar's middle column: the bar's colour (another over the allowance) exactly as high as the day's use.
             const QRect bar = dialog.chart->barRect(i);
             const int x = bar.center().x() * shot.width() / dialog.chart->width();
+            const QColor colour =
+                day.allowance > 0 && day.seconds > day.allowance ? UseChart::OverColour : UseChart::BarColour;
+            // Within the plot (the legend above has the same colours).
             int coloured = 0;
-            for (int y = 0; y < shot.height(); ++y)
-                if (QColor(shot.pixel(x, y)) == UseChart::BarColour) ++coloured;
+            for (int y = bar.bottom() + 1 - dialog.chart->heightOf(INT_MAX); y <= bar.bottom(); ++y)
+                if (QColor(shot.pixel(x, y)) == colour) ++coloured;
             const int expected = dialog.chart->heightOf(day.seconds);
             const int line = day.allowance > 0 ? 2 : 0;  // the allowance's line may cross the bar
             QVERIFY2(coloured <= expected && coloured >= expected - line,
-                     qPrintable(QStringLiteral("%1: %2 px for %3 s").arg(day.date).arg(coloured).arg(day.seconds)));
+                     qPrintable(QStringLiteral("%1: %2 px for %3 s, %4 expected, allowance %5").arg(day.date).arg(coloured).arg(day.seconds).arg(expected).arg(day.allowance)));
         }
         QCOMPARE(recorded, use.size());
+        // The dialog fits a 1024×768 screen.
+        QVERIFY(dialog.minimumSizeHint().width() <= 1024 && dialog.minimumSizeHint().height() <= 768);
+        if (const QString folder = qEnvironmentVariable("VESPRA_ARTEFACTS"); !folder.isEmpty()) {
+            QDir().mkpath(folder);
+            dialog.grab().save(folder + QStringLiteral("/family-dialog.png"));
+        }
     }
 
 private:
