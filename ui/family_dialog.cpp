@@ -3,11 +3,14 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "account_count.h"
+#include "day_time_text.h"
 #include "guard_contract.h"
 #include "look.h"
+#include "settings_change.h"
 #include "vespra_error.h"
 #include "week_schedule.h"
 
@@ -16,9 +19,17 @@ namespace {
 
 const char* const Weekdays[7] = {"星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
 
+// The kind box's words.
 QString kindLabel(const QString& kind) {
     if (kind == QLatin1String("limited")) return QStringLiteral("限时");
     if (kind == QLatin1String("exempt")) return QStringLiteral("不限时（家长）");
+    return QStringLiteral("本机计时");
+}
+
+// The list's words, beside a name.
+QString kindShort(const QString& kind) {
+    if (kind == QLatin1String("limited")) return QStringLiteral("限时");
+    if (kind == QLatin1String("exempt")) return QStringLiteral("家长");
     return QStringLiteral("本机计时");
 }
 
@@ -27,10 +38,15 @@ QString time(int seconds) { return QString::fromStdString(countText(seconds)); }
 QLineEdit* smallEdit(QWidget* parent, const QString& placeholder) {
     auto* edit = new QLineEdit(parent);
     edit->setPlaceholderText(placeholder);
-    edit->setMaxLength(7);
+    edit->setMaxLength(8);
     edit->setAlignment(Qt::AlignCenter);
     edit->setFixedWidth(64);
     return edit;
+}
+
+QMessageBox::StandardButton askInABox(QWidget* parent, const QString& question) {
+    return QMessageBox::question(parent, QStringLiteral("家庭"), question,
+                                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
 }
 
 }  // namespace
@@ -41,6 +57,7 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     setWindowTitle(QStringLiteral("家庭"));
     setModal(true);
     setFont(tahoma(12));
+    askUnsaved = [this](const QString& question) { return askInABox(this, question); };
 
     accountList = new QListWidget(this);
     accountList->setFixedWidth(170);
@@ -48,21 +65,43 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     for (const char* kind : {"limited", "exempt", contract::MachineKind})
         kindBox->addItem(kindLabel(QString::fromLatin1(kind)), QString::fromLatin1(kind));
 
+    // After a wrong password: typed again here.
+    passwordRow = new QWidget(this);
+    auto* passwordLayout = new QHBoxLayout(passwordRow);
+    passwordLayout->setContentsMargins(0, 0, 0, 0);
+    passwordEdit = new QLineEdit(passwordRow);
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    passwordEdit->setMaxLength(64);
+    auto* retry = new QPushButton(QStringLiteral("再试一次"), passwordRow);
+    retry->setAutoDefault(false);
+    passwordLayout->addWidget(new QLabel(QStringLiteral("家长的密码："), passwordRow));
+    passwordLayout->addWidget(passwordEdit, 1);
+    passwordLayout->addWidget(retry);
+    passwordRow->hide();
+
     auto* week = new QGridLayout;
-    week->addWidget(new QLabel(QStringLiteral("每天的时间"), this), 0, 1);
+    week->addWidget(new QLabel(QStringLiteral("每天的时间（时:分）"), this), 0, 1);
     week->addWidget(new QLabel(QStringLiteral("允许从"), this), 0, 2);
     week->addWidget(new QLabel(QStringLiteral("到"), this), 0, 3);
     for (int day = 0; day < 7; ++day) {
         week->addWidget(new QLabel(QString::fromUtf8(Weekdays[day]), this), day + 1, 0);
-        allowanceEdits[std::size_t(day)] = smallEdit(this, QStringLiteral("60:00"));
+        allowanceEdits[std::size_t(day)] = smallEdit(this, QStringLiteral("1:00"));
         fromEdits[std::size_t(day)] = smallEdit(this, QStringLiteral("00:00"));
         toEdits[std::size_t(day)] = smallEdit(this, QStringLiteral("24:00"));
         week->addWidget(allowanceEdits[std::size_t(day)], day + 1, 1);
         week->addWidget(fromEdits[std::size_t(day)], day + 1, 2);
         week->addWidget(toEdits[std::size_t(day)], day + 1, 3);
     }
-
     week->setColumnStretch(4, 1);
+    auto* copies = new QHBoxLayout;
+    const std::array<const char*, 3> copyWords{"每天都照星期一", "工作日照星期一", "星期日照星期六"};
+    for (std::size_t i = 0; i < copyButtons.size(); ++i) {
+        copyButtons[i] = new QPushButton(QString::fromUtf8(copyWords[i]), this);
+        copyButtons[i]->setAutoDefault(false);
+        copies->addWidget(copyButtons[i]);
+    }
+    copies->addStretch();
+
     todayLabel = new QLabel(this);
     todayLabel->setWordWrap(true);
     extraEdit = smallEdit(this, QStringLiteral("10:00"));
@@ -75,7 +114,7 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     extraRow->addStretch();
 
     chart = new UseChart(this);
-    chart->setMinimumHeight(120);
+    chart->setMinimumHeight(150);
     message = new QLabel(this);
     message->setWordWrap(true);
     saveButton = new QPushButton(QStringLiteral("保存"), this);
@@ -94,6 +133,7 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     kindRow->addWidget(kindBox, 1);
     right->addLayout(kindRow);
     right->addLayout(week);
+    right->addLayout(copies);
     right->addWidget(todayLabel);
     right->addLayout(extraRow);
     right->addWidget(new QLabel(QStringLiteral("最近 14 天的使用："), this));
@@ -103,14 +143,48 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     columns->addWidget(accountList);
     columns->addLayout(right, 1);
     auto* whole = new QVBoxLayout(this);
+    whole->addWidget(passwordRow);
     whole->addLayout(columns, 1);
     whole->addLayout(buttons);
 
-    connect(accountList, &QListWidget::currentRowChanged, this, [this](int row) { choose(row); });
-    connect(kindBox, &QComboBox::currentIndexChanged, this, [this] { showKind(); });
+    connect(accountList, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row == shownRow_) return;
+        if (!mayLeave()) {
+            const QSignalBlocker quiet(accountList);
+            accountList->setCurrentRow(shownRow_);
+            return;
+        }
+        choose(row);
+    });
+    connect(kindBox, &QComboBox::activated, this, [this] {
+        unsaved_ = true;
+        showKind();
+    });
+    for (std::size_t day = 0; day < 7; ++day)
+        for (QLineEdit* edit : {allowanceEdits[day], fromEdits[day], toEdits[day]})
+            connect(edit, &QLineEdit::textEdited, this, [this, edit] {
+                unsaved_ = true;
+                mark(edit, false);
+            });
+    connect(copyButtons[0], &QPushButton::clicked, this, [this] { copyDay(0, 1, 6); });
+    connect(copyButtons[1], &QPushButton::clicked, this, [this] { copyDay(0, 1, 4); });
+    connect(copyButtons[2], &QPushButton::clicked, this, [this] { copyDay(5, 6, 6); });
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(grantButton, &QPushButton::clicked, this, [this] { grantExtra(); });
+    connect(retry, &QPushButton::clicked, this, [this] { retryPassword(); });
+    connect(passwordEdit, &QLineEdit::returnPressed, this, [this] { retryPassword(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    // Today's figures count on between the guard's answers, as the window's do.
+    live_.setInterval(1000);
+    connect(&live_, &QTimer::timeout, this, [this] {
+        if (shownRow_ < 0 || shownRow_ >= int(accounts_.size())) return;
+        FamilyAccount& account = accounts_[std::size_t(shownRow_)];
+        if (!account.counting || account.left <= 0) return;
+        --account.left;
+        ++account.used;
+        showToday();
+    });
+    live_.start();
     reload();
 }
 
@@ -121,9 +195,37 @@ void FamilyDialog::say(const QString& text, bool refusal) {
     message->setPalette(palette);
 }
 
+void FamilyDialog::sayFailure(const QString& text) {
+    say(text, true);
+    if (text.contains(QString::fromUtf8(WrongPasswordMessage))) {
+        passwordRow->show();
+        passwordEdit->setFocus();
+    }
+}
+
+void FamilyDialog::retryPassword() {
+    password_ = passwordEdit->text();
+    passwordEdit->clear();
+    say(QString(), false);
+    try {
+        accounts_ = family_.accounts(password_);
+    } catch (const VespraError& error) {
+        return sayFailure(QString::fromUtf8(error.what()));
+    }
+    passwordRow->hide();
+    reload();
+}
+
 const FamilyAccount* FamilyDialog::chosen() const {
-    const int row = accountList->currentRow();
-    return row >= 0 && row < int(accounts_.size()) ? &accounts_[std::size_t(row)] : nullptr;
+    return shownRow_ >= 0 && shownRow_ < int(accounts_.size()) ? &accounts_[std::size_t(shownRow_)] : nullptr;
+}
+
+bool FamilyDialog::marked(const QLineEdit* edit) { return edit->property("wrong").toBool(); }
+
+void FamilyDialog::mark(QLineEdit* edit, bool wrong) {
+    edit->setProperty("wrong", wrong);
+    edit->setStyleSheet(wrong ? QStringLiteral("QLineEdit { background: #ffd6d6; border: 1px solid #c00000; }")
+                              : QString());
 }
 
 void FamilyDialog::reload() {
@@ -131,7 +233,7 @@ void FamilyDialog::reload() {
     try {
         accounts_ = family_.accounts(password_);
     } catch (const VespraError& error) {
-        return say(QString::fromUtf8(error.what()), true);
+        return sayFailure(QString::fromUtf8(error.what()));
     }
     const QSignalBlocker quiet(accountList);
     accountList->clear();
@@ -143,42 +245,50 @@ void FamilyDialog::reload() {
                                                                          : account.name;
         accountList->addItem(account.account == contract::MachineAccount
                                  ? name
-                                 : QStringLiteral("%1（%2）").arg(name, kindLabel(account.kind)));
+                                 : QStringLiteral("%1（%2）").arg(name, kindShort(account.kind)));
         if (account.account == keep) again = int(i);
     }
     accountList->setCurrentRow(again);
     choose(again);
 }
 
+bool FamilyDialog::mayLeave() {
+    if (!unsaved_ || !chosen()) return true;
+    const QString name = chosen()->name.isEmpty() ? QStringLiteral("#%1").arg(chosen()->account) : chosen()->name;
+    switch (askUnsaved(QStringLiteral("对“%1”的改动还没有保存。要保存吗？").arg(name))) {
+        case QMessageBox::Save:
+            save();
+            return !unsaved_;  // a refused save stays, with its refusal shown
+        case QMessageBox::Discard: return true;
+        default: return false;
+    }
+}
+
+void FamilyDialog::done(int result) {
+    if (!mayLeave()) return;
+    QDialog::done(result);
+}
+
 void FamilyDialog::choose(int row) {
     if (row < 0 || row >= int(accounts_.size())) return;
+    shownRow_ = row;
+    unsaved_ = false;
+    say(QString(), false);
     const FamilyAccount& account = accounts_[std::size_t(row)];
     const bool machineRow = account.account == contract::MachineAccount;
-    {
-        const QSignalBlocker quiet(kindBox);
-        kindBox->setCurrentIndex(kindBox->findData(account.kind));
-    }
+    const bool limited = account.kind == QLatin1String("limited");
+    kindBox->setCurrentIndex(kindBox->findData(account.kind));
     kindBox->setEnabled(!machineRow);
     const auto allowances = parseWeekAllowances(account.allowances.toStdString());
     const auto hours = parseWeekHours(account.hours.toStdString());
     for (std::size_t day = 0; day < 7; ++day) {
-        allowanceEdits[day]->setText(QString::fromStdString(
-            formatAllowance(allowances && account.kind == QLatin1String("limited") ? (*allowances)[day] : 3600)));
-        const DayHours dayHours = hours ? (*hours)[day] : DayHours{};
-        fromEdits[day]->setText(QString::fromStdString(clockText(dayHours.from)));
-        toEdits[day]->setText(QString::fromStdString(clockText(dayHours.to)));
+        // Only a limited account has a week: no made-up values for the others.
+        allowanceEdits[day]->setText(limited && allowances ? durationText((*allowances)[day]) : QString());
+        fromEdits[day]->setText(limited && hours ? QString::fromStdString(clockText((*hours)[day].from)) : QString());
+        toEdits[day]->setText(limited && hours ? QString::fromStdString(clockText((*hours)[day].to)) : QString());
+        for (QLineEdit* edit : {allowanceEdits[day], fromEdits[day], toEdits[day]}) mark(edit, false);
     }
-    if (account.kind == QLatin1String("exempt"))
-        todayLabel->setText(QStringLiteral("今天已用 %1，不限时。").arg(time(account.used)));
-    else if (machineRow)
-        todayLabel->setText(QStringLiteral("本机今天还剩 %1。").arg(time(account.left)));
-    else
-        todayLabel->setText(QStringLiteral("今天已用 %1，还剩 %2（加时 %3）%4。")
-                                .arg(time(account.used), time(account.left), time(account.extra),
-                                     account.counting ? QStringLiteral("，正在计时") : QString()));
-    if (account.administrator)
-        todayLabel->setText(todayLabel->text() + QStringLiteral("\n注意：这个账户是管理员，可以自己批准（停止计时服务、改设置），"
-                                                                "限时对它不算数。请把它改为标准账户。"));
+    showToday();
     showKind();
     if (machineRow) {
         chart->setDays({});
@@ -189,8 +299,31 @@ void FamilyDialog::choose(int row) {
         chart->setDays(std::move(days));
     } catch (const VespraError& error) {
         chart->setDays({});
-        say(QString::fromUtf8(error.what()), true);
+        sayFailure(QString::fromUtf8(error.what()));
     }
+}
+
+void FamilyDialog::showToday() {
+    const FamilyAccount* account = chosen();
+    if (!account) return todayLabel->clear();
+    QString text;
+    if (account->account == contract::MachineAccount)
+        text = QStringLiteral("本机（未列入家庭的账户共用）每天 %1，今天还剩 %2%3。")
+                   .arg(account->allowances, time(account->left),
+                        account->counting ? QStringLiteral("，正在计时") : QString());
+    else if (account->kind == QLatin1String("exempt"))
+        text = QStringLiteral("家长的账户从不计时，也不受每天的时间限制。");
+    else if (account->kind == QLatin1String("limited"))
+        text = QStringLiteral("今天已用 %1，还剩 %2（加时 %3）%4。")
+                   .arg(time(account->used), time(account->left), time(account->extra),
+                        account->counting ? QStringLiteral("，正在计时") : QString());
+    else
+        text = QStringLiteral("未列入家庭：用本机的时间（见“本机”）。");
+    if (account->sessions > 0) text += QStringLiteral(" 已登录的会话：%1 个。").arg(account->sessions);
+    if (account->administrator)
+        text += QStringLiteral("\n注意：这个账户是管理员，可以自己批准（停止计时服务、改设置），"
+                               "限时对它不算数。请把它改为标准账户。");
+    todayLabel->setText(text);
 }
 
 void FamilyDialog::showKind() {
@@ -198,46 +331,106 @@ void FamilyDialog::showKind() {
     const bool machineRow = account && account->account == contract::MachineAccount;
     const bool limited = kindBox->currentData().toString() == QLatin1String("limited") && !machineRow;
     for (std::size_t day = 0; day < 7; ++day)
-        for (QLineEdit* edit : {allowanceEdits[day], fromEdits[day], toEdits[day]}) edit->setEnabled(limited);
+        for (QLineEdit* edit : {allowanceEdits[day], fromEdits[day], toEdits[day]}) {
+            edit->setEnabled(limited);
+            // A week typed in for an account just made limited starts from the usual one.
+            if (limited && edit->text().isEmpty())
+                edit->setText(edit == allowanceEdits[day] ? QStringLiteral("1:00")
+                              : edit == fromEdits[day]   ? QStringLiteral("00:00")
+                                                         : QStringLiteral("24:00"));
+        }
+    for (QPushButton* button : copyButtons) button->setEnabled(limited);
     saveButton->setEnabled(account && !machineRow);
     const bool grantable = account && (machineRow || account->kind == QLatin1String("limited"));
     grantButton->setEnabled(grantable);
     extraEdit->setEnabled(grantable);
 }
 
+void FamilyDialog::copyDay(int from, int firstDay, int lastDay) {
+    for (int day = firstDay; day <= lastDay; ++day) {
+        allowanceEdits[std::size_t(day)]->setText(allowanceEdits[std::size_t(from)]->text());
+        fromEdits[std::size_t(day)]->setText(fromEdits[std::size_t(from)]->text());
+        toEdits[std::size_t(day)]->setText(toEdits[std::size_t(from)]->text());
+    }
+    unsaved_ = true;
+}
+
+bool FamilyDialog::readWeek(QStringList& allowances, QStringList& hours) {
+    for (std::size_t day = 0; day < 7; ++day)
+        for (QLineEdit* edit : {allowanceEdits[day], fromEdits[day], toEdits[day]}) mark(edit, false);
+    for (std::size_t day = 0; day < 7; ++day) {
+        const QString dayName = QString::fromUtf8(Weekdays[day]);
+        const QString allowance = allowanceEdits[day]->text().trimmed();
+        const auto seconds = parseDuration(allowance);
+        if (!seconds) {
+            mark(allowanceEdits[day], true);
+            say(QStringLiteral("%1每天的时间“%2”不是“时:分”（例如 1:30），或超过了一整天（24:00）。")
+                    .arg(dayName, allowance),
+                true);
+            return false;
+        }
+        const auto from = parseClock(fromEdits[day]->text());
+        const auto to = parseClock(toEdits[day]->text());
+        for (auto [edit, clock] : {std::pair(fromEdits[day], from), std::pair(toEdits[day], to)})
+            if (!clock) {
+                mark(edit, true);
+                say(QStringLiteral("%1允许的时段里，“%2”不是“时:分”的时刻（00:00 到 24:00）。")
+                        .arg(dayName, edit->text().trimmed()),
+                    true);
+                return false;
+            }
+        if (*to <= *from) {
+            mark(toEdits[day], true);
+            say(QStringLiteral("%1允许的时段 %2 到 %3 结束得不比开始晚：结束要晚于开始。")
+                    .arg(dayName, fromEdits[day]->text().trimmed(), toEdits[day]->text().trimmed()),
+                true);
+            return false;
+        }
+        allowances << QString::fromStdString(formatAllowance(*seconds));
+        hours << QString::fromStdString(clockText(*from) + "-" + clockText(*to));
+    }
+    return true;
+}
+
 void FamilyDialog::save() {
     const FamilyAccount* account = chosen();
     if (!account) return;
-    QStringList allowances, hours;
-    for (std::size_t day = 0; day < 7; ++day) {
-        allowances << allowanceEdits[day]->text().trimmed();
-        hours << fromEdits[day]->text().trimmed() + QLatin1Char('-') + toEdits[day]->text().trimmed();
-    }
     const QString kind = kindBox->currentData().toString();
     const bool limited = kind == QLatin1String("limited");
+    QStringList allowances, hours;
+    if (limited && !readWeek(allowances, hours)) return;
     try {
         const QString refusal = family_.setAccount(password_, account->account, kind,
                                                    limited ? allowances.join(QLatin1Char(',')) : QString(),
                                                    limited ? hours.join(QLatin1Char(',')) : QString());
-        if (!refusal.isEmpty()) return say(refusal, true);
+        if (!refusal.isEmpty()) return sayFailure(refusal);
     } catch (const VespraError& error) {
-        return say(QString::fromUtf8(error.what()), true);
+        return sayFailure(QString::fromUtf8(error.what()));
     }
+    unsaved_ = false;
     reload();
     say(QStringLiteral("已保存。"), false);
 }
 
 void FamilyDialog::grantExtra() {
-    const FamilyAccount* account = chosen();
-    if (!account) return;
+    if (!chosen()) return;
+    // Copied: a save asked for below reads the accounts again.
+    const std::uint32_t id = chosen()->account;
     const auto seconds = parseAllowance(extraEdit->text().trimmed().toStdString());
-    if (!seconds || *seconds == 0) return say(QStringLiteral("加时必须是“分:秒”，例如 10:00。"), true);
-    try {
-        const QString refusal = family_.grant(password_, account->account, std::uint32_t(*seconds));
-        if (!refusal.isEmpty()) return say(refusal, true);
-    } catch (const VespraError& error) {
-        return say(QString::fromUtf8(error.what()), true);
+    if (!seconds || *seconds == 0) {
+        mark(extraEdit, true);
+        return say(QStringLiteral("加时必须是“分:秒”，例如 10:00。"), true);
     }
+    mark(extraEdit, false);
+    // The accounts are read again after it: edits of the week are asked about first.
+    if (!mayLeave()) return;
+    try {
+        const QString refusal = family_.grant(password_, id, std::uint32_t(*seconds));
+        if (!refusal.isEmpty()) return sayFailure(refusal);
+    } catch (const VespraError& error) {
+        return sayFailure(QString::fromUtf8(error.what()));
+    }
+    unsaved_ = false;
     reload();
     say(QStringLiteral("今天加了 %1。").arg(time(*seconds)), false);
 }

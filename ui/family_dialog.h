@@ -6,9 +6,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "family_control.h"
@@ -18,10 +21,13 @@ namespace vespra {
 
 // The family dialog, opened from the settings dialog once the parent's
 // password has unlocked it: each account with its kind, a limited account's
-// allowance and allowed hours for each weekday, extra time today, today's
-// use and what is left, and the last 14 days as a chart. Every change is
-// the guard's to check (with the password) and to save whole; a refusal is
-// shown in the dialog and leaves everything as it was.
+// allowance (hours and minutes) and allowed hours for each weekday, extra
+// time today, today's use and what is left (counted on while the dialog is
+// open), and the last 14 days as a chart. Every change is the guard's to
+// check (with the password) and to save whole; a field that is not a time
+// is marked and named before anything is sent; a refusal is shown in the
+// dialog and leaves everything as it was; a wrong password is typed again
+// in the dialog; unsaved edits are asked about before they are lost.
 class FamilyDialog final : public QDialog {
 public:
     FamilyDialog(FamilyControl& family, QString password, QWidget* parent);
@@ -31,6 +37,15 @@ public:
     void choose(int row);
     void save();
     void grantExtra();
+    // The password typed again after the guard refused the one given.
+    void retryPassword();
+    // Monday's day for every day, for Tuesday to Friday, or Saturday's for Sunday.
+    void copyDay(int from, int firstDay, int lastDay);
+    bool unsaved() const { return unsaved_; }
+
+    // Asked when unsaved edits would be lost: Save, Discard or Cancel (a
+    // test's stand-in answers for the parent).
+    std::function<QMessageBox::StandardButton(const QString& question)> askUnsaved;
 
     static constexpr int ChartDays = 14;
     const std::vector<FamilyAccount>& accounts() const { return accounts_; }
@@ -46,15 +61,35 @@ public:
     QLabel* todayLabel = nullptr;
     QLabel* message = nullptr;
     UseChart* chart = nullptr;
+    QWidget* passwordRow = nullptr;
+    QLineEdit* passwordEdit = nullptr;
+    std::array<QPushButton*, 3> copyButtons{};
+
+    // Whether the edit is marked as not holding a time.
+    static bool marked(const QLineEdit* edit);
+
+protected:
+    void done(int result) override;
 
 private:
     const FamilyAccount* chosen() const;
     void showKind();
+    void showToday();
     void say(const QString& text, bool refusal);
+    // A call refused for the password: the box to type it again.
+    void sayFailure(const QString& text);
+    // The week as typed, checked field by field; the first fault named and marked.
+    bool readWeek(QStringList& allowances, QStringList& hours);
+    void mark(QLineEdit* edit, bool wrong);
+    // Leaving the chosen account (another chosen, or the dialog closed): false to stay.
+    bool mayLeave();
 
     FamilyControl& family_;
     QString password_;
     std::vector<FamilyAccount> accounts_;
+    int shownRow_ = -1;
+    bool unsaved_ = false;
+    QTimer live_;
 };
 
 }  // namespace vespra

@@ -10,12 +10,17 @@
 
 #include <algorithm>
 
+#include "day_time_text.h"
+
 namespace vespra {
 namespace {
 
 constexpr int Margin = 6;
 constexpr int Gap = 3;
 constexpr const char* Weekdays[] = {"一", "二", "三", "四", "五", "六", "日"};
+
+// Whole minutes: the chart's scale and values.
+QString hoursAndMinutes(int seconds) { return durationText(std::max(seconds, 0) / 60 * 60); }
 
 QDate dateOf(const FamilyDay& day) { return QDate::fromString(day.date, Qt::ISODate); }
 
@@ -28,11 +33,6 @@ QString labelText(const FamilyDay& day) {
 }
 
 }  // namespace
-
-QString hoursAndMinutes(int seconds) {
-    const int minutes = std::max(seconds, 0) / 60;
-    return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
-}
 
 UseChart::UseChart(QWidget* parent) : QWidget(parent) {
     // Wide enough for the legend and the average on one line.

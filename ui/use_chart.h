@@ -56,7 +56,4 @@ private:
     std::vector<FamilyDay> days_;
 };
 
-// "1:05" for 65 minutes: the chart's and the dialog's way of saying a time.
-QString hoursAndMinutes(int seconds);
-
 }  // namespace vespra

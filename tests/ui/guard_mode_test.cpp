@@ -197,6 +197,31 @@ const SettingsRow Today{"2026/12/15", "45:00", "30:00", "480759"};
 
 }  // namespace
 
+// A child counting, as the guard last said: what the dialog counts on from.
+class OneCountingChild final : public FamilyControl {
+public:
+    std::vector<FamilyAccount> accounts(const QString&) override {
+        FamilyAccount child;
+        child.account = 1001;
+        child.name = QStringLiteral("ann");
+        child.kind = QStringLiteral("limited");
+        child.allowances = QStringLiteral("60:00");
+        child.hours = QStringLiteral("00:00-24:00");
+        child.left = 100;
+        child.used = 3500;
+        child.sessions = 1;
+        child.counting = true;
+        ++reads;
+        return {child};
+    }
+    QString setAccount(const QString&, std::uint32_t, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QString grant(const QString&, std::uint32_t, std::uint32_t) override { return {}; }
+    std::vector<FamilyDay> history(const QString&, std::uint32_t, int) override { return {}; }
+    int reads = 0;
+};
+
 class GuardModeTest : public QObject {
     Q_OBJECT
 
@@ -338,7 +363,9 @@ private slots:
         QVERIFY(row >= 0);
         dialog.accountList->setCurrentRow(row);
         QCOMPARE(dialog.kindBox->currentData().toString(), QStringLiteral("limited"));
-        for (int day : {5, 6}) dialog.allowanceEdits[std::size_t(day)]->setText(QStringLiteral("120:00"));
+        // Hours and minutes, as a parent thinks of a day's time.
+        QCOMPARE(dialog.allowanceEdits[0]->text(), QStringLiteral("1:00"));
+        for (int day : {5, 6}) dialog.allowanceEdits[std::size_t(day)]->setText(QStringLiteral("2:00"));
         for (int day = 0; day < 5; ++day) {
             dialog.fromEdits[std::size_t(day)]->setText(QStringLiteral("07:00"));
             dialog.toEdits[std::size_t(day)]->setText(QStringLiteral("20:30"));
@@ -355,10 +382,69 @@ private slots:
         // Read back by a dialog opened anew.
         FamilyDialog again(family, QStringLiteral("480759"), nullptr);
         again.accountList->setCurrentRow(rowOf(again, 1001));
-        QCOMPARE(again.allowanceEdits[6]->text(), QStringLiteral("120:00"));
+        QCOMPARE(again.allowanceEdits[6]->text(), QStringLiteral("2:00"));
         QCOMPARE(again.fromEdits[0]->text(), QStringLiteral("07:00"));
         QCOMPARE(again.toEdits[4]->text(), QStringLiteral("20:30"));
         QCOMPARE(again.toEdits[5]->text(), QStringLiteral("24:00"));
+    }
+
+    void editsAreNotLostUnaskedAndARefusalDoesNotFollowToTheNext() {
+        GuardModeFixture f(Today);
+        f.openWindows();
+        auto& family = dynamic_cast<FamilyControl&>(f.window->control());
+        for (std::uint32_t account : {1001u, 1002u})
+            ASSERT_OK(family.setAccount(QStringLiteral("480759"), account, QStringLiteral("limited"),
+                                        QStringLiteral("60:00"), QString()));
+        FamilyDialog dialog(family, QStringLiteral("480759"), nullptr);
+        QStringList asked;
+        QMessageBox::StandardButton answer = QMessageBox::Cancel;
+        dialog.askUnsaved = [&](const QString& question) {
+            asked << question;
+            return answer;
+        };
+        dialog.accountList->setCurrentRow(rowOf(dialog, 1001));
+        QTest::keyClicks(dialog.allowanceEdits[0], QStringLiteral("x"));
+        dialog.save();
+        QVERIFY(!dialog.message->text().isEmpty());
+        // Another account chosen: asked first; Cancel stays, with the edit.
+        dialog.accountList->setCurrentRow(rowOf(dialog, 1002));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(dialog.accountList->currentRow(), rowOf(dialog, 1001));
+        QVERIFY(dialog.allowanceEdits[0]->text().endsWith(QLatin1Char('x')));
+        // Discard: the next account's page, without the last one's refusal.
+        answer = QMessageBox::Discard;
+        dialog.accountList->setCurrentRow(rowOf(dialog, 1002));
+        QCOMPARE(dialog.accountList->currentRow(), rowOf(dialog, 1002));
+        QVERIFY(dialog.message->text().isEmpty());
+        QCOMPARE(dialog.allowanceEdits[0]->text(), QStringLiteral("1:00"));
+        // Save, on closing: what was typed is kept.
+        answer = QMessageBox::Save;
+        dialog.allowanceEdits[0]->setText(QStringLiteral("1:30"));
+        dialog.copyDay(0, 1, 6);
+        dialog.accept();
+        QCOMPARE(asked.size(), 3);
+        AccountRecord saved;
+        f.guard->onGuard([&] { saved = f.guard->parts().family.records().at(1002); });
+        QCOMPARE(QString::fromStdString(formatWeekAllowances(saved.schedule.allowance)),
+                 QStringLiteral("90:00,90:00,90:00,90:00,90:00,90:00,90:00"));
+        // A parent's page shows no made-up week.
+        ASSERT_OK(family.setAccount(QStringLiteral("480759"), 1001, QStringLiteral("exempt"), QString(), QString()));
+        FamilyDialog again(family, QStringLiteral("480759"), nullptr);
+        again.accountList->setCurrentRow(rowOf(again, 1001));
+        QVERIFY(again.allowanceEdits[0]->text().isEmpty() && !again.allowanceEdits[0]->isEnabled());
+        QVERIFY(again.todayLabel->text().contains(QStringLiteral("从不计时")));
+        QVERIFY(again.accountList->currentItem()->text().endsWith(QStringLiteral("（家长）")));
+    }
+
+    void todaysFiguresCountOnWhileTheDialogIsOpen() {
+        OneCountingChild family;
+        FamilyDialog dialog(family, QStringLiteral("480759"), nullptr);
+        QVERIFY2(dialog.todayLabel->text().contains(QStringLiteral("还剩 01:40")), qPrintable(dialog.todayLabel->text()));
+        QVERIFY(dialog.todayLabel->text().contains(QStringLiteral("会话：1 个")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.todayLabel->text().contains(QStringLiteral("还剩 01:38")), 10000);
+        QVERIFY(dialog.todayLabel->text().contains(QStringLiteral("已用 58:2")));
+        // Counted on in the dialog, not asked of the guard (each ask spends one of the password's checks).
+        QCOMPARE(family.reads, 1);
     }
 
     void aChildsAccountThatIsAnAdministratorIsPointedOut() {
@@ -388,16 +474,32 @@ private slots:
 
         FamilyDialog wrong(family, QStringLiteral("111111"), nullptr);
         QVERIFY(wrong.message->text().contains(QStringLiteral("密码错了")));
+        // Typed again in the dialog: the accounts come.
+        QVERIFY(wrong.passwordRow->isVisibleTo(&wrong));
+        wrong.passwordEdit->setText(QStringLiteral("480759"));
+        wrong.retryPassword();
+        QVERIFY(!wrong.passwordRow->isVisibleTo(&wrong));
+        QVERIFY(rowOf(wrong, 1001) >= 0);
+        QVERIFY(wrong.message->text().isEmpty());
         FamilyDialog dialog(family, QStringLiteral("480759"), nullptr);
         dialog.accountList->setCurrentRow(rowOf(dialog, 1001));
         dialog.fromEdits[0]->setText(QStringLiteral("20:30"));
         dialog.toEdits[0]->setText(QStringLiteral("07:00"));
         dialog.save();
-        QVERIFY2(dialog.message->text().contains(QStringLiteral("允许的时段")), qPrintable(dialog.message->text()));
+        // The day and the cause named, the field at fault marked, and only it.
+        QVERIFY2(dialog.message->text().contains(QStringLiteral("星期一允许的时段 20:30 到 07:00")),
+                 qPrintable(dialog.message->text()));
+        QVERIFY(FamilyDialog::marked(dialog.toEdits[0]));
+        QVERIFY(!FamilyDialog::marked(dialog.fromEdits[0]) && !FamilyDialog::marked(dialog.allowanceEdits[0]));
         dialog.fromEdits[0]->setText(QStringLiteral("07:00"));
-        dialog.allowanceEdits[0]->setText(QStringLiteral("1500:00"));
+        dialog.toEdits[0]->setText(QStringLiteral("20:30"));
+        dialog.allowanceEdits[2]->setText(QStringLiteral("1500:00"));
         dialog.save();
-        QVERIFY2(dialog.message->text().contains(QStringLiteral("每天的时间")), qPrintable(dialog.message->text()));
+        QVERIFY2(dialog.message->text().contains(QStringLiteral("星期三每天的时间“1500:00”")),
+                 qPrintable(dialog.message->text()));
+        QVERIFY(FamilyDialog::marked(dialog.allowanceEdits[2]));
+        QVERIFY(!FamilyDialog::marked(dialog.toEdits[0]));
+        dialog.allowanceEdits[2]->setText(QStringLiteral("1:00"));
         dialog.extraEdit->setText(QStringLiteral("ten"));
         dialog.grantExtra();
         QVERIFY(dialog.message->text().contains(QStringLiteral("10:00")));

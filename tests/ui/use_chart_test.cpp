@@ -6,6 +6,7 @@
 #include <climits>
 #include <vector>
 
+#include "day_time_text.h"
 #include "use_chart.h"
 
 namespace {
@@ -103,7 +104,15 @@ private slots:
         days[5].seconds = 12 * 3600;
         chart.setDays(days);
         QCOMPARE(chart.gridStep(), 2 * 3600);
-        QCOMPARE(vespra::hoursAndMinutes(65 * 60), QStringLiteral("1:05"));
+        // The day's time as a parent reads and types it.
+        QCOMPARE(vespra::durationText(65 * 60), QStringLiteral("1:05"));
+        QCOMPARE(vespra::durationText(45 * 60 + 30), QStringLiteral("0:45:30"));
+        for (const char* bad : {"90", "1:5", "1:60", "25:00", "24:00:01", "-1:00", "1:00:00:00", ""})
+            QVERIFY2(!vespra::parseDuration(QString::fromLatin1(bad)), bad);
+        QCOMPARE(vespra::parseDuration(QStringLiteral("1:30")), std::optional<int>(90 * 60));
+        QCOMPARE(vespra::parseDuration(QStringLiteral("24:00")), std::optional<int>(24 * 3600));
+        QCOMPARE(vespra::parseClock(QStringLiteral("07:30")), std::optional<int>(7 * 3600 + 1800));
+        QVERIFY(!vespra::parseClock(QStringLiteral("24:30")));
     }
 };
 
