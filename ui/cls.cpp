@@ -307,6 +307,14 @@ void TForm1::showOwner(CountOwner owner, const std::string& name) {
     // A parent's window has nothing to start or pause.
     for (QWidget* control : std::initializer_list<QWidget*>{Button1, LabeledEdit1Label, LabeledEdit1, Button2})
         control->setVisible(!parent);
+    // The settings dialog's allowance is the machine's: in a family's window it says so.
+    if (settingsDialog_) {
+        const bool machine = owner == CountOwner::Machine;
+        settingsDialog_->Label1->setText(machine ? QStringLiteral("关机时间(分:秒)：") : QStringLiteral("本机的时间(分:秒)："));
+        settingsDialog_->Label1->setToolTip(
+            machine ? QString()
+                    : QStringLiteral("这是未列入家庭的账户共用的每天的时间；%1 自己的时间在“家庭…”里设定。").arg(who));
+    }
 }
 
 void TForm1::FormCreate() {

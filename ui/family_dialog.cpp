@@ -107,10 +107,13 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     extraEdit = smallEdit(this, QStringLiteral("10:00"));
     extraEdit->setText(QStringLiteral("10:00"));
     grantButton = new QPushButton(QStringLiteral("今天加时"), this);
+    takeBackButton = new QPushButton(QStringLiteral("收回"), this);
+    takeBackButton->setAutoDefault(false);
     auto* extraRow = new QHBoxLayout;
     extraRow->addWidget(new QLabel(QStringLiteral("加时（分:秒）："), this));
     extraRow->addWidget(extraEdit);
     extraRow->addWidget(grantButton);
+    extraRow->addWidget(takeBackButton);
     extraRow->addStretch();
 
     chart = new UseChart(this);
@@ -171,6 +174,7 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     connect(copyButtons[2], &QPushButton::clicked, this, [this] { copyDay(5, 6, 6); });
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(grantButton, &QPushButton::clicked, this, [this] { grantExtra(); });
+    connect(takeBackButton, &QPushButton::clicked, this, [this] { takeBack(); });
     connect(retry, &QPushButton::clicked, this, [this] { retryPassword(); });
     connect(passwordEdit, &QLineEdit::returnPressed, this, [this] { retryPassword(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -343,6 +347,7 @@ void FamilyDialog::showKind() {
     saveButton->setEnabled(account && !machineRow);
     const bool grantable = account && (machineRow || account->kind == QLatin1String("limited"));
     grantButton->setEnabled(grantable);
+    takeBackButton->setEnabled(grantable);
     extraEdit->setEnabled(grantable);
 }
 
@@ -412,7 +417,11 @@ void FamilyDialog::save() {
     say(QStringLiteral("已保存。"), false);
 }
 
-void FamilyDialog::grantExtra() {
+void FamilyDialog::grantExtra() { changeToday(true); }
+
+void FamilyDialog::takeBack() { changeToday(false); }
+
+void FamilyDialog::changeToday(bool give) {
     if (!chosen()) return;
     // Copied: a save asked for below reads the accounts again.
     const std::uint32_t id = chosen()->account;
@@ -424,15 +433,20 @@ void FamilyDialog::grantExtra() {
     mark(extraEdit, false);
     // The accounts are read again after it: edits of the week are asked about first.
     if (!mayLeave()) return;
+    const int left = chosen() ? chosen()->left : 0;
     try {
-        const QString refusal = family_.grant(password_, id, std::uint32_t(*seconds));
+        const QString refusal =
+            give ? family_.grant(password_, id, std::uint32_t(*seconds))
+                 : family_.setLeft(password_, id, std::uint32_t(std::max(0, left - *seconds)));
         if (!refusal.isEmpty()) return sayFailure(refusal);
     } catch (const VespraError& error) {
         return sayFailure(QString::fromUtf8(error.what()));
     }
     unsaved_ = false;
     reload();
-    say(QStringLiteral("今天加了 %1。").arg(time(*seconds)), false);
+    say(give ? QStringLiteral("今天加了 %1。").arg(time(*seconds))
+             : QStringLiteral("今天收回了 %1。").arg(time(std::min(left, *seconds))),
+        false);
 }
 
 }  // namespace vespra

@@ -37,6 +37,8 @@ public:
     void choose(int row);
     void save();
     void grantExtra();
+    // Takes the amount in the extra box back from what is left today.
+    void takeBack();
     // The password typed again after the guard refused the one given.
     void retryPassword();
     // Monday's day for every day, for Tuesday to Friday, or Saturday's for Sunday.
@@ -57,6 +59,7 @@ public:
     std::array<QLineEdit*, 7> toEdits{};
     QLineEdit* extraEdit = nullptr;
     QPushButton* grantButton = nullptr;
+    QPushButton* takeBackButton = nullptr;
     QPushButton* saveButton = nullptr;
     QLabel* todayLabel = nullptr;
     QLabel* message = nullptr;
@@ -76,6 +79,8 @@ private:
     void showKind();
     void showToday();
     void say(const QString& text, bool refusal);
+    // Extra time given (the amount in the box), or taken back.
+    void changeToday(bool give);
     // A call refused for the password: the box to type it again.
     void sayFailure(const QString& text);
     // The week as typed, checked field by field; the first fault named and marked.

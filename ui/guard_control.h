@@ -44,6 +44,7 @@ public:
     QString setAccount(const QString& password, std::uint32_t account, const QString& kind, const QString& allowances,
                        const QString& hours) override;
     QString grant(const QString& password, std::uint32_t account, std::uint32_t seconds) override;
+    QString setLeft(const QString& password, std::uint32_t account, std::uint32_t seconds) override;
     std::vector<FamilyDay> history(const QString& password, std::uint32_t account, int days) override;
 
     // How long a call may take before the window says the guard does not answer.

@@ -218,6 +218,7 @@ public:
         return {};
     }
     QString grant(const QString&, std::uint32_t, std::uint32_t) override { return {}; }
+    QString setLeft(const QString&, std::uint32_t, std::uint32_t) override { return {}; }
     std::vector<FamilyDay> history(const QString&, std::uint32_t, int) override { return {}; }
     int reads = 0;
 };
@@ -514,6 +515,13 @@ private slots:
         QCOMPARE(after.extra, 600);
         QCOMPARE(after.remaining, before.remaining + 600);
         QVERIFY(after.schedule == before.schedule);
+        // Five minutes of it taken back.
+        dialog.extraEdit->setText(QStringLiteral("05:00"));
+        dialog.takeBack();
+        QCOMPARE(dialog.message->text(), QStringLiteral("今天收回了 05:00。"));
+        f.guard->onGuard([&] { after = f.guard->parts().family.records().at(1001); });
+        QCOMPARE(after.extra, 300);
+        QCOMPARE(after.remaining, before.remaining + 300);
     }
 
     void theChartsBarsAreTheRecordedUse() {

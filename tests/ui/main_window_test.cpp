@@ -3,6 +3,7 @@
 #include <QMimeData>
 #include <QtTest>
 
+#include "mid.h"
 #include "ui_fixture.h"
 
 using vespra::SettingsRow;
@@ -346,6 +347,8 @@ private slots:
         MainWindowFixture f(Counting);
         vespra::TForm1& w = *f.window;
         const std::string name = owner == int(vespra::CountOwner::Parent) ? "mum" : "ann";
+        auto* settings = new vespra::TForm2(w.control(), &w);  // the window's child, gone with it
+        w.setSettingsDialog(settings);
         if (owner == int(vespra::CountOwner::Machine)) w.showOwner(vespra::CountOwner::Child, name);
         w.showOwner(vespra::CountOwner(owner), name);
         QCOMPARE(w.Label1->text(), heading);
@@ -358,6 +361,10 @@ private slots:
             for (const QString& text : {w.Label1->text(), w.Label4->text(), w.StatusPanel0->text()})
                 QVERIFY2(!text.contains(QStringLiteral("关机")), qPrintable(text));
         if (owner == int(vespra::CountOwner::Child)) QCOMPARE(w.Button2->text(), QStringLiteral("暂停计时"));
+        // The settings dialog says whose allowance it shows.
+        QCOMPARE(settings->Label1->text(), owner == int(vespra::CountOwner::Machine)
+                                               ? QStringLiteral("关机时间(分:秒)：")
+                                               : QStringLiteral("本机的时间(分:秒)："));
         // A family's notice fits its box: no line is cut off above the bevel (the machine's is as it was made).
         if (owner != int(vespra::CountOwner::Machine)) {
             const QFontMetrics metrics(w.Label4->font());
