@@ -29,7 +29,7 @@ constexpr const char* Usage =
     "usage: vespractl [--ask-password] [--bus ADDRESS] COMMAND\n"
     "       vespractl --help | --version\n"
     "The family's accounts on the time guard (vespra-guard):\n"
-    "  status [--json]                 every account: kind, time left today, counting or not\n"
+    "  status [--csv | --json]         every account: kind, time left today, counting or not\n"
     "  show ACCOUNT                    the account's kind, week, hours, extra, use and time left today\n"
     "  grant ACCOUNT [+|-|=]MM:SS      today only: add extra time, take time back, or set what is left\n"
     "                                  (ACCOUNT \"machine\": the machine's row)\n"
@@ -161,6 +161,7 @@ private:
         const QVariantList accounts = rows(QStringLiteral("Accounts"), {*password}, result);
         if (result) return result;
         if (options_.json) return printJson(statusJson(accounts));
+        if (options_.csv) return printStatusCsv(statusJson(accounts));
         std::printf("%-10s %-16s %-8s %8s %8s %8s %s\n", "ACCOUNT", "NAME", "KIND", "LEFT", "USED", "EXTRA",
                     "COUNTING");
         for (const QVariant& value : accounts) {
@@ -223,6 +224,28 @@ private:
             out.append(account);
         }
         return out;
+    }
+
+    // One line an account, seconds as numbers; a field that does not apply is empty.
+    static int printStatusCsv(const QJsonArray& accounts) {
+        std::puts("account,name,kind,left,used,extra,counting");
+        const auto field = [](const QJsonObject& row, const char* key) {
+            const QJsonValue value = row.value(QLatin1String(key));
+            return value.isUndefined() ? QString()
+                   : value.isBool()    ? QString::fromLatin1(value.toBool() ? "true" : "false")
+                   : value.isString()  ? value.toString()
+                                       : QString::number(value.toInteger());
+        };
+        for (const QJsonValue& value : accounts) {
+            const QJsonObject row = value.toObject();
+            QString name = field(row, "name");
+            if (name.contains(QLatin1Char(',')) || name.contains(QLatin1Char('"')))
+                name = QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+            const QStringList fields{field(row, "account"), name, field(row, "kind"), field(row, "left"),
+                                     field(row, "used"), field(row, "extra"), field(row, "counting")};
+            std::puts(fields.join(QLatin1Char(',')).toUtf8().constData());
+        }
+        return 0;
     }
 
     static int printJson(const QJsonArray& value) {
@@ -438,8 +461,9 @@ int main(int argc, char** argv) {
     if (const auto exit = parser.parse(argc, argv)) return *exit;
     if (options.words.empty()) return usage("no command given");
     if (badDays) return usage("--days takes a number of days from 1 to 400");
-    if ((options.csv || options.daysGiven) && options.words.front() != "history")
-        return usage("--days and --csv are for history");
+    if (options.daysGiven && options.words.front() != "history") return usage("--days is for history");
+    if (options.csv && options.words.front() != "history" && options.words.front() != "status")
+        return usage("--csv is for status and history");
     if (options.json && options.words.front() != "history" && options.words.front() != "status")
         return usage("--json is for status and history");
     if (options.json && options.csv) return usage("one of --csv and --json");

@@ -37,7 +37,8 @@ class VespractlTest(FamilyTestCase):
         self.assertIn("usage: vespractl", shown.stdout)
         # Each mistake in one line that names it and points to --help.
         for words, named in (((), "no command"), (("grant", "games"), "grant takes"), (("set", "games"), "set takes"),
-                             (("history", "games", "--days", "0"), "--days"), (("status", "--csv"), "--csv"),
+                             (("history", "games", "--days", "0"), "--days"), (("show", "games", "--csv"), "--csv"),
+                             (("status", "--days", "3"), "--days"),
                              (("frobnicate",), "frobnicate"), (("status", "--bogus"), "--bogus"),
                              (("status", "--hours", "07:00-20:00"), "--hours"),
                              (("grant", "games", "10:00", "--json"), "--json")):
@@ -80,6 +81,11 @@ class VespractlTest(FamilyTestCase):
         self.assertEqual((parsed[A]["kind"], parsed[A]["extra"], parsed[A]["hours"].split(",")[0]),
                          ("limited", 600, "07:00-20:30"))
         self.assertNotIn("left", parsed[P])
+        table = self.ctl("status", "--csv").stdout.splitlines()
+        self.assertEqual(table[0], "account,name,kind,left,used,extra,counting")
+        csv_rows = {line.split(",")[1]: line.split(",") for line in table[1:]}
+        self.assertEqual(csv_rows["games"][2:4], ["limited", str(parsed[A]["left"])])
+        self.assertEqual(csv_rows["backup"][3:6], ["", "", ""])
         days = json.loads(self.ctl("history", "games", "--days", "3", "--json").stdout)
         self.assertEqual(len(days), 3)
         self.assertEqual({"date", "weekday", "seconds", "allowance"}, set(days[-1]))
