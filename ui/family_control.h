@@ -48,6 +48,8 @@ public:
     virtual QString setAccount(const QString& password, std::uint32_t account, const QString& kind,
                                const QString& allowances, const QString& hours) = 0;
     virtual QString grant(const QString& password, std::uint32_t account, std::uint32_t seconds) = 0;
+    // The machine's own daily allowance ("mm:ss", the settings dialog's); empty when saved, else the refusal.
+    virtual QString setMachineAllowance(const QString& password, const QString& allowance) = 0;
     // The time left today set to seconds (extra taken back first).
     virtual QString setLeft(const QString& password, std::uint32_t account, std::uint32_t seconds) = 0;
     virtual std::vector<FamilyDay> history(const QString& password, std::uint32_t account, int days) = 0;

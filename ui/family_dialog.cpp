@@ -102,6 +102,20 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     }
     copies->addStretch();
 
+    machinePage = new QWidget(this);
+    auto* machineLayout = new QHBoxLayout(machinePage);
+    machineLayout->setContentsMargins(0, 0, 0, 0);
+    machineAllowanceEdit = smallEdit(machinePage, QStringLiteral("60:00"));
+    machineAllowanceEdit->setMaxLength(5);
+    machineLayout->addWidget(new QLabel(QStringLiteral("本机每天的时间（分:秒，至少 20:00）："), machinePage));
+    machineLayout->addWidget(machineAllowanceEdit);
+    machineLayout->addStretch();
+    machinePage->hide();
+    connect(machineAllowanceEdit, &QLineEdit::textEdited, this, [this] {
+        unsaved_ = true;
+        mark(machineAllowanceEdit, false);
+    });
+
     todayLabel = new QLabel(this);
     todayLabel->setWordWrap(true);
     extraEdit = smallEdit(this, QStringLiteral("10:00"));
@@ -137,6 +151,7 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     right->addLayout(kindRow);
     right->addLayout(week);
     right->addLayout(copies);
+    right->addWidget(machinePage);
     right->addWidget(todayLabel);
     right->addLayout(extraRow);
     right->addWidget(new QLabel(QStringLiteral("最近 14 天的使用："), this));
@@ -292,6 +307,9 @@ void FamilyDialog::choose(int row) {
         toEdits[day]->setText(limited && hours ? QString::fromStdString(clockText((*hours)[day].to)) : QString());
         for (QLineEdit* edit : {allowanceEdits[day], fromEdits[day], toEdits[day]}) mark(edit, false);
     }
+    machineAllowanceEdit->setText(machineRow ? account.allowances : QString());
+    mark(machineAllowanceEdit, false);
+    machinePage->setVisible(machineRow);
     showToday();
     showKind();
     if (machineRow) {
@@ -344,7 +362,7 @@ void FamilyDialog::showKind() {
                                                          : QStringLiteral("24:00"));
         }
     for (QPushButton* button : copyButtons) button->setEnabled(limited);
-    saveButton->setEnabled(account && !machineRow);
+    saveButton->setEnabled(account != nullptr);
     const bool grantable = account && (machineRow || account->kind == QLatin1String("limited"));
     grantButton->setEnabled(grantable);
     takeBackButton->setEnabled(grantable);
@@ -400,6 +418,20 @@ bool FamilyDialog::readWeek(QStringList& allowances, QStringList& hours) {
 void FamilyDialog::save() {
     const FamilyAccount* account = chosen();
     if (!account) return;
+    if (account->account == contract::MachineAccount) {
+        try {
+            const QString refusal = family_.setMachineAllowance(password_, machineAllowanceEdit->text().trimmed());
+            if (!refusal.isEmpty()) {
+                mark(machineAllowanceEdit, true);
+                return sayFailure(refusal);
+            }
+        } catch (const VespraError& error) {
+            return sayFailure(QString::fromUtf8(error.what()));
+        }
+        unsaved_ = false;
+        reload();
+        return say(QStringLiteral("已保存。"), false);
+    }
     const QString kind = kindBox->currentData().toString();
     const bool limited = kind == QLatin1String("limited");
     QStringList allowances, hours;

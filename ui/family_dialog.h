@@ -60,6 +60,9 @@ public:
     QLineEdit* extraEdit = nullptr;
     QPushButton* grantButton = nullptr;
     QPushButton* takeBackButton = nullptr;
+    // The machine's page: its own daily allowance (the settings dialog's).
+    QWidget* machinePage = nullptr;
+    QLineEdit* machineAllowanceEdit = nullptr;
     QPushButton* saveButton = nullptr;
     QLabel* todayLabel = nullptr;
     QLabel* message = nullptr;

@@ -45,6 +45,9 @@ public:
                        const QString& hours) override;
     QString grant(const QString& password, std::uint32_t account, std::uint32_t seconds) override;
     QString setLeft(const QString& password, std::uint32_t account, std::uint32_t seconds) override;
+    QString setMachineAllowance(const QString& password, const QString& allowance) override {
+        return QString::fromStdString(saveSettings(password.toStdString(), allowance.toStdString(), {}, {}));
+    }
     std::vector<FamilyDay> history(const QString& password, std::uint32_t account, int days) override;
 
     // How long a call may take before the window says the guard does not answer.

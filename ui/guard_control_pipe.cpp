@@ -97,6 +97,9 @@ public:
     QString grant(const QString& password, std::uint32_t account, std::uint32_t seconds) override {
         return answered(QStringLiteral("Grant"), {password, double(account), double(seconds)}).toString();
     }
+    QString setMachineAllowance(const QString& password, const QString& allowance) override {
+        return QString::fromStdString(saveSettings(password.toStdString(), allowance.toStdString(), {}, {}));
+    }
     QString setLeft(const QString& password, std::uint32_t account, std::uint32_t seconds) override {
         return answered(QStringLiteral("SetLeft"), {password, double(account), double(seconds)}).toString();
     }

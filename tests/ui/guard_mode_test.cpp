@@ -219,6 +219,7 @@ public:
     }
     QString grant(const QString&, std::uint32_t, std::uint32_t) override { return {}; }
     QString setLeft(const QString&, std::uint32_t, std::uint32_t) override { return {}; }
+    QString setMachineAllowance(const QString&, const QString&) override { return {}; }
     std::vector<FamilyDay> history(const QString&, std::uint32_t, int) override { return {}; }
     int reads = 0;
 };
@@ -435,6 +436,31 @@ private slots:
         QVERIFY(again.allowanceEdits[0]->text().isEmpty() && !again.allowanceEdits[0]->isEnabled());
         QVERIFY(again.todayLabel->text().contains(QStringLiteral("从不计时")));
         QVERIFY(again.accountList->currentItem()->text().endsWith(QStringLiteral("（家长）")));
+    }
+
+    void theMachinesPageShowsAndSavesItsOwnAllowance() {
+        GuardModeFixture f(Today);
+        f.openWindows();
+        auto& family = dynamic_cast<FamilyControl&>(f.window->control());
+        FamilyDialog dialog(family, QStringLiteral("480759"), nullptr);
+        dialog.accountList->setCurrentRow(rowOf(dialog, contract::MachineAccount));
+        QVERIFY(dialog.machinePage->isVisibleTo(&dialog));
+        const QString stored = QString::fromStdString(f.window->control().allowance());
+        QCOMPARE(dialog.machineAllowanceEdit->text(), stored);
+        QVERIFY(dialog.todayLabel->text().contains(QStringLiteral("每天 ") + stored));
+        // Too little is the settings dialog's refusal, the field marked; enough is saved for the settings dialog too.
+        dialog.machineAllowanceEdit->setText(QStringLiteral("15:00"));
+        dialog.save();
+        QVERIFY(FamilyDialog::marked(dialog.machineAllowanceEdit));
+        QVERIFY(!dialog.message->text().isEmpty());
+        QCOMPARE(QString::fromStdString(f.window->control().allowance()), stored);
+        dialog.machineAllowanceEdit->setText(QStringLiteral("50:00"));
+        dialog.save();
+        QCOMPARE(dialog.message->text(), QStringLiteral("已保存。"));
+        QCOMPARE(QString::fromStdString(f.window->control().allowance()), QStringLiteral("50:00"));
+        // Another account's page has no machine's allowance.
+        dialog.accountList->setCurrentRow(0 == rowOf(dialog, contract::MachineAccount) ? 1 : 0);
+        QVERIFY(!dialog.machinePage->isVisibleTo(&dialog));
     }
 
     void todaysFiguresCountOnWhileTheDialogIsOpen() {
