@@ -445,6 +445,11 @@ private slots:
         FamilyDialog dialog(family, QStringLiteral("480759"), nullptr);
         dialog.accountList->setCurrentRow(rowOf(dialog, contract::MachineAccount));
         QVERIFY(dialog.machinePage->isVisibleTo(&dialog));
+        // Choosing another page does not widen the dialog.
+        const int width = dialog.sizeHint().width();
+        dialog.accountList->setCurrentRow(0 == rowOf(dialog, contract::MachineAccount) ? 1 : 0);
+        QCOMPARE(dialog.sizeHint().width(), width);
+        dialog.accountList->setCurrentRow(rowOf(dialog, contract::MachineAccount));
         const QString stored = QString::fromStdString(f.window->control().allowance());
         QCOMPARE(dialog.machineAllowanceEdit->text(), stored);
         QVERIFY(dialog.todayLabel->text().contains(QStringLiteral("每天 ") + stored));
