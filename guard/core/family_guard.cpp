@@ -206,23 +206,21 @@ void FamilyGuard::unlist(std::uint32_t account) {
 }
 
 void FamilyGuard::grant(std::uint32_t account, int seconds) {
-    const auto found = records_.find(account);
-    if (found == records_.end() || found->second.kind != AccountKind::Limited)
-        throw VespraError("这个账户不限时，无需加时。");
-    AccountRecord record = found->second;
-    startDay(record, now());
-    grantExtra(record, seconds);
-    store_.saveAccounts({record}, {});
-    records_[account] = record;
+    changeToday(account, "这个账户不限时，无需加时。", [seconds](AccountRecord& record) { grantExtra(record, seconds); });
 }
 
 void FamilyGuard::setLeft(std::uint32_t account, int seconds) {
+    changeToday(account, "这个账户不限时，没有剩余的时间可改。",
+                [seconds](AccountRecord& record) { vespra::setLeft(record, seconds); });
+}
+
+void FamilyGuard::changeToday(std::uint32_t account, const char* notLimited,
+                              const std::function<void(AccountRecord&)>& change) {
     const auto found = records_.find(account);
-    if (found == records_.end() || found->second.kind != AccountKind::Limited)
-        throw VespraError("这个账户不限时，没有剩余的时间可改。");
+    if (found == records_.end() || found->second.kind != AccountKind::Limited) throw VespraError(notLimited);
     AccountRecord record = found->second;
     startDay(record, now());
-    vespra::setLeft(record, seconds);
+    change(record);
     store_.saveAccounts({record}, {});
     records_[account] = record;
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -93,6 +94,8 @@ public:
     static constexpr int EndAgainTicks = 10;
 
 private:
+    // Today's count of a limited account changed by the parent, saved at once.
+    void changeToday(std::uint32_t account, const char* notLimited, const std::function<void(AccountRecord&)>& change);
     WallTime now() const { return clock_.now(); }
     void startDays(const WallTime& now);
     bool hasSession(std::uint32_t account, const std::vector<CountedSession>& sessions, bool unlockedOnly) const;
