@@ -22,8 +22,9 @@ std::string systemZoneKey() {
     return utf8(zone.TimeZoneKeyName);
 }
 
-void append(const std::filesystem::path& file, const std::string& text, const char* mode) {
-    std::FILE* out = _wfopen(file.c_str(), mode[0] == 'a' ? L"ab" : L"wbx");
+// Made anew (never over one that is there), or added to its end.
+void writeSettings(const std::filesystem::path& file, const std::string& text, bool made) {
+    std::FILE* out = _wfopen(file.c_str(), made ? L"wbx" : L"ab");
     if (!out) throw VespraError("无法写入设置文件“" + pathText(file) + "”。");
     const bool written = std::fputs(text.c_str(), out) >= 0;
     if (std::fclose(out) != 0 || !written) throw VespraError("无法写入设置文件“" + pathText(file) + "”。");
@@ -49,10 +50,10 @@ std::filesystem::path prepareWindowsGuardFiles(const std::filesystem::path& fold
         // A store already there was keyed with the built-in key; a new one gets its own.
         if (!std::filesystem::exists(folder / L"set.db", error)) text += "DbPassword=" + randomDbPassword() + "\r\n";
         if (!zone.empty()) text += "TimeZone=" + zone + "\r\n";
-        append(settings, text, "wx");
+        writeSettings(settings, text, true);
         ownByAdministrators(settings);
     } else if (!zone.empty() && loadSettings(settings).timeZone.empty()) {
-        append(settings, "\r\nTimeZone=" + zone + "\r\n", "a");
+        writeSettings(settings, "\r\nTimeZone=" + zone + "\r\n", false);
     }
     return settings;
 }

@@ -45,10 +45,47 @@ bool cancelledOperationEnded(HANDLE file, OVERLAPPED& operation) {
     return WaitForSingleObject(operation.hEvent, 1000) == WAIT_OBJECT_0;
 }
 
-PipeConnection::PipeConnection(HANDLE pipe, CallerId id, QObject* parent)
-    : QObject(parent), pipe_(pipe), id_(std::move(id)), io_(std::make_unique<Io>()) {
-    io_->reading.hEvent = manualEvent();
-    io_->writing.hEvent = manualEvent();
+PipeIo::PipeIo() {
+    reading.hEvent = manualEvent();
+    writing.hEvent = manualEvent();
+}
+
+PipeIo::~PipeIo() {
+    CloseHandle(reading.hEvent);
+    CloseHandle(writing.hEvent);
+}
+
+bool PipeIo::ended() const {
+    // The handle may be closed already: the operation's own status, or its event, tells.
+    const auto done = [](const OVERLAPPED& operation) {
+        return HasOverlappedIoCompleted(&operation) || WaitForSingleObject(operation.hEvent, 0) == WAIT_OBJECT_0;
+    };
+    return done(reading) && (inFlight.isEmpty() || done(writing));
+}
+
+PipeIoReaper::PipeIoReaper(QObject* parent) : QObject(parent) {
+    look_.setInterval(LookEveryMs);
+    connect(&look_, &QTimer::timeout, this, [this] { reap(); });
+}
+
+PipeIoReaper::~PipeIoReaper() {
+    // The guard is ending: what has not ended yet is left to the process's end, not freed under the system.
+    for (auto& io : kept_)
+        if (!io->ended()) io.release();
+}
+
+void PipeIoReaper::keep(std::unique_ptr<PipeIo> io) {
+    kept_.push_back(std::move(io));
+    if (!look_.isActive()) look_.start();
+}
+
+void PipeIoReaper::reap() {
+    std::erase_if(kept_, [](const std::unique_ptr<PipeIo>& io) { return io->ended(); });
+    if (kept_.empty()) look_.stop();
+}
+
+PipeConnection::PipeConnection(HANDLE pipe, CallerId id, PipeIoReaper& reaper, QObject* parent)
+    : QObject(parent), pipe_(pipe), id_(std::move(id)), reaper_(reaper), io_(std::make_unique<PipeIo>()) {
     readNotifier_.setHandle(io_->reading.hEvent);
     writeNotifier_.setHandle(io_->writing.hEvent);
     connect(&readNotifier_, &QWinEventNotifier::activated, this, [this] { readDone(); });
@@ -68,21 +105,12 @@ PipeConnection::PipeConnection(HANDLE pipe, CallerId id, QObject* parent)
 PipeConnection::~PipeConnection() {
     readNotifier_.setEnabled(false);
     writeNotifier_.setEnabled(false);
-    // Whatever is under way is cancelled, and has ended, before its buffers
-    // go; one that has not ended within a second (wine may not end a
-    // cancelled read) keeps them, a few kilobytes, rather than have them
-    // freed under it. Nothing else waits on a client.
+    // Whatever is under way is cancelled; its buffers stay with the reaper
+    // until it has ended, and no one waits for that here.
     CancelIoEx(pipe_, nullptr);
-    const bool ended = cancelledOperationEnded(pipe_, io_->reading) &&
-                       (io_->inFlight.isEmpty() || cancelledOperationEnded(pipe_, io_->writing));
     DisconnectNamedPipe(pipe_);
     CloseHandle(pipe_);
-    if (!ended) {
-        io_.release();  // left to the operation that has not ended
-        return;
-    }
-    CloseHandle(io_->reading.hEvent);
-    CloseHandle(io_->writing.hEvent);
+    if (!io_->ended()) reaper_.keep(std::move(io_));
 }
 
 void PipeConnection::close() {
@@ -203,7 +231,9 @@ PipeServer::PipeServer(QObject* parent) : QObject(parent) {
 
 PipeServer::~PipeServer() {
     connectNotifier_.setEnabled(false);
-    for (auto& [id, connection] : connections_) delete connection.data();
+    // Every connection, those closed and waiting for deleteLater too, goes
+    // while the reaper that takes their buffers is still here.
+    for (PipeConnection* connection : findChildren<PipeConnection*>(Qt::FindDirectChildrenOnly)) delete connection;
     // The guard is ending: a cancelled wait for a client that does not end
     // within a second is left as it is (the process goes next).
     if (listening_ != INVALID_HANDLE_VALUE) {
@@ -317,7 +347,7 @@ void PipeServer::connected() {
     listening_ = INVALID_HANDLE_VALUE;
     if (ok && connections_.size() < std::size_t(MostConnections)) {
         const CallerId id = QStringLiteral("pipe:%1").arg(++made_);
-        auto* connection = new PipeConnection(pipe, id, this);
+        auto* connection = new PipeConnection(pipe, id, reaper_, this);
         connections_[id] = connection;
         connect(connection, &PipeConnection::message, this,
                 [this, connection](const QJsonObject& message) { handle(connection, message); });

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "grant_book.h"
 #include "guard_logic.h"
@@ -32,6 +33,43 @@ struct PipeCaller {
     bool elevatedAdministrator = false;
 };
 
+// What the system writes into while an operation on one connection is under
+// way: kept on its own, so that an operation that has not ended when its
+// connection goes keeps it.
+struct PipeIo {
+    PipeIo();
+    ~PipeIo();
+    PipeIo(const PipeIo&) = delete;
+    PipeIo& operator=(const PipeIo&) = delete;
+    // Whether nothing is under way any more (a cancelled read or write has ended).
+    bool ended() const;
+
+    OVERLAPPED reading{};
+    OVERLAPPED writing{};
+    char buffer[4096];
+    QByteArray inFlight;
+};
+
+// Keeps the buffers of cancelled operations that have not ended yet, and
+// frees each once it has: a connection that goes never waits for the system
+// on the guard's thread (with hundreds of connections dropped at once, such
+// waits stopped the count and the pipe for minutes under wine).
+class PipeIoReaper final : public QObject {
+public:
+    explicit PipeIoReaper(QObject* parent = nullptr);
+    ~PipeIoReaper() override;
+    void keep(std::unique_ptr<PipeIo> io);
+    std::size_t kept() const { return kept_.size(); }
+
+    static constexpr int LookEveryMs = 500;
+
+private:
+    void reap();
+
+    std::vector<std::unique_ptr<PipeIo>> kept_;
+    QTimer look_;
+};
+
 // One client of the pipe, read and written with overlapped I/O on the
 // guard's own thread: a client that sends half a message, or reads nothing,
 // keeps no one waiting.
@@ -39,7 +77,7 @@ class PipeConnection final : public QObject {
     Q_OBJECT
 
 public:
-    PipeConnection(HANDLE pipe, CallerId id, QObject* parent);
+    PipeConnection(HANDLE pipe, CallerId id, PipeIoReaper& reaper, QObject* parent);
     ~PipeConnection() override;
 
     const CallerId& id() const { return id_; }
@@ -70,21 +108,13 @@ private:
     void writeDone();
     void learnCaller();
 
-    // What the system writes into while an operation is under way: kept on
-    // its own, so that an operation that does not end when cancelled keeps it.
-    struct Io {
-        OVERLAPPED reading{};
-        OVERLAPPED writing{};
-        char buffer[4096];
-        QByteArray inFlight;
-    };
-
     HANDLE pipe_;
     CallerId id_;
     PipeCaller caller_;
     bool learned_ = false;
     bool closing_ = false;
-    std::unique_ptr<Io> io_;
+    PipeIoReaper& reaper_;
+    std::unique_ptr<PipeIo> io_;
     QWinEventNotifier readNotifier_;
     QWinEventNotifier writeNotifier_;
     QTimer silent_;
@@ -145,6 +175,7 @@ private:
     std::map<CallerId, QPointer<PipeConnection>> connections_;
     // Each connection's token for an elevated administrator's yes.
     GrantBook grants_{randomToken};
+    PipeIoReaper reaper_;
 };
 
 }  // namespace vespra

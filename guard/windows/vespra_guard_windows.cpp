@@ -277,10 +277,8 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
             qCCritical(vespra::logBus).noquote() << error;
             view.reportError(error.toStdString());
         }
-        for (const QString& warning : startWarnings(settings, keptZone)) {
-            qCWarning(vespra::logGuard).noquote() << warning;
-            view.reportError(warning.toStdString());
-        }
+        // Each to every window, and to the journal.
+        for (const QString& warning : startWarnings(settings, keptZone)) view.reportError(warning.toStdString());
         sessions.start();
         ready();
         const int status = QCoreApplication::exec();
