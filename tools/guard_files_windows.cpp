@@ -39,9 +39,14 @@ std::filesystem::path prepareWindowsGuardFiles(const std::filesystem::path& fold
     for (const auto& file : taken.setAside)
         std::printf("“%s”不是管理员的（可能是别的账户放进来的），已移开，不会使用。\n", pathText(file).c_str());
 
+    // What this administrator's account made before (an earlier install, where the policy makes
+    // an administrator's files their own) becomes Administrators', which the guard (SYSTEM) trusts.
+    std::error_code error;
+    for (const wchar_t* name : {L"vespra.ini", L"set.db", L"set.db-wal", L"set.db-shm"})
+        if (std::filesystem::exists(folder / name, error)) ownByAdministrators(folder / name);
+
     const std::filesystem::path settings = folder / L"vespra.ini";
     const std::string zone = systemZoneKey();
-    std::error_code error;
     if (!std::filesystem::exists(settings, error)) {
         std::string text =
             "# The guard's settings (SYSTEM's and Administrators' alone): DbPassword keys set.db.\r\n"
