@@ -422,6 +422,18 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         self.set_settings("")
         self.start_guard()
 
+    def test_9_an_upgrade_keeps_the_store_and_its_key(self):
+        key = self.store_key()
+        self.assertEqual(self.call("SaveSettings", "480759", "50:00", "", "")["value"], "")
+        # The same installer again, silently: the guard stops, its folder is checked, its store kept.
+        with open(self.services_log, "ab") as log:
+            subprocess.run(["wine", INSTALLER, "/S"], env=self.env, stdout=log, stderr=log, timeout=600, check=True)
+        self.assertTrue(wait_for(lambda: self.state() == "RUNNING", 120), self.state() + self.log_tail())
+        self.assertTrue(wait_for(lambda: self.probe("call", "Properties").startswith("{"), 60), self.log_tail())
+        self.assertEqual(self.store_key(), key)
+        self.assertEqual(self.properties()["Allowance"], "50:00")
+        self.assertEqual(sorted(path.name for path in self.data.glob("*.refused-*")), [])
+
     def test_9_uninstall_removes_the_service_and_keeps_the_store(self):
         self.wine(f"{PROGRAM}\\uninstall.exe", "/S", f"_?={PROGRAM}", timeout=300)
         self.assertTrue(wait_for(lambda: self.state() == "NONE", 60), self.state())
