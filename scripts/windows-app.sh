@@ -20,13 +20,15 @@ cmake --build "$build" -j"$(nproc)" >&2
 # compiler's runtime that Qt's libraries were linked with.
 dist="$build/dist"
 rm -rf "$dist"
-mkdir -p "$dist/platforms" "$dist/styles"
+mkdir -p "$dist/platforms" "$dist/styles" "$dist/translations"
 cp "$build/vespra.exe" "$build/vespra-guard.exe" "$build/vespra-setup.exe" "$build/vespractl.exe" "$prefix"/qt/bin/Qt6{Core,Gui,Widgets}.dll "$dist/"
 cp "$prefix/qt/plugins/platforms/qwindows.dll" "$dist/platforms/"
 cp "$prefix/qt/plugins/styles/qwindowsvistastyle.dll" "$dist/styles/"
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 cp "$runtime/libstdc++-6.dll" "$runtime/libgcc_s_seh-1.dll" /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$dist/"
 cp "$root/README.md" "$dist/README.md"
+# Qt's own words in Chinese (a message box's buttons): Debian's, the same files on every system.
+cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$dist/translations/"
 
 installer="$build/vespra-installer-$version.exe"
 makensis -V2 -DVERSION="$version" -DDIST="$dist" -DOUT="$installer" "$root/windows/vespra.nsi" >&2

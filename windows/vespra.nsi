@@ -160,6 +160,7 @@ Section "Uninstall"
   Delete "$INSTDIR\*.dll"
   RMDir /r "$INSTDIR\platforms"
   RMDir /r "$INSTDIR\styles"
+  RMDir /r "$INSTDIR\translations"
   Delete "$INSTDIR\uninstall.exe"
   ; The store holds today's count and the password: kept unless asked.
   ${GetParameters} $R0
