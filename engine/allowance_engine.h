@@ -13,6 +13,9 @@
 namespace vespra {
 
 inline constexpr std::string_view CountingHintPrefix = "距离关机还有：";
+// A child's own count in a family: its end logs the child off (the machine
+// shuts down only when everyone is out of time), so no word of a shutdown.
+inline constexpr std::string_view AccountHintPrefix = "今天还剩：";
 inline constexpr std::string_view PausedHint = "钟卫已暂停";
 // A power cut loses at most this many seconds of counting; a kill or a crash
 // loses at most the second being counted.

@@ -214,8 +214,9 @@ std::string TForm1::displayText() const { return MaskEdit1->text().toStdString()
 void TForm1::setDisplayText(const std::string& text) {
     MaskEdit1->setText(QString::fromStdString(text));
     if (const auto step = warningSteps_.reached(text))
-        notifier_->notify(QString::fromStdString(std::string(CountingHintPrefix) + text),
-                          *step == WarningSeconds.back());
+        notifier_->notify(
+            QString::fromStdString(std::string(owner_ == CountOwner::Child ? AccountHintPrefix : CountingHintPrefix) + text),
+            *step == WarningSeconds.back());
 }
 
 void TForm1::setStartEnabled(bool enabled) { Button1->setEnabled(enabled); }
@@ -282,6 +283,7 @@ void TForm1::showOwner(CountOwner owner, const std::string& name) {
     const QString who = QFontMetrics(Label1->font())
                             .elidedText(QString::fromStdString(name), Qt::ElideMiddle, 110);
     const bool parent = owner == CountOwner::Parent;
+    owner_ = owner;
     switch (owner) {
         case CountOwner::Machine:
             Label1->setText(QStringLiteral("距离今天关机时间还有(分:秒)："));

@@ -69,6 +69,7 @@ public:
     void showNormal() override;
     void reportError(const std::string& text) override;
     void showOwner(CountOwner owner, const std::string& name) override;
+    CountOwner owner() const { return owner_; }
 
     // The count goes on elsewhere (the guard's): its each change also
     // refreshes the status-bar clock, in the same wake-up.
@@ -132,6 +133,7 @@ private:
 
     std::unique_ptr<AllowanceEngine> ownEngine_;
     std::unique_ptr<AllowanceControl> control_;
+    CountOwner owner_ = CountOwner::Machine;
     TForm2* settingsDialog_ = nullptr;
 };
 

@@ -36,11 +36,15 @@ void GuardFace::showKind(const QString& kind) {
     view_.showOwner(owner, ownLoginName());
 }
 
+std::string GuardFace::hintPrefix() const {
+    return std::string(shownKind_ == QLatin1String("limited") ? AccountHintPrefix : CountingHintPrefix);
+}
+
 void GuardFace::showWindow() {
     // The window shows "01:00" as it comes back, and counts on in step with that tick.
     if (mirror_.isActive()) {
         view_.setDisplayText(std::string(OneMinuteLeft));
-        view_.setTrayHint(std::string(CountingHintPrefix) + std::string(OneMinuteLeft));
+        view_.setTrayHint(hintPrefix() + std::string(OneMinuteLeft));
         mirror_.start();
     }
     view_.showNormal();
@@ -65,7 +69,7 @@ void GuardFace::countOn() {
     const auto next = nextDisplay(view_.displayText());
     if (!next) return mirror_.stop();  // "00:00": what comes next is the guard's to say
     view_.setDisplayText(*next);
-    view_.setTrayHint(std::string(CountingHintPrefix) + *next);
+    view_.setTrayHint(hintPrefix() + *next);
     if (onCounting_) onCounting_(true);
 }
 

@@ -45,6 +45,8 @@ private:
     // What this window has shown of the failures that still hold.
     QSet<QString> shownReports_;
     QString shownKind_;
+    // The tray hint's words before the count: the machine's, or a child's own.
+    std::string hintPrefix() const;
 };
 
 // The window's words for a guard that cannot be reached in time.

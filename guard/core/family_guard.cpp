@@ -183,7 +183,7 @@ GuardState FamilyGuard::stateOf(std::uint32_t account, const std::vector<Counted
     const std::string text = countText(left);
     if (paused(account)) return GuardState{text, left > 0, false, std::string(PausedHint)};
     return GuardState{text, left > 0, left > 0 && hasSession(account, sessions, true),
-                      std::string(CountingHintPrefix) + text};
+                      std::string(AccountHintPrefix) + text};
 }
 
 void FamilyGuard::list(std::uint32_t account, const std::string& name, AccountKind kind, const WeekSchedule& schedule) {

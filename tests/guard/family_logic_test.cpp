@@ -251,6 +251,8 @@ TEST_F(FamilyLogicTest, AllowedHoursEndingBringOnlyThatChildsWindowBackThenEndIt
     EXPECT_EQ(mine["parent"].mid(0, 2), (QVariantList{"exempt", "不限时"}));
     EXPECT_EQ(mine["a"].mid(0, 2), (QVariantList{"limited", "02:00"})) << "cut to the hours' end";
     EXPECT_EQ(mine["b"].mid(0, 2), (QVariantList{"limited", "60:00"}));
+    // A child's hint says what is left, with no word of a shutdown.
+    EXPECT_EQ(mine["b"].value(4).toString(), QStringLiteral("今天还剩：60:00"));
     QStringList cameBack;
     std::map<CallerId, QString> shown;
     QObject::connect(&logic, &GuardLogic::accountShowWindow, [&](const CallerId& target) { cameBack << target; });
