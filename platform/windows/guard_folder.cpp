@@ -142,9 +142,9 @@ GuardFolderTaken protectGuardFolder(const std::filesystem::path& folder, RightsR
                           "请删除它，再安装一次。");
     if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         throw VespraError(quoted(folder) + "是一个文件，不是文件夹，没有使用它。请删除它，再安装一次。");
-    // An owner other than SYSTEM or Administrators may rewrite the rights at will: it is replaced.
+    // The rights are set each time; the owner too when another account may change the folder (an
+    // owner may always rewrite the rights).
     taken.takenOver = !readRights(folder.wstring()).empty();
-    // The rights are set each time; the owner when it was another's (it may rewrite the rights).
     const DWORD set = SetSecurityInfo(
         opened.get(), SE_FILE_OBJECT,
         DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION |
