@@ -6,11 +6,12 @@ limit's password; usage and refusals with their exit codes."""
 import json
 import os
 import subprocess
+import time
 from pathlib import Path
 import unittest
 
 from guard_family_test import A, B, P, FamilyTestCase
-from guard_harness import MockPolkit, wait_for
+from guard_harness import MockPolkit, faked_clock, wait_for
 
 VESPRACTL = os.environ.get("VESPRA_CTL", "")
 WEEK = "60:00,60:00,60:00,60:00,60:00,120:00,120:00"
@@ -84,7 +85,9 @@ class VespractlTest(FamilyTestCase):
         table = self.ctl("status", "--csv").stdout.splitlines()
         self.assertEqual(table[0], "account,name,kind,left,used,extra,counting")
         csv_rows = {line.split(",")[1]: line.split(",") for line in table[1:]}
-        self.assertEqual(csv_rows["games"][2:4], ["limited", str(parsed[A]["left"])])
+        # (What is left is a number of seconds; near midnight it shrinks with the day between two reads.)
+        self.assertEqual(csv_rows["games"][2], "limited")
+        self.assertTrue(csv_rows["games"][3].isdigit(), csv_rows["games"])
         self.assertEqual(csv_rows["backup"][3:6], ["", "", ""])
         days = json.loads(self.ctl("history", "games", "--days", "3", "--json").stdout)
         self.assertEqual(len(days), 3)
@@ -110,21 +113,25 @@ class VespractlTest(FamilyTestCase):
         self.assertEqual(self.accounts(self.guard)[A]["allowances"], WEEK)
 
     def test_grant_adds_takes_back_and_sets_what_is_left(self):
+        # At noon: what is left is not cut short by the day's end, whenever the test runs.
+        self.assertEqual(self.guard.stop(), 0)
+        self.guards.remove(self.guard)
+        self.guard = self.start_guard(env=faked_clock(time.strftime("%Y-%m-%d") + " 12:00:00"))
         self.assertEqual(self.ctl("set", "games", "30:00").returncode, 0)
         # (what is left, the extra) after each, the child not logged on: nothing counts meanwhile.
-        for time, left, extra in (("+10:00", 40 * 60, 600), ("-15:00", 25 * 60, 0), ("=50:00", 50 * 60, 1500),
+        for given, left, extra in (("+10:00", 40 * 60, 600), ("-15:00", 25 * 60, 0), ("=50:00", 50 * 60, 1500),
                                   ("-99:00", 0, 0), ("5:00", 5 * 60, 300)):
-            with self.subTest(time=time):
-                out = self.ctl("grant", "games", time)
+            with self.subTest(given=given):
+                out = self.ctl("grant", "games", given)
                 self.assertEqual((out.returncode, out.stderr), (0, ""))
                 row = self.accounts(self.guard)[A]
                 self.assertEqual((row["left"], row["extra"]), (left, extra))
         self.assertEqual(self.ctl("grant", "machine", "=07:00").returncode, 0)
         self.assertEqual(self.accounts(self.guard)[MACHINE]["left"], 7 * 60)
         # Never above a whole day, never a sign without a time.
-        for time in ("=1441:00", "-00:00", "+x"):
-            with self.subTest(time=time):
-                out = self.ctl("grant", "games", time)
+        for given in ("=1441:00", "-00:00", "+x"):
+            with self.subTest(given=given):
+                out = self.ctl("grant", "games", given)
                 self.assertEqual(out.returncode, 1, out.stderr)
                 self.assertEqual(len(out.stderr.splitlines()), 1, out.stderr)
         self.assertEqual(self.accounts(self.guard)[A]["left"], 5 * 60)
