@@ -96,6 +96,13 @@ class FamilyTestCase(GuardOnStoreTestCase):
         self.terminated_before = len(self.logind.calls("TerminateSession"))
         self.power_offs_before = len(self.logind.power_offs())
 
+    def start_guard(self, env=None, arguments=(), store=None, prefix=()):
+        """A guard whose day is at noon unless a test gives it a clock of its own: a child's time left is
+        cut short by the day's end, and a verdict must not depend on the hour the tests run at."""
+        if env is None:
+            env = faked_clock(time.strftime("%Y-%m-%d") + " 12:00:00")
+        return super().start_guard(env, arguments, store, prefix)
+
     def as_account_command(self, uid, *command):
         return ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups", *command]
 
