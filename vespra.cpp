@@ -16,7 +16,7 @@
 #include "platform_services.h"
 #include "program_options.h"
 #include "qt_clock.h"
-#include "qt_translations.h"
+#include "translations.h"
 #include "quit_on_signals.h"
 #include "session_link.h"
 #include "settings_file.h"
@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    QTranslator qtWords;
-    vespra::installQtTranslations(qtWords);
+    vespra::Translations translations;
+    translations.install();
     // On SIGTERM or SIGHUP the loop ends and everything below closes in
     // order, the store last: its journal is written into the file.
     vespra::QuitOnSignals quitOnSignals;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "message_text.h"
 #include "time_text.h"
 #include "vespra_error.h"
 
@@ -12,8 +13,12 @@ namespace {
 
 void requireTimeText(const std::string& text, const char* column) {
     if (!isTimeText(text))
-        throw VespraError(std::string("设置文件中的“") + column + "”不是“分:秒”格式的时间（mm:ss）：“" +
-                          text.substr(0, 40) + (text.size() > 40 ? "…" : "") + "”。");
+        throw VespraError(formatMessage(VESPRA_TEXT("设置文件中的“%1”不是“分:秒”格式的时间（mm:ss）：“%2”。"),
+                                        {column, text.substr(0, 40) + (text.size() > 40 ? "…" : "")}));
+}
+
+std::string notTimeMessage(const std::string& display) {
+    return formatMessage(VESPRA_TEXT("倒计时显示的“%1”不是“分:秒”格式的时间。"), {display});
 }
 
 }  // namespace
@@ -104,7 +109,7 @@ void AllowanceEngine::MaskEdit1Change() {
 void AllowanceEngine::Button1Click() {
     const std::string display = view_.displayText();
     const auto counters = parseTimeText(display);
-    if (!counters) throw VespraError("倒计时显示的“" + display + "”不是“分:秒”格式的时间。");
+    if (!counters) throw VespraError(notTimeMessage(display));
     CountMinutes = counters->minutes;
     CountSeconds = counters->seconds;
     view_.setTickEnabled(true);
@@ -177,7 +182,7 @@ bool AllowanceEngine::Button2Click(const std::string& typed) {
 
 void AllowanceEngine::grantExtra(int seconds) {
     const auto shown = parseTimeText(view_.displayText());
-    if (!shown) throw VespraError("倒计时显示的“" + view_.displayText() + "”不是“分:秒”格式的时间。");
+    if (!shown) throw VespraError(notTimeMessage(view_.displayText()));
     setLeft(shown->minutes * 60 + shown->seconds + std::max(seconds, 0));
 }
 

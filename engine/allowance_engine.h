@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "message_text.h"
 #include "ports.h"
 #include "vespra_error.h"
 
@@ -16,7 +17,11 @@ inline constexpr std::string_view CountingHintPrefix = "距离关机还有：";
 // A child's own count in a family: its end logs the child off (the machine
 // shuts down only when everyone is out of time), so no word of a shutdown.
 inline constexpr std::string_view AccountHintPrefix = "今天还剩：";
-inline constexpr std::string_view PausedHint = "钟卫已暂停";
+// The hints with their count, as a translation finds them (the prefix above
+// and the time).
+inline constexpr const char* CountingHintPattern = VESPRA_TEXT("距离关机还有：%1");
+inline constexpr const char* AccountHintPattern = VESPRA_TEXT("今天还剩：%1");
+inline constexpr std::string_view PausedHint = VESPRA_TEXT("钟卫已暂停");
 // A power cut loses at most this many seconds of counting; a kill or a crash
 // loses at most the second being counted.
 inline constexpr int FlushEveryTicks = 30;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "password.h"
 
+#include "message_text.h"
+
 #include <sodium.h>
 
 #include "vespra_error.h"
@@ -13,7 +15,7 @@ constexpr std::size_t HashMemory = 19u * 1024u * 1024u;
 constexpr std::string_view HashPrefix = "$argon2";
 
 void initSodium() {
-    if (sodium_init() < 0) throw VespraError("无法初始化密码库（libsodium）。");
+    if (sodium_init() < 0) throw VespraError(VESPRA_TEXT("无法初始化密码库（libsodium）。"));
 }
 
 }  // namespace
@@ -22,7 +24,7 @@ std::string hashPassword(std::string_view password) {
     initSodium();
     char hash[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(hash, password.data(), password.size(), HashOps, HashMemory) != 0)
-        throw VespraError("无法生成密码的散列值：内存不足。");
+        throw VespraError(VESPRA_TEXT("无法生成密码的散列值：内存不足。"));
     return hash;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "message_text.h"
+
 #include <string>
 #include <string_view>
 
@@ -13,11 +15,11 @@ enum class SettingsRefusal {
     PasswordsDiffer,      // new password and its confirmation differ
 };
 
-inline constexpr const char* AllowanceTooSmallMessage = "关机时间设置最小值为20:00！";
-inline constexpr const char* AllowanceIncompleteMessage = "关机时间请填写完整的分和秒，例如 45:00！";
-inline constexpr const char* PasswordsDifferMessage = "新密码两次输入不相同，再试试！";
-inline constexpr const char* WrongPasswordMessage = "密码错了，再试试！";
-inline constexpr const char* PasswordNotDigitsMessage = "密码只能是数字（最多 64 位）。";
+inline constexpr const char* AllowanceTooSmallMessage = VESPRA_TEXT("关机时间设置最小值为20:00！");
+inline constexpr const char* AllowanceIncompleteMessage = VESPRA_TEXT("关机时间请填写完整的分和秒，例如 45:00！");
+inline constexpr const char* PasswordsDifferMessage = VESPRA_TEXT("新密码两次输入不相同，再试试！");
+inline constexpr const char* WrongPasswordMessage = VESPRA_TEXT("密码错了，再试试！");
+inline constexpr const char* PasswordNotDigitsMessage = VESPRA_TEXT("密码只能是数字（最多 64 位）。");
 
 // The longest password the guard and the store tool take: the dialog's boxes type
 // digits only, and a bound keeps what a caller sends small.

@@ -3,6 +3,7 @@
 // settings and today's count, and each account's use per day.
 #include <stdexcept>
 
+#include "message_text.h"
 #include "sqlcipher_connection.h"
 #include "path_text.h"
 #include "sqlcipher_store.h"
@@ -81,7 +82,8 @@ std::vector<AccountRecord> SqlCipherStore::readAccounts() {
             const auto allowances = parseWeekAllowances(select.columnText(3));
             const auto hours = parseWeekHours(select.columnText(4));
             if (!kind || !allowances || !hours)
-                throw VespraError("设置文件中账户“" + record.name + "”的设置已损坏（" + pathText(file_) + "）。");
+                throw VespraError(formatMessage(VESPRA_TEXT("设置文件中账户“%1”的设置已损坏（%2）。"),
+                                                {record.name, pathText(file_)}));
             record.kind = *kind;
             record.schedule = WeekSchedule{*allowances, *hours};
             record.date = select.columnText(5);
@@ -90,16 +92,16 @@ std::vector<AccountRecord> SqlCipherStore::readAccounts() {
             accounts.push_back(std::move(record));
         }
     } catch (const SqliteFailure& failure) {
-        fail("读取账户从", failure);
+        fail(VESPRA_TEXT("读取账户从"), failure);
     } catch (const std::logic_error&) {
-        throw VespraError("设置文件中的账户表已损坏（" + pathText(file_) + "）。");
+        throw VespraError(formatMessage(VESPRA_TEXT("设置文件中的账户表已损坏（%1）。"), {pathText(file_)}));
     }
     return accounts;
 }
 
 void SqlCipherStore::saveAccounts(const std::vector<AccountRecord>& changed,
                                   const std::vector<std::uint32_t>& removed) {
-    inTransaction("保存账户到", true, [&](Connection& c) {
+    inTransaction(VESPRA_TEXT("保存账户到"), true, [&](Connection& c) {
         makeFamily(c);
         for (const AccountRecord& r : changed)
             run(prepared(c.db, c.saveAccount, SaveAccount),
@@ -113,7 +115,7 @@ void SqlCipherStore::saveAccounts(const std::vector<AccountRecord>& changed,
 void SqlCipherStore::saveCounts(const std::vector<AccountRecord>& counts, const std::vector<DayUse>& use,
                                 bool durable) {
     if (counts.empty() && use.empty()) return;
-    inTransaction("保存账户的剩余时间到", durable, [&](Connection& c) {
+    inTransaction(VESPRA_TEXT("保存账户的剩余时间到"), durable, [&](Connection& c) {
         makeFamily(c);
         for (const AccountRecord& r : counts)
             run(prepared(c.db, c.saveCount, SaveCount),
@@ -137,7 +139,7 @@ std::vector<DayUse> SqlCipherStore::useSince(std::uint32_t account, const std::s
             days.push_back(
                 DayUse{account, select.columnText(0), number(select.columnText(1)), number(select.columnText(2))});
     } catch (const SqliteFailure& failure) {
-        fail("读取使用时间从", failure);
+        fail(VESPRA_TEXT("读取使用时间从"), failure);
     }
     return days;
 }
@@ -148,7 +150,7 @@ void SqlCipherStore::forgetUseBefore(const std::string& date) {
         if (!familyExists(c)) return;
         run(prepared(c.db, c.forgetUse, ForgetUse), {date});
     } catch (const SqliteFailure& failure) {
-        fail("删除旧的使用时间从", failure);
+        fail(VESPRA_TEXT("删除旧的使用时间从"), failure);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "message_text.h"
 #include "path_text.h"
 #include "sqlcipher_connection.h"
 #include "store_messages.h"
@@ -79,7 +80,7 @@ SqlCipherStore::Connection& SqlCipherStore::connection() {
     try {
         connection_ = std::make_unique<Connection>(file_, key_, sharing_);
     } catch (const SqliteFailure& failure) {
-        fail("打开", failure);
+        fail(VESPRA_TEXT("打开"), failure);
     }
     return *connection_;
 }
@@ -108,7 +109,7 @@ SettingsRow SqlCipherStore::readRow() {
         lastReadWarning_ = select.step() ? storeExtraRowsMessage(pathText(file_)) : std::string();
         return row;
     } catch (const SqliteFailure& failure) {
-        fail("读取", failure);
+        fail(VESPRA_TEXT("读取"), failure);
     }
 }
 
@@ -129,24 +130,24 @@ void SqlCipherStore::update(const char* action, std::optional<SqliteStatement>& 
 }
 
 void SqlCipherStore::resetDay(const std::string& today, const std::string& setTime) {
-    update("保存今天的日期到", connection().resetDay, ResetDay, {today, setTime, setTime}, true);
+    update(VESPRA_TEXT("保存今天的日期到"), connection().resetDay, ResetDay, {today, setTime, setTime}, true);
 }
 
 void SqlCipherStore::saveRemaining(const std::string& remaining, const std::string& setTime, bool durable) {
-    update("保存剩余时间到", connection().saveRemaining, SaveRemaining, {remaining, setTime}, durable);
+    update(VESPRA_TEXT("保存剩余时间到"), connection().saveRemaining, SaveRemaining, {remaining, setTime}, durable);
 }
 
 void SqlCipherStore::saveAllowance(const std::string& allowance, const std::string& setTime) {
-    update("保存关机时间到", connection().saveAllowance, SaveAllowance, {allowance, allowance, setTime}, true);
+    update(VESPRA_TEXT("保存关机时间到"), connection().saveAllowance, SaveAllowance, {allowance, allowance, setTime}, true);
 }
 
 void SqlCipherStore::savePassword(const std::string& password, const std::string& allowance) {
-    update("保存密码到", connection().savePassword, SavePassword, {password, allowance}, true);
+    update(VESPRA_TEXT("保存密码到"), connection().savePassword, SavePassword, {password, allowance}, true);
 }
 
 void SqlCipherStore::saveAllowanceAndPassword(const std::string& allowance, const std::string& setTime,
                                               const std::string& password) {
-    inTransaction("保存设置到", true, [&](Connection&) {
+    inTransaction(VESPRA_TEXT("保存设置到"), true, [&](Connection&) {
         saveAllowance(allowance, setTime);
         savePassword(password, allowance);
     });
@@ -178,7 +179,7 @@ void SqlCipherStore::flush() {
     Connection& c = connection();
     // A checkpoint flushes the WAL, copies it into the file and flushes that.
     const int rc = sqlite3_wal_checkpoint_v2(c.db.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    if (rc != SQLITE_OK && rc != SQLITE_BUSY) fail("保存", SqliteFailure{rc & 0xff, sqlite3_errmsg(c.db.handle())});
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY) fail(VESPRA_TEXT("保存"), SqliteFailure{rc & 0xff, sqlite3_errmsg(c.db.handle())});
 }
 
 void SqlCipherStore::makeLedger(Connection& c) {
@@ -197,7 +198,7 @@ int SqlCipherStore::checksOn(std::uint32_t account, const std::string& day) {
         c.selectChecks->bind(2, day);
         return c.selectChecks->step() ? std::stoi(c.selectChecks->columnText(0)) : 0;
     } catch (const SqliteFailure& failure) {
-        fail("读取密码检查次数从", failure);
+        fail(VESPRA_TEXT("读取密码检查次数从"), failure);
     } catch (const std::logic_error&) {
         return 0;  // not a number: as if never counted, and written anew by the next check
     }
@@ -208,11 +209,11 @@ void SqlCipherStore::recordChecks(std::uint32_t account, const std::string& day,
     try {
         makeLedger(c);
     } catch (const SqliteFailure& failure) {
-        fail("保存密码检查次数到", failure);
+        fail(VESPRA_TEXT("保存密码检查次数到"), failure);
     }
-    update("保存密码检查次数到", c.recordChecks, RecordChecks, {std::to_string(account), day, std::to_string(count)},
+    update(VESPRA_TEXT("保存密码检查次数到"), c.recordChecks, RecordChecks, {std::to_string(account), day, std::to_string(count)},
            false);
-    update("保存密码检查次数到", c.forgetOtherDays, ForgetOtherDays, {day}, false);
+    update(VESPRA_TEXT("保存密码检查次数到"), c.forgetOtherDays, ForgetOtherDays, {day}, false);
 }
 
 }  // namespace vespra

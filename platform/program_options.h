@@ -28,8 +28,10 @@ public:
     }
     // Words that are not options, in order (a folder, say); without it they are refused.
     void operands(std::function<bool(const char*)> take) { operand_ = std::move(take); }
-    // A mistake is said in one line that names it and points to --help, not the whole usage.
-    void brief() { brief_ = true; }
+    // A mistake is said in one line that names it and points to --help, not
+    // the whole usage: by say (whether the option's value was missing, and
+    // the word), in the program's words.
+    void brief(std::function<int(bool missingValue, const std::string& word)> say) { brief_ = std::move(say); }
 
     // "-5:00", "-3": an amount taken away, an operand rather than an option.
     static bool isNegativeAmount(const std::string& word) {
@@ -56,9 +58,7 @@ public:
             } else if (!option && (word.rfind("-", 0) != 0 || isNegativeAmount(word)) && operand_ &&
                        operand_(argv[i])) {
             } else if (brief_) {
-                std::fprintf(stderr, "%s: %s %s; see '%s --help'.\n", program_, option ? "missing the value of" : "unknown option",
-                             word.c_str(), program_);
-                return 2;
+                return brief_(option != nullptr, word);
             } else {
                 std::fputs(usage_, stderr);
                 return 2;
@@ -83,7 +83,7 @@ private:
     const char* usage_;
     std::vector<Option> options_;
     std::function<bool(const char*)> operand_;
-    bool brief_ = false;
+    std::function<int(bool, const std::string&)> brief_;
 };
 
 }  // namespace vespra

@@ -8,6 +8,7 @@
 
 #include "guard_client.h"
 #include "guard_link.h"
+#include "message_text.h"
 #include "pipe_frames.h"
 #include "pipe_link.h"
 
@@ -18,10 +19,10 @@ class PipeClient final : public GuardClient {
 public:
     ClientAnswer call(const QString& method, const QList<QVariant>& arguments, int timeoutMs) override {
         if (!link_.connectToGuard())
-            return {{}, QStringLiteral("NoGuard"), QStringLiteral("找不到计时服务 vespra-guard。")};
+            return {{}, QStringLiteral("NoGuard"), QString::fromUtf8(VESPRA_TEXT("找不到计时服务 vespra-guard。"))};
         if (method == QLatin1String("Authorize")) elevate(timeoutMs);
         const PipeAnswer answer = link_.call(method, QJsonArray::fromVariantList(arguments), timeoutMs);
-        if (!answer.answered) return {{}, QStringLiteral("NoAnswer"), QStringLiteral("没有回应。")};
+        if (!answer.answered) return {{}, QStringLiteral("NoAnswer"), QString::fromUtf8(VESPRA_TEXT("没有回应。"))};
         if (!answer.error.isEmpty()) return {{}, answer.error, answer.text};
         ClientAnswer done;
         const QVariant value = answer.value.toVariant();

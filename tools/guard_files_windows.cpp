@@ -7,6 +7,7 @@
 #include <string>
 
 #include "guard_folder.h"
+#include "message_text.h"
 #include "path_text.h"
 #include "settings_file.h"
 #include "vespra_error.h"
@@ -25,9 +26,9 @@ std::string systemZoneKey() {
 // Made anew (never over one that is there), or added to its end.
 void writeSettings(const std::filesystem::path& file, const std::string& text, bool made) {
     std::FILE* out = _wfopen(file.c_str(), made ? L"wbx" : L"ab");
-    if (!out) throw VespraError("无法写入设置文件“" + pathText(file) + "”。");
+    if (!out) throw VespraError(formatMessage(VESPRA_TEXT("无法写入设置文件“%1”。"), {pathText(file)}));
     const bool written = std::fputs(text.c_str(), out) >= 0;
-    if (std::fclose(out) != 0 || !written) throw VespraError("无法写入设置文件“" + pathText(file) + "”。");
+    if (std::fclose(out) != 0 || !written) throw VespraError(formatMessage(VESPRA_TEXT("无法写入设置文件“%1”。"), {pathText(file)}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <cstdio>
 #include <iostream>
@@ -20,31 +21,37 @@
 #include "guard_client.h"
 #include "guard_contract.h"
 #include "program_options.h"
+#include "translations.h"
 #include "week_schedule.h"
 #include "platform_services.h"
 
 namespace {
 
-constexpr const char* Usage =
-    "usage: vespractl [--ask-password] [--bus ADDRESS] COMMAND\n"
-    "       vespractl --help | --version\n"
-    "The family's accounts on the time guard (vespra-guard):\n"
-    "  status [--csv | --json]         every account: kind, time left today, counting or not\n"
-    "  show ACCOUNT                    the account's kind, week, hours, extra, use and time left today\n"
-    "  grant ACCOUNT [+|-|=]MM:SS      today only: add extra time, take time back, or set what is left\n"
-    "                                  (ACCOUNT \"machine\": the machine's row)\n"
-    "  set ACCOUNT ALLOWANCES [HOURS | --hours HOURS]\n"
-    "                                  limits the account: ALLOWANCES \"60:00\" or seven from Monday,\n"
-    "                                  by commas; HOURS \"07:00-20:30\" or seven likewise (left out:\n"
-    "                                  the hours it had, or all day)\n"
-    "  limit ACCOUNT                   limits the account (its week as it was, or 60:00 all day)\n"
-    "  exempt ACCOUNT                  a parent's account: never counted, never ended\n"
-    "  unlist ACCOUNT                  counted on the machine's row again\n"
-    "  history ACCOUNT [--days N] [--csv | --json]  the use of the last N days (default 14), today last\n"
-    "ACCOUNT is a login name or a number. A change is the parent's: run as root, or give the\n"
-    "time limit's password with --ask-password (read from standard input), or the administrator\n"
-    "is asked through polkit (org.vespra.Guard.manage). Anyone may see their own account.\n"
-    "Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage.\n";
+// The words of the user's language (translations/vespra_LANG.ts); the
+// machine-readable forms (--csv, --json) and the command words stay as they are.
+QString said(const char* text) { return QCoreApplication::translate("vespractl", text); }
+using vespra::translate;
+
+constexpr const char* Usage = QT_TRANSLATE_NOOP("vespractl",
+    "用法：vespractl [--ask-password] [--bus 地址] 命令\n"
+    "      vespractl --help | --version\n"
+    "计时服务（vespra-guard）上的家庭账户：\n"
+    "  status [--csv | --json]         每个账户：类别、今天还剩的时间、是否正在计时\n"
+    "  show 账户                       账户的类别、每周的时间、允许的时段、加时、今天的使用和剩余\n"
+    "  grant 账户 [+|-|=]分:秒         只限今天：加时、收回时间，或者设定还剩多少\n"
+    "                                  （账户写 machine：本机的计时）\n"
+    "  set 账户 每天的时间 [时段 | --hours 时段]\n"
+    "                                  限制这个账户：每天的时间如“60:00”，或者从星期一起的七个，\n"
+    "                                  用逗号隔开；时段如“07:00-20:30”，或者同样七个（不写：\n"
+    "                                  保留原来的时段，没有就是全天）\n"
+    "  limit 账户                      限制这个账户（一周照旧，没有就是每天 60:00、全天）\n"
+    "  exempt 账户                     家长的账户：从不计时，从不注销\n"
+    "  unlist 账户                     重新按本机的时间计时\n"
+    "  history 账户 [--days N] [--csv | --json]  最近 N 天（默认 14 天）的使用，今天在最后\n"
+    "账户是登录名或者数字。更改是家长的事：以 root 运行，或者用 --ask-password 给出钟卫的\n"
+    "密码（从标准输入读），或者通过 polkit 请管理员同意（org.vespra.Guard.manage）。\n"
+    "任何人都可以查看自己的账户。\n"
+    "退出码：0 完成，1 被拒绝或失败（原因在标准错误上），2 用法错误。\n");
 
 constexpr int CallTimeoutMs = 10 * 1000;
 // polkit may wait for the administrator's password.
@@ -62,17 +69,33 @@ struct Options {
 };
 
 // A usage mistake: what was wrong, in one line, and where the whole usage is.
-int usage(const std::string& wrong) {
-    std::cerr << "vespractl: " << wrong << "; see 'vespractl --help'.\n";
+int usage(const QString& wrong) {
+    std::cerr << translate("vespractl", "vespractl：%1；见 vespractl --help。").arg(wrong).toStdString() << '\n';
     return 2;
 }
 
+// A refusal of the guard's, or of this tool's, in the user's language.
 int refused(const QString& text) {
-    std::cerr << "vespractl: " << text.toStdString() << '\n';
+    std::cerr << "vespractl: " << vespra::translatedMessage(text).toStdString() << '\n';
     return 1;
 }
 
-QString yesNo(bool value) { return QString::fromLatin1(value ? "yes" : "no"); }
+QString yesNo(bool value) { return value ? translate("vespractl", "是") : translate("vespractl", "否"); }
+
+// An account's kind as a parent reads it; the command words are limit, exempt and unlist.
+QString kindText(const QString& kind) {
+    if (kind == QLatin1String("limited")) return translate("vespractl", "限时");
+    if (kind == QLatin1String("exempt")) return translate("vespractl", "家长");
+    return translate("vespractl", "本机计时");
+}
+
+// printf's "%-Ns" counts bytes; a column of Chinese is padded by what it shows.
+std::string padded(const QString& text, int width, bool right = false) {
+    int shown = 0;
+    for (const QChar c : text) shown += c.unicode() >= 0x1100 ? 2 : 1;
+    const std::string pad(std::size_t(std::max(0, width - shown)), ' ');
+    return right ? pad + text.toStdString() : text.toStdString() + pad;
+}
 
 class Tool {
 public:
@@ -81,28 +104,28 @@ public:
     int run() {
         const std::vector<std::string>& w = options_.words;
         const std::string& command = w.front();
-        if (options_.hours && command != "set") return usage("--hours is for set");
+        if (options_.hours && command != "set") return usage(translate("vespractl", "--hours 只用于 set"));
         if (command == "status" && w.size() == 1) return status();
         if (command == "grant" && w.size() == 3) return grant(w[1], w[2]);
-        if (command == "set" && w.size() == 4 && options_.hours) return usage("set takes its HOURS once");
+        if (command == "set" && w.size() == 4 && options_.hours) return usage(translate("vespractl", "set 的时段只能给一次"));
         if (command == "set" && (w.size() == 3 || w.size() == 4))
             return set(w[1], "limited", w[2], w.size() == 4 ? std::optional<std::string>(w[3]) : options_.hours);
         if ((command == "limit" || command == "exempt" || command == "unlist") && w.size() == 2)
             return kind(w[1], command);
         if (command == "history" && w.size() == 2) return history(w[1]);
         if (command == "show" && w.size() == 2) return show(w[1]);
-        static const std::vector<std::pair<std::string, std::string>> shapes = {
-            {"status", "status takes nothing more"},
-            {"grant", "grant takes an ACCOUNT and MM:SS, +MM:SS, -MM:SS or =MM:SS"},
-            {"set", "set takes an ACCOUNT, its ALLOWANCES and perhaps HOURS"},
-            {"limit", "limit takes one ACCOUNT"},
-            {"exempt", "exempt takes one ACCOUNT"},
-            {"unlist", "unlist takes one ACCOUNT"},
-            {"history", "history takes one ACCOUNT"},
-            {"show", "show takes one ACCOUNT"}};
+        static const std::vector<std::pair<std::string, const char*>> shapes = {
+            {"status", QT_TRANSLATE_NOOP("vespractl", "status 后面不再跟别的")},
+            {"grant", QT_TRANSLATE_NOOP("vespractl", "grant 要一个账户和 分:秒、+分:秒、-分:秒 或 =分:秒")},
+            {"set", QT_TRANSLATE_NOOP("vespractl", "set 要一个账户、它每天的时间，也可以再加时段")},
+            {"limit", QT_TRANSLATE_NOOP("vespractl", "limit 要一个账户")},
+            {"exempt", QT_TRANSLATE_NOOP("vespractl", "exempt 要一个账户")},
+            {"unlist", QT_TRANSLATE_NOOP("vespractl", "unlist 要一个账户")},
+            {"history", QT_TRANSLATE_NOOP("vespractl", "history 要一个账户")},
+            {"show", QT_TRANSLATE_NOOP("vespractl", "show 要一个账户")}};
         for (const auto& [name, shape] : shapes)
-            if (command == name) return usage(shape);
-        return usage("no command \"" + command + "\"");
+            if (command == name) return usage(said(shape));
+        return usage(translate("vespractl", "没有“%1”这个命令").arg(QString::fromStdString(command)));
     }
 
 private:
@@ -114,27 +137,29 @@ private:
             const unsigned long long number = std::stoull(word);
             if (number < vespra::contract::MachineAccount) return std::uint32_t(number);
         }
-        refused(QStringLiteral("没有名为“%1”的账户。").arg(QString::fromStdString(word)));
+        refused(translate("vespractl", "没有名为“%1”的账户。").arg(QString::fromStdString(word)));
         return std::nullopt;
     }
 
     // The parent's password, or the administrator's yes, before a change.
     std::optional<QString> parentsWord() {
-        if (options_.askPassword) return QString::fromStdString(vespra::readSecretLine("钟卫的密码："));
+        if (options_.askPassword) {
+            const std::string prompt = translate("vespractl", "钟卫的密码：").toStdString();
+            return QString::fromStdString(vespra::readSecretLine(prompt.c_str()));
+        }
         if (guard_.isSystemAccount()) return QString();
         const vespra::ClientAnswer authorized = guard_.call(QStringLiteral("Authorize"), {}, AuthorizeTimeoutMs);
         if (!authorized.ok()) return failed(authorized), std::nullopt;
         if (authorized.values.isEmpty() || !authorized.values.front().toBool())
-            return refused(QStringLiteral("管理员没有同意（polkit 的 org.vespra.Guard.manage）。")), std::nullopt;
+            return refused(translate("vespractl", "管理员没有同意（polkit 的 org.vespra.Guard.manage）。")), std::nullopt;
         return QString();
     }
 
     int failed(const vespra::ClientAnswer& answer) {
         if (answer.error.startsWith(QLatin1String("org.vespra.Guard.Error."))) return refused(answer.text);
         // The transport's own words say nothing to a parent: one sentence, and where to look.
-        return refused(
-            QStringLiteral("计时服务（vespra-guard）没有运行，或者没有回应；"
-                           "请看 systemctl status vespra-guard（Windows：服务 vespra-guard）。"));
+        return refused(translate("vespractl", "计时服务（vespra-guard）没有运行，或者没有回应；"
+                            "请看 systemctl status vespra-guard（Windows：服务 vespra-guard）。"));
     }
 
     // A method whose answer is a refusal's text, empty when done.
@@ -162,8 +187,10 @@ private:
         if (result) return result;
         if (options_.json) return printJson(statusJson(accounts));
         if (options_.csv) return printStatusCsv(statusJson(accounts));
-        std::printf("%-10s %-16s %-8s %8s %8s %8s %s\n", "ACCOUNT", "NAME", "KIND", "LEFT", "USED", "EXTRA",
-                    "COUNTING");
+        std::printf("%s %s %s %s %s %s %s\n", padded(translate("vespractl", "账户"), 10).c_str(), padded(translate("vespractl", "名称"), 16).c_str(),
+                    padded(translate("vespractl", "类别"), 8).c_str(), padded(translate("vespractl", "还剩"), 8, true).c_str(),
+                    padded(translate("vespractl", "已用"), 8, true).c_str(), padded(translate("vespractl", "加时"), 8, true).c_str(),
+                    translate("vespractl", "计时中").toStdString().c_str());
         for (const QVariant& value : accounts) {
             const QVariantMap row = value.toMap();
             const uint id = row.value(QStringLiteral("account")).toUInt();
@@ -180,20 +207,23 @@ private:
                                           : std::string("-");
             const std::string who =
                 id == vespra::contract::MachineAccount ? std::string("machine") : std::to_string(id);
-            std::printf("%-10s %-16s %-8s %8s %8s %8s %s\n", who.c_str(),
-                        (name.isEmpty() ? QStringLiteral("-") : name).toUtf8().constData(), kind.toUtf8().constData(),
+            std::printf("%-10s %s %s %8s %8s %8s %s\n", who.c_str(),
+                        padded(name.isEmpty() ? QStringLiteral("-") : name, 16).c_str(), padded(kindText(kind), 8).c_str(),
                         left.c_str(), used.c_str(), extra.c_str(),
                         yesNo(row.value(QStringLiteral("counting")).toBool()).toUtf8().constData());
         }
         // What a parent should know besides, on standard error: the table stays a table.
         for (const QVariant& value : accounts)
             if (const QVariantMap row = value.toMap(); row.value(QStringLiteral("administrator")).toBool())
-                std::fprintf(stderr,
-                             "注意：%s 是管理员，可以自己批准（停止计时服务、改设置），限时对它不算数。"
-                             "请把它改为标准账户。\n",
-                             row.value(QStringLiteral("name")).toString().toUtf8().constData());
+                std::fprintf(stderr, "%s\n",
+                             translate("vespractl", "注意：%1 是管理员，可以自己批准（停止计时服务、改设置），限时对它不算数。"
+                                  "请把它改为标准账户。")
+                                 .arg(row.value(QStringLiteral("name")).toString())
+                                 .toUtf8()
+                                 .constData());
         for (const QString& report : guard_.reports(CallTimeoutMs))
-            std::fprintf(stderr, "注意：%s\n", report.toUtf8().constData());
+            std::fprintf(stderr, "%s\n",
+                         translate("vespractl", "注意：%1").arg(vespra::translatedMessage(report)).toUtf8().constData());
         return 0;
     }
 
@@ -267,27 +297,27 @@ private:
             if (row.value(QStringLiteral("account")).toUInt() != *id) continue;
             const QString kind = row.value(QStringLiteral("kind")).toString();
             const auto line = [](const char* what, const QString& text) {
-                std::printf("%-10s %s\n", what, text.toUtf8().constData());
+                std::printf("%s %s\n", padded(said(what), 10).c_str(), text.toUtf8().constData());
             };
             const auto time = [&row](const char* key) {
                 return QString::fromStdString(vespra::countText(row.value(QString::fromLatin1(key)).toInt()));
             };
-            line("account", *id == vespra::contract::MachineAccount ? QStringLiteral("machine") : QString::number(*id));
-            line("name", row.value(QStringLiteral("name")).toString());
-            line("kind", kind);
+            line(QT_TRANSLATE_NOOP("vespractl", "账户"),
+                 *id == vespra::contract::MachineAccount ? QStringLiteral("machine") : QString::number(*id));
+            line(QT_TRANSLATE_NOOP("vespractl", "名称"), row.value(QStringLiteral("name")).toString());
+            line(QT_TRANSLATE_NOOP("vespractl", "类别"), kindText(kind) + QStringLiteral(" (") + kind + QLatin1Char(')'));
             if (kind == QLatin1String("exempt")) return 0;  // a parent: nothing counted
-            line("week", row.value(QStringLiteral("allowances")).toString());
+            line(QT_TRANSLATE_NOOP("vespractl", "每天的时间"), row.value(QStringLiteral("allowances")).toString());
             if (kind == QLatin1String("limited")) {
-                line("hours", row.value(QStringLiteral("hours")).toString());
-                line("extra", time("extra"));
+                line(QT_TRANSLATE_NOOP("vespractl", "允许的时段"), row.value(QStringLiteral("hours")).toString());
+                line(QT_TRANSLATE_NOOP("vespractl", "加时"), time("extra"));
             }
-            if (*id != vespra::contract::MachineAccount) line("used", time("used"));
-            line("left", time("left"));
-            line("counting", yesNo(row.value(QStringLiteral("counting")).toBool()));
+            if (*id != vespra::contract::MachineAccount) line(QT_TRANSLATE_NOOP("vespractl", "已用"), time("used"));
+            line(QT_TRANSLATE_NOOP("vespractl", "还剩"), time("left"));
+            line(QT_TRANSLATE_NOOP("vespractl", "计时中"), yesNo(row.value(QStringLiteral("counting")).toBool()));
             return 0;
         }
-        return refused(
-            QStringLiteral("账户 %1 不在计时服务的列表里（不是这台电脑上的人）。").arg(QString::fromStdString(who)));
+        return refused(translate("vespractl", "账户 %1 不在计时服务的列表里（不是这台电脑上的人）。").arg(QString::fromStdString(who)));
     }
 
     // "MM:SS" or "+MM:SS" adds extra time for today; "-MM:SS" takes time back
@@ -296,7 +326,7 @@ private:
         const char sign = !time.empty() && (time[0] == '+' || time[0] == '-' || time[0] == '=') ? time[0] : '+';
         const auto seconds = vespra::parseAllowance(time.substr(time.empty() || time[0] != sign ? 0 : 1));
         if (!seconds || (*seconds == 0 && sign != '='))
-            return refused(QStringLiteral("时间必须是“分:秒”（例如 10:00、+10:00、-5:00 或 =30:00），加减时不为零。"));
+            return refused(translate("vespractl", "时间必须是“分:秒”（例如 10:00、+10:00、-5:00 或 =30:00），加减时不为零。"));
         const auto id = account(who, true);
         if (!id) return 1;
         auto word = parentsWord();
@@ -309,7 +339,7 @@ private:
             if (row.toMap().value(QStringLiteral("account")).toUInt() == *id)
                 left = row.toMap().value(QStringLiteral("left")).toInt();
         if (status) return status;
-        if (!left) return refused(QStringLiteral("账户 %1 不在计时服务的列表里。").arg(QString::fromStdString(who)));
+        if (!left) return refused(translate("vespractl", "账户 %1 不在计时服务的列表里。").arg(QString::fromStdString(who)));
         // An administrator's yes was for the read: the change asks again.
         if (!options_.askPassword && !(word = parentsWord())) return 1;
         return change(QStringLiteral("SetLeft"), {*word, uint(*id), uint(std::max(0, *left - *seconds))});
@@ -318,10 +348,10 @@ private:
     int set(const std::string& who, const std::string& kind, const std::string& allowances,
             std::optional<std::string> hours = std::string()) {
         if (kind == "limited" && !vespra::parseWeekAllowances(allowances))
-            return refused(QStringLiteral("“%1”不是每天的时间（例如 60:00，或从星期一起的七个，用逗号隔开）。")
+            return refused(translate("vespractl", "“%1”不是每天的时间（例如 60:00，或从星期一起的七个，用逗号隔开）。")
                                .arg(QString::fromStdString(allowances)));
         if (kind == "limited" && hours && !vespra::parseWeekHours(*hours))
-            return refused(QStringLiteral("“%1”不是允许的时段（例如 07:00-20:30，或七个，用逗号隔开）。")
+            return refused(translate("vespractl", "“%1”不是允许的时段（例如 07:00-20:30，或七个，用逗号隔开）。")
                                .arg(QString::fromStdString(*hours)));
         const auto id = account(who, false);
         if (!id) return 1;
@@ -410,10 +440,18 @@ private:
             }
             return printJson(out);
         }
+        // The weekday in the user's language; --csv and --json keep theirs.
+        const QLocale locale = vespra::shownLocale();
+        const auto shownWeekday = [&locale](const std::string& date) {
+            const auto day = vespra::dayOfDate(date);
+            return day ? locale.dayName(vespra::wallTimeOf(*day, 0).weekday + 1, QLocale::ShortFormat)
+                       : QStringLiteral("-");
+        };
         if (options_.csv)
             std::printf("date,seconds,allowance\n");
         else
-            std::printf("%-10s %-3s %8s %9s\n", "DATE", "DAY", "USED", "ALLOWANCE");
+            std::printf("%s %s %s %s\n", padded(translate("vespractl", "日期"), 10).c_str(), padded(translate("vespractl", "星期"), 4).c_str(),
+                        padded(translate("vespractl", "已用"), 8, true).c_str(), padded(translate("vespractl", "当天的时间"), 10, true).c_str());
         for (const QVariant& value : days) {
             const QVariantMap day = value.toMap();
             const std::string date = day.value(QStringLiteral("date")).toString().toStdString();
@@ -422,8 +460,8 @@ private:
             if (options_.csv)
                 std::printf("%s,%d,%d\n", date.c_str(), seconds, allowance);
             else
-                std::printf("%-10s %-3s %8s %9s\n", date.c_str(), weekday(date), vespra::countText(seconds).c_str(),
-                            allowance ? vespra::countText(allowance).c_str() : "-");
+                std::printf("%-10s %s %8s %10s\n", date.c_str(), padded(shownWeekday(date), 4).c_str(),
+                            vespra::countText(seconds).c_str(), allowance ? vespra::countText(allowance).c_str() : "-");
         }
         return 0;
     }
@@ -438,14 +476,20 @@ int main(int argc, char** argv) {
     // The password it reads, and the parent's authority it may be given,
     // are not for another process of the same account to take.
     vespra::keepFromOtherProcesses();
+    QCoreApplication app(argc, argv);
+    vespra::Translations translations;
+    translations.install();
+    const QByteArray usageText = said(Usage).toUtf8();
     Options options;
-    vespra::ProgramOptions parser("vespractl", Usage);
+    vespra::ProgramOptions parser("vespractl", usageText.constData());
     parser.value("--bus", [&](const char* v) { options.bus = v; });
     parser.flag("--ask-password", [&] { options.askPassword = true; });
     parser.flag("--csv", [&] { options.csv = true; });
     parser.flag("--json", [&] { options.json = true; });
     parser.value("--hours", [&](const char* v) { options.hours = v; });
-    parser.brief();
+    parser.brief([](bool missingValue, const std::string& word) {
+        return usage((missingValue ? translate("vespractl", "缺少 %1 的值") : translate("vespractl", "不认识的选项 %1")).arg(QString::fromStdString(word)));
+    });
     bool badDays = false;
     parser.value("--days", [&](const char* v) {
         const std::string text = v;
@@ -459,16 +503,15 @@ int main(int argc, char** argv) {
         return true;
     });
     if (const auto exit = parser.parse(argc, argv)) return *exit;
-    if (options.words.empty()) return usage("no command given");
-    if (badDays) return usage("--days takes a number of days from 1 to 400");
-    if (options.daysGiven && options.words.front() != "history") return usage("--days is for history");
+    if (options.words.empty()) return usage(translate("vespractl", "没有给出命令"));
+    if (badDays) return usage(translate("vespractl", "--days 要 1 到 400 之间的天数"));
+    if (options.daysGiven && options.words.front() != "history") return usage(translate("vespractl", "--days 只用于 history"));
     if (options.csv && options.words.front() != "history" && options.words.front() != "status")
-        return usage("--csv is for status and history");
+        return usage(translate("vespractl", "--csv 只用于 status 和 history"));
     if (options.json && options.words.front() != "history" && options.words.front() != "status")
-        return usage("--json is for status and history");
-    if (options.json && options.csv) return usage("one of --csv and --json");
+        return usage(translate("vespractl", "--json 只用于 status 和 history"));
+    if (options.json && options.csv) return usage(translate("vespractl", "--csv 和 --json 只能用一个"));
 
-    QCoreApplication app(argc, argv);
     const auto guard = vespra::makeGuardClient(options.bus);
     return Tool(*guard, options).run();
 }

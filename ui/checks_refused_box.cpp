@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "checks_refused_box.h"
 
+#include "translations.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -9,10 +11,10 @@
 namespace vespra {
 
 void showChecksRefused(AllowanceControl& control, const QString& text, std::function<void()> authorised) {
-    if (!control.canAuthorise()) return showWarning(text, QStringLiteral("错误"));
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("错误"),
-                                text + QStringLiteral("\n\n家长可以用管理员密码解除这个限制。"), QMessageBox::Ok);
-    QPushButton* ask = box->addButton(QStringLiteral("管理员验证…"), QMessageBox::ActionRole);
+    if (!control.canAuthorise()) return showWarning(text, translate("Window", "错误"));
+    auto* box = new QMessageBox(QMessageBox::Warning, translate("Window", "错误"),
+                                translatedMessage(text) + translate("Window", "\n\n家长可以用管理员密码解除这个限制。"), QMessageBox::Ok);
+    QPushButton* ask = box->addButton(translate("Window", "管理员验证…"), QMessageBox::ActionRole);
     box->setEscapeButton(QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);

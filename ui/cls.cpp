@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cls.h"
 
+#include "translations.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -27,11 +29,14 @@ constexpr int TickIntervalMs = 1000;
 
 // Lines end in a line feed alone: Qt would show a carriage return after it
 // as a blank at the start of the next line.
-const QString HelpText = QStringLiteral(
-    "本软件用途：防止少儿长时间使用电脑。\n"
-    "\u3000初始密码：480759。\n"
-    "\u3000\u3000\u3000设置：点左上角的“☆”，输入密码后可改每天的时间和密码。\n"
-    "\u3000\u3000\u3000使用说明：见文件夹 " VESPRA_DOC_DIR " 中的 README。");
+QString helpText() {
+    return translate("Window",
+                     "本软件用途：防止少儿长时间使用电脑。\n"
+                     "\u3000初始密码：480759。\n"
+                     "\u3000\u3000\u3000设置：点左上角的“☆”，输入密码后可改每天的时间和密码。\n"
+                     "\u3000\u3000\u3000使用说明：见文件夹 %1 中的 README。")
+        .arg(QStringLiteral(VESPRA_DOC_DIR));
+}
 
 void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
@@ -73,7 +78,7 @@ TForm1::TForm1(const ControlFactory& makeControl) : QWidget(nullptr, Qt::Framele
 }
 
 void TForm1::setUp() {
-    setWindowTitle(QStringLiteral("钟卫"));
+    setWindowTitle(translate("Window", "钟卫"));
     setWindowIcon(appIcon());
     buildLayout();
     buildTrayIcon();
@@ -119,9 +124,9 @@ void TForm1::buildLayout() {
     RzFormShape1->setGeometry(0, 0, 283, 349);
     QWidget* surface = RzFormShape1;
 
-    Label5 = makeLabel(surface, QStringLiteral("钟卫"), {31, 9, 60, 16}, 13);
+    Label5 = makeLabel(surface, translate("Window", "钟卫"), {31, 9, 60, 16}, 13);
     makeBevel(surface, {5, 30, 273, 1});
-    Label1 = makeLabel(surface, QStringLiteral("距离今天关机时间还有(分:秒)："), {40, 50, 210, 16}, 13);
+    Label1 = makeLabel(surface, translate("Window", "距离今天关机时间还有(分:秒)："), {40, 50, 210, 16}, 13);
 
     MaskEdit1 = new CountDisplay(surface);
     MaskEdit1->setGeometry(40, 72, 204, 54);
@@ -129,7 +134,7 @@ void TForm1::buildLayout() {
     setTextColour(MaskEdit1, DisplayColour);
     MaskEdit1->setText(QStringLiteral("00:00"));
 
-    Button1 = new QPushButton(QStringLiteral("开始倒计时"), surface);
+    Button1 = new QPushButton(translate("Window", "开始倒计时"), surface);
     Button1->setGeometry(40, 144, 204, 25);
     Button1->setCursor(Qt::PointingHandCursor);
     Button1->setEnabled(false);
@@ -138,7 +143,7 @@ void TForm1::buildLayout() {
     QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
     Label4 = new QLabel(
-        QStringLiteral("注意：当天关机时间是累计的，重启也不会失效。请及时保存你的工作，本程序到时将强制关机。"),
+        translate("Window", "注意：当天关机时间是累计的，重启也不会失效。请及时保存你的工作，本程序到时将强制关机。"),
         surface);
     Label4->setGeometry(40, 185, 204, 42);
     Label4->setFont(tahoma(12));
@@ -148,7 +153,7 @@ void TForm1::buildLayout() {
 
     makeBevel(surface, {5, 267, 273, 1});
 
-    LabeledEdit1Label = new QLabel(QStringLiteral("密码："), surface);
+    LabeledEdit1Label = new QLabel(translate("Window", "密码："), surface);
     LabeledEdit1Label->setGeometry(40, 290, 45, 16);
     LabeledEdit1Label->setFont(tahoma(13));
     LabeledEdit1Label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -160,16 +165,16 @@ void TForm1::buildLayout() {
     LabeledEdit1Label->setBuddy(LabeledEdit1);
     new DigitFilter(LabeledEdit1, [this] { Button2Click(); });
 
-    Button2 = new QPushButton(QStringLiteral("取消关机"), surface);
+    Button2 = new QPushButton(translate("Window", "取消关机"), surface);
     Button2->setGeometry(169, 309, 75, 25);
     Button2->setCursor(Qt::PointingHandCursor);
     Button2->setAutoDefault(true);
     QObject::connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 
-    btn_set = makeSpeedButton(surface, QStringLiteral("☆"), {5, 5, 23, 22}, 21, 0, QStringLiteral("设置"));
-    btn_hlp = makeSpeedButton(surface, QStringLiteral("?"), {232, 5, 23, 22}, 21, 4, QStringLiteral("帮助"));
+    btn_set = makeSpeedButton(surface, translate("Window", "☆"), {5, 5, 23, 22}, 21, 0, translate("Window", "设置"));
+    btn_hlp = makeSpeedButton(surface, QStringLiteral("?"), {232, 5, 23, 22}, 21, 4, translate("Window", "帮助"));
     btn_cls = makeSpeedButton(surface, QStringLiteral("×"), {255, 5, 23, 22}, 29, 2,
-                              QStringLiteral("这个不是关闭，是最小化哦！"));
+                              translate("Window", "这个不是关闭，是最小化哦！"));
     QObject::connect(btn_set, &QAbstractButton::clicked, this, [this] { btn_setClick(); });
     QObject::connect(btn_hlp, &QAbstractButton::clicked, this, [this] { btn_hlpClick(); });
     QObject::connect(btn_cls, &QAbstractButton::clicked, this, [this] { btn_clsClick(); });
@@ -183,7 +188,7 @@ void TForm1::buildLayout() {
                                              "QStatusBar QLabel { padding: 0; margin: 0; }")
                                   .arg(StatusBarColour.name()));
     StatusBar1->setContentsMargins(0, 0, 0, 0);
-    StatusPanel0 = new QLabel(QStringLiteral("每天限时 · 到点关机"));
+    StatusPanel0 = new QLabel(translate("Window", "每天限时 · 到点关机"));
     StatusPanel0->setFixedWidth(120);
     StatusPanel0->setAlignment(Qt::AlignCenter);
     // The clock changes each second: a text that repaints only its changed characters.
@@ -199,7 +204,7 @@ void TForm1::buildLayout() {
 
 void TForm1::buildTrayIcon() {
     RzTrayIcon1 = new QSystemTrayIcon(appIcon(), this);
-    RzTrayIcon1->setToolTip(QStringLiteral("钟卫"));
+    RzTrayIcon1->setToolTip(translate("Window", "钟卫"));
     QObject::connect(RzTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // A double click also sends a first click: both only ever show the window.
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) showFromTray();
@@ -215,7 +220,7 @@ void TForm1::setDisplayText(const std::string& text) {
     MaskEdit1->setText(QString::fromStdString(text));
     if (const auto step = warningSteps_.reached(text))
         notifier_->notify(
-            QString::fromStdString(std::string(owner_ == CountOwner::Child ? AccountHintPrefix : CountingHintPrefix) + text),
+            translatedMessage(std::string(owner_ == CountOwner::Child ? AccountHintPrefix : CountingHintPrefix) + text),
             *step == WarningSeconds.back());
 }
 
@@ -262,10 +267,10 @@ void TForm1::hideEvent(QHideEvent* event) {
 }
 
 void TForm1::setTrayHint(const std::string& hint) {
-    RzTrayIcon1->setToolTip(QString::fromStdString(hint));
+    RzTrayIcon1->setToolTip(translatedMessage(hint));
     // A pause is told when it happens: not a count found paused when the window opens.
     if (hint == PausedHint && !trayHint_.empty() && trayHint_ != hint)
-        notifier_->notify(QString::fromStdString(hint), false);
+        notifier_->notify(translatedMessage(hint), false);
     trayHint_ = hint;
 }
 
@@ -286,22 +291,22 @@ void TForm1::showOwner(CountOwner owner, const std::string& name) {
     owner_ = owner;
     switch (owner) {
         case CountOwner::Machine:
-            Label1->setText(QStringLiteral("距离今天关机时间还有(分:秒)："));
-            Label4->setText(QStringLiteral("注意：当天关机时间是累计的，重启也不会失效。请及时保存你的工作，本程序到时将强制关机。"));
-            Button2->setText(QStringLiteral("取消关机"));
-            StatusPanel0->setText(QStringLiteral("每天限时 · 到点关机"));
+            Label1->setText(translate("Window", "距离今天关机时间还有(分:秒)："));
+            Label4->setText(translate("Window", "注意：当天关机时间是累计的，重启也不会失效。请及时保存你的工作，本程序到时将强制关机。"));
+            Button2->setText(translate("Window", "取消关机"));
+            StatusPanel0->setText(translate("Window", "每天限时 · 到点关机"));
             break;
         case CountOwner::Parent:
-            Label1->setText(QStringLiteral("%1：家长的账户").arg(who));
-            Label4->setText(QStringLiteral("家长的账户从不计时，也不受每天的时间限制。"));
-            StatusPanel0->setText(QStringLiteral("家长 · 不计时"));
+            Label1->setText(translate("Window", "%1：家长的账户").arg(who));
+            Label4->setText(translate("Window", "家长的账户从不计时，也不受每天的时间限制。"));
+            StatusPanel0->setText(translate("Window", "家长 · 不计时"));
             break;
         case CountOwner::Child:
-            Label1->setText(QStringLiteral("%1 今天还剩(分:秒)：").arg(who));
-            Label4->setText(QStringLiteral("注意：今天的时间是累计的，重启也不会失效。时间到了，你的会话会被注销；"
+            Label1->setText(translate("Window", "%1 今天还剩(分:秒)：").arg(who));
+            Label4->setText(translate("Window", "注意：今天的时间是累计的，重启也不会失效。时间到了，你的会话会被注销；"
                                            "别人也都没有时间时，电脑会关机。请及时保存你的工作。"));
-            Button2->setText(QStringLiteral("暂停计时"));
-            StatusPanel0->setText(QStringLiteral("每天限时 · 到点注销"));
+            Button2->setText(translate("Window", "暂停计时"));
+            StatusPanel0->setText(translate("Window", "每天限时 · 到点注销"));
             break;
     }
     // The child's words are a line longer; the box ends above the bevel at 267.
@@ -312,10 +317,10 @@ void TForm1::showOwner(CountOwner owner, const std::string& name) {
     // The settings dialog's allowance is the machine's: in a family's window it says so.
     if (settingsDialog_) {
         const bool machine = owner == CountOwner::Machine;
-        settingsDialog_->Label1->setText(machine ? QStringLiteral("关机时间(分:秒)：") : QStringLiteral("本机的时间(分:秒)："));
+        settingsDialog_->Label1->setText(machine ? translate("Window", "关机时间(分:秒)：") : translate("Window", "本机的时间(分:秒)："));
         settingsDialog_->Label1->setToolTip(
             machine ? QString()
-                    : QStringLiteral("这是未列入家庭的账户共用的每天的时间；%1 自己的时间在“家庭…”里设定。").arg(who));
+                    : translate("Window", "这是未列入家庭的账户共用的每天的时间；%1 自己的时间在“家庭…”里设定。").arg(who));
     }
 }
 
@@ -340,7 +345,7 @@ void TForm1::Button2Click() {
     guarded([&] {
         try {
             const bool paused = control_->pause(typed.toStdString());
-            if (!paused) showWarning(QStringLiteral("密码错了，再试试！"), QStringLiteral("错误"));
+            if (!paused) showWarning(translate("Window", "密码错了，再试试！"), translate("Window", "错误"));
         } catch (const ChecksRefused& refused) {
             showChecksRefused(*control_, QString::fromUtf8(refused.what()), [] {});
         }
@@ -352,10 +357,10 @@ void TForm1::Timer1Timer() { StatusPanel1->setText(clockText_.now()); }
 
 void TForm1::btn_setClick() {
     if (settingsDialog_ && settingsDialog_->ShowModal() == QDialog::Accepted)
-        notifier_->notify(QStringLiteral("设置已保存：每天 %1").arg(settingsDialog_->MaskEdit1->text()), false);
+        notifier_->notify(translate("Window", "设置已保存：每天 %1").arg(settingsDialog_->MaskEdit1->text()), false);
 }
 
-void TForm1::btn_hlpClick() { showWarning(HelpText, QStringLiteral("帮助")); }
+void TForm1::btn_hlpClick() { showWarning(helpText(), translate("Window", "帮助")); }
 
 bool TForm1::trayShown() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
@@ -365,7 +370,7 @@ void TForm1::putAway() {
     hide();
     // With no tray to come back from, the desktop is told how to come back
     // (a click on the notice, or starting 钟卫 again from the menu).
-    if (!trayShown()) notifier_->notify(QString::fromUtf8(BackgroundNotice), false, [this] { showFromTray(); });
+    if (!trayShown()) notifier_->notify(translatedMessage(BackgroundNotice), false, [this] { showFromTray(); });
 }
 
 void TForm1::showFromTray() {

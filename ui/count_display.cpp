@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "count_display.h"
 
+#include "translations.h"
+
 namespace vespra {
 namespace {
 
@@ -15,9 +17,8 @@ bool inMaskForm(const QString& text) {
 }
 
 // What the guard shows a listed account beyond the mask's form: more than 99
-// minutes ("120:00"), or a parent's "不限时".
+// minutes ("120:00").
 bool guardsOwnForm(const QString& text) {
-    if (text == QStringLiteral("不限时")) return true;
     if (text.size() < 6 || text.size() > 7 || text[text.size() - 3] != QLatin1Char(':')) return false;
     for (qsizetype i = 0; i < text.size(); ++i)
         if (i != text.size() - 3 && (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))) return false;
@@ -32,6 +33,9 @@ CountDisplay::~CountDisplay() = default;
 
 QString CountDisplay::masked(const QString& text) {
     if (inMaskForm(text) || guardsOwnForm(text)) return text;
+    // A parent's "不限时", in the user's language.
+    const QString unlimited = translatedMessage(QStringLiteral("不限时"));
+    if (text == QStringLiteral("不限时") || text == unlimited) return unlimited;
     if (!mask_) {
         mask_ = std::make_unique<QLineEdit>();
         mask_->setInputMask(InputMask);

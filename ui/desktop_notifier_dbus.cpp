@@ -9,6 +9,8 @@
 
 #include "desktop_notifier.h"
 
+#include "translations.h"
+
 namespace vespra {
 namespace {
 
@@ -35,8 +37,8 @@ public:
         hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("vespra"));
         // "default" is the action of a click on the notice itself.
         const QStringList actions =
-            clicked ? QStringList{QStringLiteral("default"), QStringLiteral("显示窗口")} : QStringList();
-        call << QStringLiteral("钟卫") << lastId_ << QStringLiteral("vespra") << QStringLiteral("钟卫") << text
+            clicked ? QStringList{QStringLiteral("default"), translate("Window", "显示窗口")} : QStringList();
+        call << translate("Window", "钟卫") << lastId_ << QStringLiteral("vespra") << translate("Window", "钟卫") << text
              << actions << hints << -1;
         clicked_ = std::move(clicked);
         // Answered later, or never: the id it gives is what the next notice replaces.

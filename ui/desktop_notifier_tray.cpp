@@ -5,6 +5,8 @@
 
 #include "desktop_notifier.h"
 
+#include "translations.h"
+
 namespace vespra {
 namespace {
 
@@ -19,7 +21,7 @@ public:
     void notify(const QString& text, bool urgent, std::function<void()> clicked) override {
         clicked_ = std::move(clicked);
         if (!tray_ || !tray_->isVisible() || !QSystemTrayIcon::supportsMessages()) return;
-        tray_->showMessage(QStringLiteral("钟卫"), text,
+        tray_->showMessage(translate("Window", "钟卫"), text,
                            urgent ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information, urgent ? 30000 : 10000);
     }
 

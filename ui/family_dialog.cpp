@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "family_dialog.h"
 
+#include "translations.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
@@ -17,20 +19,23 @@
 namespace vespra {
 namespace {
 
-const char* const Weekdays[7] = {"星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
+const char* const Weekdays[7] = {QT_TRANSLATE_NOOP("Family", "星期一"), QT_TRANSLATE_NOOP("Family", "星期二"),
+                                 QT_TRANSLATE_NOOP("Family", "星期三"), QT_TRANSLATE_NOOP("Family", "星期四"),
+                                 QT_TRANSLATE_NOOP("Family", "星期五"), QT_TRANSLATE_NOOP("Family", "星期六"),
+                                 QT_TRANSLATE_NOOP("Family", "星期日")};
 
 // The kind box's words.
 QString kindLabel(const QString& kind) {
-    if (kind == QLatin1String("limited")) return QStringLiteral("限时");
-    if (kind == QLatin1String("exempt")) return QStringLiteral("不限时（家长）");
-    return QStringLiteral("本机计时");
+    if (kind == QLatin1String("limited")) return translate("Family", "限时");
+    if (kind == QLatin1String("exempt")) return translate("Family", "不限时（家长）");
+    return translate("Family", "本机计时");
 }
 
 // The list's words, beside a name.
 QString kindShort(const QString& kind) {
-    if (kind == QLatin1String("limited")) return QStringLiteral("限时");
-    if (kind == QLatin1String("exempt")) return QStringLiteral("家长");
-    return QStringLiteral("本机计时");
+    if (kind == QLatin1String("limited")) return translate("Family", "限时");
+    if (kind == QLatin1String("exempt")) return translate("Family", "家长");
+    return translate("Family", "本机计时");
 }
 
 QString time(int seconds) { return QString::fromStdString(countText(seconds)); }
@@ -45,7 +50,7 @@ QLineEdit* smallEdit(QWidget* parent, const QString& placeholder) {
 }
 
 QMessageBox::StandardButton askInABox(QWidget* parent, const QString& question) {
-    return QMessageBox::question(parent, QStringLiteral("家庭"), question,
+    return QMessageBox::question(parent, translate("Family", "家庭"), question,
                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
 }
 
@@ -54,7 +59,7 @@ QMessageBox::StandardButton askInABox(QWidget* parent, const QString& question) 
 FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       family_(family), password_(std::move(password)) {
-    setWindowTitle(QStringLiteral("家庭"));
+    setWindowTitle(translate("Family", "家庭"));
     setModal(true);
     setFont(tahoma(12));
     askUnsaved = [this](const QString& question) { return askInABox(this, question); };
@@ -72,17 +77,17 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     passwordEdit = new QLineEdit(passwordRow);
     passwordEdit->setEchoMode(QLineEdit::Password);
     passwordEdit->setMaxLength(64);
-    auto* retry = new QPushButton(QStringLiteral("再试一次"), passwordRow);
+    auto* retry = new QPushButton(translate("Family", "再试一次"), passwordRow);
     retry->setAutoDefault(false);
-    passwordLayout->addWidget(new QLabel(QStringLiteral("家长的密码："), passwordRow));
+    passwordLayout->addWidget(new QLabel(translate("Family", "家长的密码："), passwordRow));
     passwordLayout->addWidget(passwordEdit, 1);
     passwordLayout->addWidget(retry);
     passwordRow->hide();
 
     auto* week = new QGridLayout;
-    week->addWidget(new QLabel(QStringLiteral("每天的时间（时:分）"), this), 0, 1);
-    week->addWidget(new QLabel(QStringLiteral("允许从"), this), 0, 2);
-    week->addWidget(new QLabel(QStringLiteral("到"), this), 0, 3);
+    week->addWidget(new QLabel(translate("Family", "每天的时间（时:分）"), this), 0, 1);
+    week->addWidget(new QLabel(translate("Family", "允许从"), this), 0, 2);
+    week->addWidget(new QLabel(translate("Family", "到"), this), 0, 3);
     for (int day = 0; day < 7; ++day) {
         week->addWidget(new QLabel(QString::fromUtf8(Weekdays[day]), this), day + 1, 0);
         allowanceEdits[std::size_t(day)] = smallEdit(this, QStringLiteral("1:00"));
@@ -94,7 +99,9 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     }
     week->setColumnStretch(4, 1);
     auto* copies = new QHBoxLayout;
-    const std::array<const char*, 3> copyWords{"每天都照星期一", "工作日照星期一", "星期日照星期六"};
+    const std::array<const char*, 3> copyWords{QT_TRANSLATE_NOOP("Family", "每天都照星期一"),
+                                               QT_TRANSLATE_NOOP("Family", "工作日照星期一"),
+                                               QT_TRANSLATE_NOOP("Family", "星期日照星期六")};
     for (std::size_t i = 0; i < copyButtons.size(); ++i) {
         copyButtons[i] = new QPushButton(QString::fromUtf8(copyWords[i]), this);
         copyButtons[i]->setAutoDefault(false);
@@ -107,7 +114,7 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     machineLayout->setContentsMargins(0, 0, 0, 0);
     machineAllowanceEdit = smallEdit(machinePage, QStringLiteral("60:00"));
     machineAllowanceEdit->setMaxLength(5);
-    machineLayout->addWidget(new QLabel(QStringLiteral("本机每天的时间（分:秒，至少 20:00）："), machinePage));
+    machineLayout->addWidget(new QLabel(translate("Family", "本机每天的时间（分:秒，至少 20:00）："), machinePage));
     machineLayout->addWidget(machineAllowanceEdit);
     machineLayout->addStretch();
     machinePage->hide();
@@ -120,11 +127,11 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     todayLabel->setWordWrap(true);
     extraEdit = smallEdit(this, QStringLiteral("10:00"));
     extraEdit->setText(QStringLiteral("10:00"));
-    grantButton = new QPushButton(QStringLiteral("今天加时"), this);
-    takeBackButton = new QPushButton(QStringLiteral("收回"), this);
+    grantButton = new QPushButton(translate("Family", "今天加时"), this);
+    takeBackButton = new QPushButton(translate("Family", "收回"), this);
     takeBackButton->setAutoDefault(false);
     auto* extraRow = new QHBoxLayout;
-    extraRow->addWidget(new QLabel(QStringLiteral("加时（分:秒）："), this));
+    extraRow->addWidget(new QLabel(translate("Family", "加时（分:秒）："), this));
     extraRow->addWidget(extraEdit);
     extraRow->addWidget(grantButton);
     extraRow->addWidget(takeBackButton);
@@ -134,10 +141,10 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     chart->setMinimumHeight(150);
     message = new QLabel(this);
     message->setWordWrap(true);
-    saveButton = new QPushButton(QStringLiteral("保存"), this);
+    saveButton = new QPushButton(translate("Family", "保存"), this);
     saveButton->setAutoDefault(false);
     grantButton->setAutoDefault(false);
-    auto* close = new QPushButton(QStringLiteral("关闭"), this);
+    auto* close = new QPushButton(translate("Family", "关闭"), this);
     close->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(message, 1);
@@ -146,7 +153,7 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
 
     auto* right = new QVBoxLayout;
     auto* kindRow = new QHBoxLayout;
-    kindRow->addWidget(new QLabel(QStringLiteral("类别："), this));
+    kindRow->addWidget(new QLabel(translate("Family", "类别："), this));
     kindRow->addWidget(kindBox, 1);
     right->addLayout(kindRow);
     right->addLayout(week);
@@ -154,7 +161,7 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     right->addWidget(machinePage);
     right->addWidget(todayLabel);
     right->addLayout(extraRow);
-    right->addWidget(new QLabel(QStringLiteral("最近 14 天的使用："), this));
+    right->addWidget(new QLabel(translate("Family", "最近 14 天的使用："), this));
     right->addWidget(chart, 1);
 
     auto* columns = new QHBoxLayout;
@@ -208,7 +215,7 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
 }
 
 void FamilyDialog::say(const QString& text, bool refusal) {
-    message->setText(text);
+    message->setText(translatedMessage(text));
     QPalette palette = message->palette();
     palette.setColor(QPalette::WindowText, refusal ? QColor(164, 0, 0) : QColor(0, 100, 0));
     message->setPalette(palette);
@@ -259,7 +266,7 @@ void FamilyDialog::reload() {
     int again = 0;
     for (std::size_t i = 0; i < accounts_.size(); ++i) {
         const FamilyAccount& account = accounts_[i];
-        const QString name = account.account == contract::MachineAccount ? QStringLiteral("本机（未列入的账户）")
+        const QString name = account.account == contract::MachineAccount ? translate("Family", "本机（未列入的账户）")
                              : account.name.isEmpty()                    ? QStringLiteral("#%1").arg(account.account)
                                                                          : account.name;
         accountList->addItem(account.account == contract::MachineAccount
@@ -274,7 +281,7 @@ void FamilyDialog::reload() {
 bool FamilyDialog::mayLeave() {
     if (!unsaved_ || !chosen()) return true;
     const QString name = chosen()->name.isEmpty() ? QStringLiteral("#%1").arg(chosen()->account) : chosen()->name;
-    switch (askUnsaved(QStringLiteral("对“%1”的改动还没有保存。要保存吗？").arg(name))) {
+    switch (askUnsaved(translate("Family", "对“%1”的改动还没有保存。要保存吗？").arg(name))) {
         case QMessageBox::Save:
             save();
             return !unsaved_;  // a refused save stays, with its refusal shown
@@ -330,20 +337,20 @@ void FamilyDialog::showToday() {
     if (!account) return todayLabel->clear();
     QString text;
     if (account->account == contract::MachineAccount)
-        text = QStringLiteral("本机（未列入家庭的账户共用）每天 %1，今天还剩 %2%3。")
+        text = translate("Family", "本机（未列入家庭的账户共用）每天 %1，今天还剩 %2%3。")
                    .arg(account->allowances, time(account->left),
-                        account->counting ? QStringLiteral("，正在计时") : QString());
+                        account->counting ? translate("Family", "，正在计时") : QString());
     else if (account->kind == QLatin1String("exempt"))
-        text = QStringLiteral("家长的账户从不计时，也不受每天的时间限制。");
+        text = translate("Family", "家长的账户从不计时，也不受每天的时间限制。");
     else if (account->kind == QLatin1String("limited"))
-        text = QStringLiteral("今天已用 %1，还剩 %2（加时 %3）%4。")
+        text = translate("Family", "今天已用 %1，还剩 %2（加时 %3）%4。")
                    .arg(time(account->used), time(account->left), time(account->extra),
-                        account->counting ? QStringLiteral("，正在计时") : QString());
+                        account->counting ? translate("Family", "，正在计时") : QString());
     else
-        text = QStringLiteral("未列入家庭：用本机的时间（见“本机”）。");
-    if (account->sessions > 0) text += QStringLiteral(" 已登录的会话：%1 个。").arg(account->sessions);
+        text = translate("Family", "未列入家庭：用本机的时间（见“本机”）。");
+    if (account->sessions > 0) text += translate("Family", " 已登录的会话：%1 个。").arg(account->sessions);
     if (account->administrator)
-        text += QStringLiteral("\n注意：这个账户是管理员，可以自己批准（停止计时服务、改设置），"
+        text += translate("Family", "\n注意：这个账户是管理员，可以自己批准（停止计时服务、改设置），"
                                "限时对它不算数。请把它改为标准账户。");
     todayLabel->setText(text);
 }
@@ -387,7 +394,7 @@ bool FamilyDialog::readWeek(QStringList& allowances, QStringList& hours) {
         const auto seconds = parseDuration(allowance);
         if (!seconds) {
             mark(allowanceEdits[day], true);
-            say(QStringLiteral("%1每天的时间“%2”不是“时:分”（例如 1:30），或超过了一整天（24:00）。")
+            say(translate("Family", "%1每天的时间“%2”不是“时:分”（例如 1:30），或超过了一整天（24:00）。")
                     .arg(dayName, allowance),
                 true);
             return false;
@@ -397,14 +404,14 @@ bool FamilyDialog::readWeek(QStringList& allowances, QStringList& hours) {
         for (auto [edit, clock] : {std::pair(fromEdits[day], from), std::pair(toEdits[day], to)})
             if (!clock) {
                 mark(edit, true);
-                say(QStringLiteral("%1允许的时段里，“%2”不是“时:分”的时刻（00:00 到 24:00）。")
+                say(translate("Family", "%1允许的时段里，“%2”不是“时:分”的时刻（00:00 到 24:00）。")
                         .arg(dayName, edit->text().trimmed()),
                     true);
                 return false;
             }
         if (*to <= *from) {
             mark(toEdits[day], true);
-            say(QStringLiteral("%1允许的时段 %2 到 %3 结束得不比开始晚：结束要晚于开始。")
+            say(translate("Family", "%1允许的时段 %2 到 %3 结束得不比开始晚：结束要晚于开始。")
                     .arg(dayName, fromEdits[day]->text().trimmed(), toEdits[day]->text().trimmed()),
                 true);
             return false;
@@ -430,7 +437,7 @@ void FamilyDialog::save() {
         }
         unsaved_ = false;
         reload();
-        return say(QStringLiteral("已保存。"), false);
+        return say(translate("Family", "已保存。"), false);
     }
     const QString kind = kindBox->currentData().toString();
     const bool limited = kind == QLatin1String("limited");
@@ -446,7 +453,7 @@ void FamilyDialog::save() {
     }
     unsaved_ = false;
     reload();
-    say(QStringLiteral("已保存。"), false);
+    say(translate("Family", "已保存。"), false);
 }
 
 void FamilyDialog::grantExtra() { changeToday(true); }
@@ -460,7 +467,7 @@ void FamilyDialog::changeToday(bool give) {
     const auto seconds = parseAllowance(extraEdit->text().trimmed().toStdString());
     if (!seconds || *seconds == 0) {
         mark(extraEdit, true);
-        return say(QStringLiteral("加时必须是“分:秒”，例如 10:00。"), true);
+        return say(translate("Family", "加时必须是“分:秒”，例如 10:00。"), true);
     }
     mark(extraEdit, false);
     // The accounts are read again after it: edits of the week are asked about first.
@@ -476,8 +483,8 @@ void FamilyDialog::changeToday(bool give) {
     }
     unsaved_ = false;
     reload();
-    say(give ? QStringLiteral("今天加了 %1。").arg(time(*seconds))
-             : QStringLiteral("今天收回了 %1。").arg(time(std::min(left, *seconds))),
+    say(give ? translate("Family", "今天加了 %1。").arg(time(*seconds))
+             : translate("Family", "今天收回了 %1。").arg(time(std::min(left, *seconds))),
         false);
 }
 

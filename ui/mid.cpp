@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mid.h"
 
+#include "translations.h"
+
 #include "family_control.h"
 #include "family_dialog.h"
 
@@ -23,7 +25,7 @@ TForm2::TForm2(AllowanceControl& control, QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
       control_(control) {
-    setWindowTitle(QStringLiteral("设置"));
+    setWindowTitle(translate("Settings", "设置"));
     setModal(true);
     setWindowOpacity(WindowOpacity);
     setFixedSize(279, 345);
@@ -33,10 +35,10 @@ TForm2::TForm2(AllowanceControl& control, QWidget* mainWindow)
     setPalette(palette);
     setAutoFillBackground(true);
 
-    LabeledEdit1 = makePasswordBox(QStringLiteral("密码："), 45, 35,
-                                   QStringLiteral("初始密码为：480759。\n如更改密码，请记牢！\n^_^"));
+    LabeledEdit1 = makePasswordBox(translate("Settings", "密码："), 45, 35,
+                                   translate("Settings", "初始密码为：480759。\n如更改密码，请记牢！\n^_^"));
 
-    Label1 = new QLabel(QStringLiteral("关机时间(分:秒)："), this);
+    Label1 = new QLabel(translate("Settings", "关机时间(分:秒)："), this);
     Label1->setGeometry(80, 78, 120, 16);
     Label1->setFont(tahoma(13));
     Label1->setAlignment(Qt::AlignCenter);
@@ -52,14 +54,14 @@ TForm2::TForm2(AllowanceControl& control, QWidget* mainWindow)
     black.setColor(QPalette::Text, Qt::black);
     MaskEdit1->setPalette(black);
     MaskEdit1->setText(QStringLiteral("00:00"));
-    MaskEdit1->setToolTip(QStringLiteral("最大设置值：99:99\n最小设置值：20:00\n请按格式设置！"));
+    MaskEdit1->setToolTip(translate("Settings", "最大设置值：99:99\n最小设置值：20:00\n请按格式设置！"));
 
     makeBevel(this, {3, 140, 273, 1});  // Bevel2
 
-    LabeledEdit2 = makePasswordBox(QStringLiteral("新密码："), 60, 183, QStringLiteral("仅限数字"));
-    LabeledEdit3 = makePasswordBox(QStringLiteral("确认新密码："), 90, 243, QStringLiteral("仅限数字"));
+    LabeledEdit2 = makePasswordBox(translate("Settings", "新密码："), 60, 183, translate("Settings", "仅限数字"));
+    LabeledEdit3 = makePasswordBox(translate("Settings", "确认新密码："), 90, 243, translate("Settings", "仅限数字"));
 
-    Button1 = new QPushButton(QStringLiteral("保存"), this);
+    Button1 = new QPushButton(translate("Settings", "保存"), this);
     Button1->setGeometry(39, 299, 200, 25);
     Button1->setCursor(Qt::PointingHandCursor);
     Button1->setFont(tahoma(13));
@@ -69,11 +71,11 @@ TForm2::TForm2(AllowanceControl& control, QWidget* mainWindow)
 
     // Only the guard keeps a family's accounts: the button is there when the window is its face.
     if (dynamic_cast<FamilyControl*>(&control_)) {
-        FamilyButton = new QPushButton(QStringLiteral("家庭…"), this);
+        FamilyButton = new QPushButton(translate("Settings", "家庭…"), this);
         FamilyButton->setGeometry(206, 8, 66, 22);
         FamilyButton->setCursor(Qt::PointingHandCursor);
         FamilyButton->setAutoDefault(false);
-        FamilyButton->setToolTip(QStringLiteral("每个孩子自己的时间、允许的时段、今天加时、最近的使用"));
+        FamilyButton->setToolTip(translate("Settings", "每个孩子自己的时间、允许的时段、今天加时、最近的使用"));
         QObject::connect(FamilyButton, &QPushButton::clicked, this, [this] { FamilyButtonClick(); });
     }
 
@@ -162,7 +164,7 @@ void TForm2::Button1Click() {
             control_.saveSettings(LabeledEdit1->text().toStdString(), maskedText(MaskEdit1),
                                   LabeledEdit2->text().toStdString(), LabeledEdit3->text().toStdString());
         if (refusal.empty()) return accept();
-        showWarning(QString::fromStdString(refusal), QStringLiteral("错误"));
+        showWarning(QString::fromStdString(refusal), translate("Settings", "错误"));
         if (refusal == PasswordsDifferMessage) {
             LabeledEdit3->clear();
             LabeledEdit3->setFocus();

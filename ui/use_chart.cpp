@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "use_chart.h"
 
+#include "translations.h"
+
 #include <QDate>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QToolTip>
 
 #include <algorithm>
@@ -17,19 +20,27 @@ namespace {
 
 constexpr int Margin = 6;
 constexpr int Gap = 3;
-constexpr const char* Weekdays[] = {"一", "二", "三", "四", "五", "六", "日"};
+
 
 // Whole minutes: the chart's scale and values.
 QString hoursAndMinutes(int seconds) { return durationText(std::max(seconds, 0) / 60 * 60); }
 
 QDate dateOf(const FamilyDay& day) { return QDate::fromString(day.date, Qt::ISODate); }
 
+// The day of the month in the user's locale: its short date without the
+// year ("12/15" in English, "15.12" in German), "12-15" in Chinese.
+QString monthDayText(const QDate& date) {
+    const QLocale locale = shownLocale();
+    if (locale.language() == QLocale::Chinese) return date.toString(QStringLiteral("MM-dd"));
+    static const QRegularExpression Year(QStringLiteral("^y+[^dM]*|[^dM]*y+$|y+"));
+    return locale.toString(date, locale.dateFormat(QLocale::ShortFormat).remove(Year));
+}
+
 // "周二" over "12-15".
 QString labelText(const FamilyDay& day) {
     const QDate date = dateOf(day);
     if (!date.isValid()) return day.date;
-    return QStringLiteral("周%1\n%2").arg(QString::fromUtf8(Weekdays[date.dayOfWeek() - 1]),
-                                         date.toString(QStringLiteral("MM-dd")));
+    return shownLocale().dayName(date.dayOfWeek(), QLocale::ShortFormat) + QLatin1Char('\n') + monthDayText(date);
 }
 
 }  // namespace
@@ -37,7 +48,7 @@ QString labelText(const FamilyDay& day) {
 UseChart::UseChart(QWidget* parent) : QWidget(parent) {
     // Wide enough for the legend and the average on one line.
     const QFontMetrics metrics(font());
-    const int legend = metrics.horizontalAdvance(QStringLiteral("使用超出当天的时间加时平均每天 00:00")) +
+    const int legend = metrics.horizontalAdvance(translate("Chart", "使用超出当天的时间加时平均每天 00:00")) +
                        4 * (metrics.height() + 13) + metrics.horizontalAdvance(QStringLiteral("00:00")) + 4 * Margin;
     setMinimumSize(std::max(14 * 16 + 40, legend), 150);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -110,12 +121,13 @@ std::vector<QRect> UseChart::labelRects() const {
 QString UseChart::valueText(int index) const {
     if (index < 0 || index >= int(days_.size())) return {};
     const FamilyDay& day = days_[std::size_t(index)];
-    QString text = labelText(day).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QStringLiteral("：用了 ") +
-                   hoursAndMinutes(day.seconds);
+    QString text = translate("Chart", "%1：用了 %2")
+                       .arg(labelText(day).replace(QLatin1Char('\n'), QLatin1Char(' ')), hoursAndMinutes(day.seconds));
     if (day.allowance > 0) {
-        text += QStringLiteral("，当天的时间 ") + hoursAndMinutes(day.allowance - day.extra);
-        if (day.extra > 0) text += QStringLiteral("，加时 ") + hoursAndMinutes(day.extra);
-        if (day.seconds > day.allowance) text += QStringLiteral("，超出 ") + hoursAndMinutes(day.seconds - day.allowance);
+        text += translate("Chart", "，当天的时间 %1").arg(hoursAndMinutes(day.allowance - day.extra));
+        if (day.extra > 0) text += translate("Chart", "，加时 %1").arg(hoursAndMinutes(day.extra));
+        if (day.seconds > day.allowance)
+            text += translate("Chart", "，超出 %1").arg(hoursAndMinutes(day.seconds - day.allowance));
     }
     return text;
 }
@@ -185,7 +197,7 @@ void UseChart::paintEvent(QPaintEvent*) {
             painter.setFont(labelFont);
             painter.setPen(Qt::black);
             painter.drawText(labels[std::size_t(i)], Qt::AlignHCenter | Qt::AlignTop,
-                             i == count - 1 ? QStringLiteral("今天\n") + dateOf(day).toString(QStringLiteral("MM-dd"))
+                             i == count - 1 ? translate("Chart", "今天") + QLatin1Char('\n') + monthDayText(dateOf(day))
                                             : labelText(day));
             painter.setFont(font());
         }
@@ -202,12 +214,12 @@ void UseChart::paintEvent(QPaintEvent*) {
         painter.drawText(QRect(x, y, metrics.horizontalAdvance(text) + 2, metrics.height()), Qt::AlignVCenter, text);
         x += metrics.horizontalAdvance(text) + 10;
     };
-    key(BarColour, QStringLiteral("使用"), false);
-    key(OverColour, QStringLiteral("超出"), false);
-    key(AllowanceColour, QStringLiteral("当天的时间"), true);
-    key(ExtraColour, QStringLiteral("加时"), false);
+    key(BarColour, translate("Chart", "使用"), false);
+    key(OverColour, translate("Chart", "超出"), false);
+    key(AllowanceColour, translate("Chart", "当天的时间"), true);
+    key(ExtraColour, translate("Chart", "加时"), false);
     if (count > 0) {
-        const QString average = QStringLiteral("平均每天 %1").arg(hoursAndMinutes(total / count));
+        const QString average = translate("Chart", "平均每天 %1").arg(hoursAndMinutes(total / count));
         painter.drawText(QRect(area.left(), y, area.width(), metrics.height()), Qt::AlignRight | Qt::AlignVCenter,
                          average);
     }

@@ -16,15 +16,17 @@
 #include "account_count.h"
 #include "family_store.h"
 #include "guard_view.h"
+#include "message_text.h"
 
 namespace vespra {
 
 // Said after the store's refusal of a tick's save.
-inline constexpr const char* UnsavedCountMessage = "受限账户的剩余时间保存不了，在能保存之前按时间已到处理。";
+inline constexpr const char* UnsavedCountMessage =
+    VESPRA_TEXT("受限账户的剩余时间保存不了，在能保存之前按时间已到处理。");
 
 // What a parent's window shows: no countdown.
-inline constexpr std::string_view UnlimitedDisplay = "不限时";
-inline constexpr std::string_view UnlimitedHint = "钟卫：不限时";
+inline constexpr std::string_view UnlimitedDisplay = VESPRA_TEXT("不限时");
+inline constexpr std::string_view UnlimitedHint = VESPRA_TEXT("钟卫：不限时");
 
 // One session the guard counts for, as its transport sees it.
 struct CountedSession {

@@ -187,7 +187,7 @@ void GuardLogic::forgetCaller(const CallerId& caller) {
 bool GuardLogic::admit(const CallerId& caller, GuardReply& reply) {
     int& waiting = outstanding_[caller];
     if (waiting >= MostOutstanding) {
-        reply(refusal(contract::TooManyChecksError, "同时的请求太多了，请等前面的有了回答再问。"));
+        reply(refusal(contract::TooManyChecksError, VESPRA_TEXT("同时的请求太多了，请等前面的有了回答再问。")));
         return false;
     }
     ++waiting;
@@ -206,7 +206,7 @@ void GuardLogic::refuseOversized(const CallerId& caller, const GuardReply& reply
         if (account && !(*account == 0 && rootExempt_)) limiter_.allow(*account, today_(), CheckLimiter::Clock::now());
         qCInfo(logGuard) << "a call with a text longer than the guard reads, refused, from account"
                          << (account ? qint64(*account) : -1);
-        reply(refusal(contract::InvalidArgumentError, "参数太长，没有读它。"));
+        reply(refusal(contract::InvalidArgumentError, VESPRA_TEXT("参数太长，没有读它。")));
     });
 }
 
@@ -225,7 +225,7 @@ void GuardLogic::whenAllowed(const CallerId& caller, const QString& typed, Guard
                              std::function<GuardAnswer(bool)> check) {
     callers_.accountOf(caller, [this, caller, typed, reply = std::move(reply),
                                 check = std::move(check)](std::optional<std::uint32_t> account) {
-        if (!account) return reply(refusal(contract::FailedError, "无法确定是哪个账户在询问密码。"));
+        if (!account) return reply(refusal(contract::FailedError, VESPRA_TEXT("无法确定是哪个账户在询问密码。")));
         // A text this caller has had checked lately is answered from that
         // check: a person typing never spends the budget on it twice.
         auto& known = checked_[caller];
@@ -234,7 +234,7 @@ void GuardLogic::whenAllowed(const CallerId& caller, const QString& typed, Guard
         const bool free = (*account == 0 && rootExempt_) || takeAuthority(caller);
         if (!free && !limiter_.allow(*account, today_(), CheckLimiter::Clock::now())) {
             qCDebug(logGuard) << "a password check of account" << *account << "refused: budget spent";
-            return reply(refusal(contract::TooManyChecksError, "密码试得太频繁了，请过一会儿再试。"));
+            return reply(refusal(contract::TooManyChecksError, VESPRA_TEXT("密码试得太频繁了，请过一会儿再试。")));
         }
         // Only listed accounts logged on so far: the machine's row, and its password, is read now.
         if (!engine_.rowRead()) startUp();
@@ -294,7 +294,7 @@ void GuardLogic::saveSettings(const CallerId& caller, const QString& currentPass
     if (!isPasswordArgument(currentPassword) || !isPasswordArgument(newPassword) || !isPasswordArgument(confirmation))
         return reply(refusal(contract::InvalidArgumentError, PasswordNotDigitsMessage));
     if (!isAllowanceArgument(allowance))
-        return reply(refusal(contract::InvalidArgumentError, "关机时间必须是“分:秒”格式（mm:ss）。"));
+        return reply(refusal(contract::InvalidArgumentError, VESPRA_TEXT("关机时间必须是“分:秒”格式（mm:ss）。")));
     whenAllowed(caller, currentPassword, std::move(reply), [=, this](bool matches) {
         if (!matches) return answer(QString::fromUtf8(WrongPasswordMessage));
         GuardAnswer saved;
@@ -318,12 +318,12 @@ void GuardLogic::saveSettings(const CallerId& caller, const QString& currentPass
 void GuardLogic::authorize(const CallerId& caller, GuardReply reply) {
     if (!admit(caller, reply)) return;
     callers_.accountOf(caller, [this, caller, reply = std::move(reply)](std::optional<std::uint32_t> account) {
-        if (!account) return reply(refusal(contract::FailedError, "无法确定是哪个账户在询问。"));
+        if (!account) return reply(refusal(contract::FailedError, VESPRA_TEXT("无法确定是哪个账户在询问。")));
         const bool root = *account == 0 && rootExempt_;
         if (!root && (authorizingAll_ >= MostAuthorizing || authorizing_[*account] >= MostAuthorizingPerAccount ||
                       !authorizations_.allow(*account, today_(), CheckLimiter::Clock::now()))) {
             qCDebug(logGuard) << "an administrator's check for account" << *account << "refused: too many";
-            return reply(refusal(contract::TooManyChecksError, "管理员验证请求得太频繁了，请过一会儿再试。"));
+            return reply(refusal(contract::TooManyChecksError, VESPRA_TEXT("管理员验证请求得太频繁了，请过一会儿再试。")));
         }
         ++authorizingAll_;
         ++authorizing_[*account];

@@ -16,10 +16,10 @@ namespace {
 GuardAnswer refusal(const char* error, const char* text) { return GuardAnswer{{}, error, QString::fromUtf8(text)}; }
 GuardAnswer answer(QVariant value) { return GuardAnswer{std::move(value), nullptr, {}}; }
 
-constexpr const char* UnknownCaller = "无法确定是哪个账户在询问。";
-constexpr const char* NoFamily = "这台电脑的计时服务不管理家庭账户。";
-constexpr const char* ParentsOnly = "只有家长可以更改这些设置：请先输入密码。";
-constexpr const char* OwnHistoryOnly = "只能查看自己账户的使用记录。";
+constexpr const char* UnknownCaller = VESPRA_TEXT("无法确定是哪个账户在询问。");
+constexpr const char* NoFamily = VESPRA_TEXT("这台电脑的计时服务不管理家庭账户。");
+constexpr const char* ParentsOnly = VESPRA_TEXT("只有家长可以更改这些设置：请先输入密码。");
+constexpr const char* OwnHistoryOnly = VESPRA_TEXT("只能查看自己账户的使用记录。");
 
 std::size_t sizeOf(const QString& text) { return std::size_t(text.size()); }
 
@@ -236,23 +236,23 @@ void GuardLogic::setAccount(const CallerId& caller, const QString& password, std
     if (!family_) return reply(refusal(contract::FailedError, NoFamily));
     const auto listedKind = kindNamed(kind.toStdString());
     if (!listedKind && kind != QLatin1String(contract::MachineKind))
-        return reply(refusal(contract::InvalidArgumentError, "账户的类别必须是 limited、exempt 或 machine。"));
+        return reply(refusal(contract::InvalidArgumentError, VESPRA_TEXT("账户的类别必须是 limited、exempt 或 machine。")));
     if (account == 0 || account == contract::MachineAccount)
-        return reply(refusal(contract::InvalidArgumentError, "系统自己的账户不能列入家庭。"));
+        return reply(refusal(contract::InvalidArgumentError, VESPRA_TEXT("系统自己的账户不能列入家庭。")));
     WeekSchedule schedule;
     schedule.allowance.fill(60 * 60);
     if (listedKind == AccountKind::Limited || !allowances.isEmpty()) {
         const auto parsed = parseWeekAllowances(allowances.toStdString());
         if (!parsed)
             return reply(refusal(contract::InvalidArgumentError,
-                                 "每天的时间必须是“分:秒”（例如 60:00），或者从星期一到星期日的七个，用逗号隔开。"));
+                                 VESPRA_TEXT("每天的时间必须是“分:秒”（例如 60:00），或者从星期一到星期日的七个，用逗号隔开。")));
         schedule.allowance = *parsed;
     }
     if (!hours.isEmpty()) {
         const auto parsed = parseWeekHours(hours.toStdString());
         if (!parsed)
             return reply(refusal(contract::InvalidArgumentError,
-                                 "允许的时段必须是“时:分-时:分”（例如 07:00-20:30），或者七个，用逗号隔开。"));
+                                 VESPRA_TEXT("允许的时段必须是“时:分-时:分”（例如 07:00-20:30），或者七个，用逗号隔开。")));
         schedule.hours = *parsed;
     }
     withAuthority(caller, password, std::move(reply), [=, this](std::uint32_t, Authority authority) {
@@ -278,7 +278,7 @@ void GuardLogic::grant(const CallerId& caller, const QString& password, std::uin
     if (!contract::withinLimits("Grant", {sizeOf(password)})) return refuseOversized(caller, reply);
     if (seconds == 0 || seconds > std::uint32_t(WholeDay)) {
         if (!admit(caller, reply)) return;
-        return reply(refusal(contract::InvalidArgumentError, "加时必须在一秒到一整天之间。"));
+        return reply(refusal(contract::InvalidArgumentError, VESPRA_TEXT("加时必须在一秒到一整天之间。")));
     }
     changeToday(caller, password, account, std::move(reply), [this, account, seconds] {
         if (account == contract::MachineAccount)
@@ -295,7 +295,7 @@ void GuardLogic::setLeft(const CallerId& caller, const QString& password, std::u
     if (!contract::withinLimits("SetLeft", {sizeOf(password)})) return refuseOversized(caller, reply);
     if (seconds > std::uint32_t(WholeDay)) {
         if (!admit(caller, reply)) return;
-        return reply(refusal(contract::InvalidArgumentError, "剩余的时间必须在零到一整天之间。"));
+        return reply(refusal(contract::InvalidArgumentError, VESPRA_TEXT("剩余的时间必须在零到一整天之间。")));
     }
     changeToday(caller, password, account, std::move(reply), [this, account, seconds] {
         if (account == contract::MachineAccount)
@@ -337,13 +337,13 @@ void GuardLogic::history(const CallerId& caller, const QString& password, std::u
     if (!admit(caller, reply)) return;
     if (!family_) return reply(refusal(contract::FailedError, NoFamily));
     if (days < 1 || days > KeptUseDays)
-        return reply(refusal(contract::InvalidArgumentError, "天数必须在 1 到 400 之间。"));
+        return reply(refusal(contract::InvalidArgumentError, VESPRA_TEXT("天数必须在 1 到 400 之间。")));
     withAuthority(caller, password, std::move(reply), [=, this](std::uint32_t own, Authority authority) {
         if (authority == Authority::WrongPassword) return refusal(contract::NotAllowedError, WrongPasswordMessage);
         if (authority != Authority::Parent && own != account) return refusal(contract::NotAllowedError, OwnHistoryOnly);
         const auto now = CheckLimiter::Clock::now();
         if (authority != Authority::Parent && !historyReads_.allow(own, today_(), now))
-            return refusal(contract::TooManyChecksError, "查看使用记录太频繁了，请过一会儿再试。");
+            return refusal(contract::TooManyChecksError, VESPRA_TEXT("查看使用记录太频繁了，请过一会儿再试。"));
         if (const auto kept = keptHistory_.find(account);
             kept != keptHistory_.end() && kept->second.days == days && now - kept->second.at < HistoryKeptFor)
             return answer(kept->second.rows);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "message_text.h"
 #include "ports.h"
 
 namespace vespra {
@@ -13,7 +14,7 @@ struct GuardState {
     std::string display = "00:00";
     bool startEnabled = false;
     bool counting = false;
-    std::string trayHint = "钟卫";
+    std::string trayHint = VESPRA_TEXT("钟卫");
     bool operator==(const GuardState&) const = default;
 };
 

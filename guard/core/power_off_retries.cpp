@@ -2,6 +2,7 @@
 #include "power_off_retries.h"
 
 #include "log.h"
+#include "message_text.h"
 
 namespace vespra {
 
@@ -16,7 +17,8 @@ PowerOffRetries::PowerOffRetries(PowerOffMethod& method, int retryMs, int accept
     accepted_.setInterval(acceptedMs);
     connect(&accepted_, &QTimer::timeout, this, [this] {
         if (stillNeeded && !stillNeeded()) return;
-        refused("接受了关机，但" + std::to_string((accepted_.interval() + 999) / 1000) + " 秒后还没有关机");
+        refused(formatMessage(VESPRA_TEXT("接受了关机，但%1 秒后还没有关机"),
+                              {std::to_string((accepted_.interval() + 999) / 1000)}));
     });
 }
 
@@ -39,8 +41,8 @@ void PowerOffRetries::launch() {
 
 void PowerOffRetries::refused(const std::string& why) {
     ++refusals_;
-    const std::string text = "时间到了，但系统拒绝关机（" + method_.refuserName() + "：" + why + "），" +
-                             std::to_string((retryMs_ + 999) / 1000) + " 秒后再试。";
+    const std::string text = formatMessage(VESPRA_TEXT("时间到了，但系统拒绝关机（%1：%2），%3 秒后再试。"),
+                                           {method_.refuserName(), why, std::to_string((retryMs_ + 999) / 1000)});
     // The first refusal of a run is every window's to show; the rest go to the log.
     if (refusals_ == 1 && onReport)
         onReport(text);

@@ -10,6 +10,7 @@
 
 #include "guard_contract.h"
 #include "log.h"
+#include "message_text.h"
 
 namespace vespra {
 namespace {
@@ -23,7 +24,7 @@ constexpr const wchar_t* PipeSecurity = L"D:P(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x12019
 HANDLE manualEvent() { return CreateEventW(nullptr, TRUE, FALSE, nullptr); }
 
 QString lastErrorText(const char* what) {
-    return QStringLiteral("%1（错误 %2）").arg(QString::fromUtf8(what)).arg(GetLastError());
+    return QString::fromUtf8(VESPRA_TEXT("%1（错误 %2）")).arg(QString::fromUtf8(what)).arg(GetLastError());
 }
 
 QJsonObject answerMessage(double id, const GuardAnswer& answer) {
@@ -292,7 +293,7 @@ bool PipeServer::listen(QString& error) {
         return true;
     }
     if (const DWORD holder = pipeHolder())
-        error += QStringLiteral("（占用它的是进程 %1）。计时照常，管道空出后就收回").arg(holder);
+        error += QString::fromUtf8(VESPRA_TEXT("（占用它的是进程 %1）。计时照常，管道空出后就收回")).arg(holder);
     // Counting and the power-off go on meanwhile; only the windows wait.
     if (!retake_.isActive()) {
         retake_.setInterval(RetakeMs);
@@ -311,7 +312,7 @@ bool PipeServer::listen(QString& error) {
 bool PipeServer::makeInstance(bool first, QString& error) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(PipeSecurity, SDDL_REVISION_1, &descriptor, nullptr)) {
-        error = lastErrorText("无法建立管道的访问权限");
+        error = lastErrorText(VESPRA_TEXT("无法建立管道的访问权限"));
         return false;
     }
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
@@ -321,7 +322,7 @@ bool PipeServer::makeInstance(bool first, QString& error) {
         64 * 1024, 4096, 0, &attributes);
     LocalFree(descriptor);
     if (listening_ == INVALID_HANDLE_VALUE) {
-        error = lastErrorText(first ? "管道 \\\\.\\pipe\\org.vespra.Guard 已被另一个程序占用" : "无法建立管道");
+        error = lastErrorText(first ? VESPRA_TEXT("管道 \\\\.\\pipe\\org.vespra.Guard 已被另一个程序占用") : VESPRA_TEXT("无法建立管道"));
         return false;
     }
     ResetEvent(connecting_.hEvent);
@@ -330,7 +331,7 @@ bool PipeServer::makeInstance(bool first, QString& error) {
         if (why == ERROR_PIPE_CONNECTED)
             SetEvent(connecting_.hEvent);
         else if (why != ERROR_IO_PENDING) {
-            error = lastErrorText("无法等待管道的连接");
+            error = lastErrorText(VESPRA_TEXT("无法等待管道的连接"));
             CloseHandle(listening_);
             listening_ = INVALID_HANDLE_VALUE;
             return false;

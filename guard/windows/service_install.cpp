@@ -5,6 +5,7 @@
 #include <sddl.h>
 
 #include "guard_contract.h"
+#include "message_text.h"
 #include "wide_text.h"
 
 namespace vespra {
@@ -31,7 +32,7 @@ private:
 constexpr const wchar_t* ServiceSecurity =
     L"D:(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)(A;;LCRC;;;AU)";
 
-std::string failed(const char* what) { return std::string(what) + "：" + systemMessage(GetLastError()); }
+std::string failed(const char* what) { return formatMessage(VESPRA_TEXT("%1：%2"), {what, systemMessage(GetLastError())}); }
 
 std::string start(SC_HANDLE service) {
     // The service manager's lock is held while it starts the automatic
@@ -41,14 +42,14 @@ std::string start(SC_HANDLE service) {
         if (GetLastError() != ERROR_SERVICE_DATABASE_LOCKED && GetLastError() != ERROR_SERVICE_REQUEST_TIMEOUT) break;
         Sleep(500);
     }
-    return failed("无法启动服务 vespra-guard");
+    return failed(VESPRA_TEXT("无法启动服务 vespra-guard"));
 }
 
 }  // namespace
 
 std::string installService(const std::wstring& program) {
     Handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE | SC_MANAGER_CONNECT));
-    if (!manager) return failed("无法打开服务管理器");
+    if (!manager) return failed(VESPRA_TEXT("无法打开服务管理器"));
     const std::wstring path = L"\"" + program + L"\"";
     SC_HANDLE made = CreateServiceW(manager, contract::WindowsServiceName, L"钟卫计时服务 (vespra-guard)",
                                     SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
@@ -56,14 +57,14 @@ std::string installService(const std::wstring& program) {
     if (!made && GetLastError() == ERROR_SERVICE_EXISTS) {
         // An upgrade: the same service, its program where this one is.
         made = OpenServiceW(manager, contract::WindowsServiceName, SERVICE_ALL_ACCESS);
-        if (!made) return failed("无法打开服务 vespra-guard");
+        if (!made) return failed(VESPRA_TEXT("无法打开服务 vespra-guard"));
         if (!ChangeServiceConfigW(made, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
                                   path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)) {
             CloseServiceHandle(made);
-            return failed("无法更改服务 vespra-guard");
+            return failed(VESPRA_TEXT("无法更改服务 vespra-guard"));
         }
     }
-    if (!made) return failed("无法建立服务 vespra-guard");
+    if (!made) return failed(VESPRA_TEXT("无法建立服务 vespra-guard"));
     Handle service(made);
     std::wstring text = L"每天的使用时间：在孩子的账户够不到的地方计时，时间到了就关机。";
     SERVICE_DESCRIPTIONW description{text.data()};
@@ -74,17 +75,17 @@ std::string installService(const std::wstring& program) {
     failure.cActions = 3;
     failure.lpsaActions = actions;
     if (!ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, &failure))
-        return failed("无法设定服务 vespra-guard 失败后的重启");
+        return failed(VESPRA_TEXT("无法设定服务 vespra-guard 失败后的重启"));
     // Its own DACL: by default every interactive user may also send it
     // user-defined controls (each one a full listing of the sessions); here
     // users may see its state and nothing else; SYSTEM and Administrators
     // keep what they had.
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(ServiceSecurity, SDDL_REVISION_1, &descriptor, nullptr))
-        return failed("无法建立服务 vespra-guard 的访问权限");
+        return failed(VESPRA_TEXT("无法建立服务 vespra-guard 的访问权限"));
     const BOOL secured = SetServiceObjectSecurity(service, DACL_SECURITY_INFORMATION, descriptor);
     LocalFree(descriptor);
-    if (!secured) return failed("无法设定服务 vespra-guard 的访问权限");
+    if (!secured) return failed(VESPRA_TEXT("无法设定服务 vespra-guard 的访问权限"));
     // A stop with an exit code other than 0 restarts it too, not only a
     // crash. Best effort: a service manager without the flag (wine) still
     // restarts the guard after a crash.
@@ -96,37 +97,37 @@ std::string installService(const std::wstring& program) {
 
 std::string startService() {
     Handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    if (!manager) return failed("无法打开服务管理器");
+    if (!manager) return failed(VESPRA_TEXT("无法打开服务管理器"));
     Handle service(OpenServiceW(manager, contract::WindowsServiceName, SERVICE_START));
-    if (!service) return failed("无法打开服务 vespra-guard");
+    if (!service) return failed(VESPRA_TEXT("无法打开服务 vespra-guard"));
     return start(service);
 }
 
 std::string stopService() {
     Handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    if (!manager) return failed("无法打开服务管理器");
+    if (!manager) return failed(VESPRA_TEXT("无法打开服务管理器"));
     Handle service(OpenServiceW(manager, contract::WindowsServiceName, SERVICE_STOP | SERVICE_QUERY_STATUS));
     if (!service)
-        return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? std::string() : failed("无法打开服务 vespra-guard");
+        return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? std::string() : failed(VESPRA_TEXT("无法打开服务 vespra-guard"));
     SERVICE_STATUS status{};
     if (!ControlService(service, SERVICE_CONTROL_STOP, &status) && GetLastError() != ERROR_SERVICE_NOT_ACTIVE)
-        return failed("无法停止服务 vespra-guard");
+        return failed(VESPRA_TEXT("无法停止服务 vespra-guard"));
     for (int i = 0; i < 300; ++i) {
         if (!QueryServiceStatus(service, &status) || status.dwCurrentState == SERVICE_STOPPED) return {};
         Sleep(100);
     }
-    return "服务 vespra-guard 半分钟内没有停下来。";
+    return VESPRA_TEXT("服务 vespra-guard 半分钟内没有停下来。");
 }
 
 std::string uninstallService() {
     if (std::string stopped = stopService(); !stopped.empty()) return stopped;
     Handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    if (!manager) return failed("无法打开服务管理器");
+    if (!manager) return failed(VESPRA_TEXT("无法打开服务管理器"));
     Handle service(OpenServiceW(manager, contract::WindowsServiceName, DELETE));
     if (!service)
-        return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? std::string() : failed("无法打开服务 vespra-guard");
+        return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? std::string() : failed(VESPRA_TEXT("无法打开服务 vespra-guard"));
     if (!DeleteService(service) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE)
-        return failed("无法删除服务 vespra-guard");
+        return failed(VESPRA_TEXT("无法删除服务 vespra-guard"));
     return {};
 }
 

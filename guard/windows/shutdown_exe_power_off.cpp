@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shutdown_exe_power_off.h"
 
+#include "message_text.h"
 #include "wide_text.h"
 
 namespace vespra {
@@ -48,7 +49,7 @@ ShutdownExePowerOff::ShutdownExePowerOff(std::vector<std::string> command, QObje
         if (code == 0)
             done(std::nullopt);
         else
-            done("退出码 " + std::to_string(code));
+            done(formatMessage(VESPRA_TEXT("退出码 %1"), {std::to_string(code)}));
     });
 }
 
@@ -58,7 +59,7 @@ ShutdownExePowerOff::~ShutdownExePowerOff() {
 }
 
 void ShutdownExePowerOff::powerOff(std::function<void(std::optional<std::string>)> done) {
-    if (command_.empty()) return done("没有设置关机命令");
+    if (command_.empty()) return done(VESPRA_TEXT("没有设置关机命令"));
     start(command_, std::move(done));
 }
 
@@ -73,7 +74,7 @@ void ShutdownExePowerOff::start(const std::vector<std::string>& command,
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
                         &started)) {
         aborting_ = abortedOnce_ = false;
-        return done("无法启动（错误 " + std::to_string(GetLastError()) + "）");
+        return done(formatMessage(VESPRA_TEXT("无法启动（错误 %1）"), {std::to_string(GetLastError())}));
     }
     CloseHandle(started.hThread);
     process_ = started.hProcess;

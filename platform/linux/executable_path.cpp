@@ -3,6 +3,7 @@
 
 #include <system_error>
 
+#include "message_text.h"
 #include "vespra_error.h"
 
 namespace vespra {
@@ -10,7 +11,7 @@ namespace vespra {
 std::filesystem::path executablePath() {
     std::error_code error;
     auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) throw VespraError("无法确定本程序所在的文件夹（/proc/self/exe）：" + error.message());
+    if (error) throw VespraError(formatMessage(VESPRA_TEXT("无法确定本程序所在的文件夹（/proc/self/exe）：%1"), {error.message()}));
     return path;
 }
 

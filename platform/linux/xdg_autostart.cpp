@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "desktop_entry.h"
+#include "message_text.h"
 #include "vespra_error.h"
 
 namespace vespra {
@@ -22,13 +23,13 @@ std::string readAll(const std::filesystem::path& file) {
 }
 
 [[noreturn]] void fail(const std::filesystem::path& file, int error) {
-    const char* cause = error == EACCES || error == EPERM ? "没有写入权限"
-                        : error == ENOSPC                 ? "磁盘已满"
-                        : error == EROFS                  ? "所在的文件系统是只读的"
-                                                          : "写入出错";
-    throw VespraError("无法写入开机自动启动项“" + file.string() + "”：" + cause + "（" + std::strerror(error) +
-                      "）。本程序仍在计时，但下次登录时不会自动启动。安装时的这一步由管理员（root）运行 vespra-setup "
-                      "--autostart 完成。");
+    const char* cause = error == EACCES || error == EPERM ? VESPRA_TEXT("没有写入权限")
+                        : error == ENOSPC                 ? VESPRA_TEXT("磁盘已满")
+                        : error == EROFS                  ? VESPRA_TEXT("所在的文件系统是只读的")
+                                                          : VESPRA_TEXT("写入出错");
+    throw VespraError(formatMessage(VESPRA_TEXT("无法写入开机自动启动项“%1”：%2（%3）。本程序仍在计时，但下次登录时不会自动启动。"
+                                                "安装时的这一步由管理员（root）运行 vespra-setup --autostart 完成。"),
+                                    {file.string(), cause, std::strerror(error)}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "message_text.h"
 #include "vespra_error.h"
 
 namespace vespra {
@@ -13,7 +14,7 @@ std::filesystem::path executablePath() {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) throw VespraError("无法确定本程序所在的文件夹（GetModuleFileNameW）。");
+        if (length == 0) throw VespraError(VESPRA_TEXT("无法确定本程序所在的文件夹（GetModuleFileNameW）。"));
         if (length < buffer.size()) {
             buffer.resize(length);
             return std::filesystem::path(buffer);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "message_text.h"
 #include "vespra_error.h"
 #include "wide_text.h"
 
@@ -41,10 +42,7 @@ void RegistryAutostart::writeEntry(const std::filesystem::path& executable) {
     }
     if (status != ERROR_SUCCESS)
         throw VespraError(
-            "无法写入开机自动启动项（注册表 HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\windows\\"
-            "CurrentVersion\\Run 的“Vespra”）：" +
-            systemMessage(static_cast<DWORD>(status)) +
-            "。本程序仍在计时，但下次登录时不会自动启动；请以管理员身份运行一次本程序。");
+ formatMessage(VESPRA_TEXT("无法写入开机自动启动项（注册表 HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\windows\\CurrentVersion\\Run 的“Vespra”）：%1。本程序仍在计时，但下次登录时不会自动启动；请以管理员身份运行一次本程序。"), {systemMessage(static_cast<DWORD>(status))}));
 }
 
 }  // namespace vespra

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "wide_text.h"
 
+#include "message_text.h"
+
 namespace vespra {
 
 std::wstring wide(const std::string& text) {
@@ -29,8 +31,9 @@ std::string systemMessage(DWORD code) {
     std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
-    if (code == ERROR_ACCESS_DENIED) text = L"没有写入权限（" + text + L"）";
-    return utf8(text) + "（错误 " + std::to_string(code) + "）";
+    const std::string said = utf8(text);
+    return formatMessage(code == ERROR_ACCESS_DENIED ? VESPRA_TEXT("没有写入权限（%1）（错误 %2）") : VESPRA_TEXT("%1（错误 %2）"),
+                         {said, std::to_string(code)});
 }
 
 }  // namespace vespra
