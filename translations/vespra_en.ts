@@ -237,7 +237,7 @@ Note: this account is an administrator: it can approve for itself (stop the time
     </message>
     <message>
         <source>密码：</source>
-        <translation>Password:</translation>
+        <translation>PIN:</translation>
     </message>
     <message>
         <source>初始密码为：480759。
@@ -261,7 +261,7 @@ Please keep to the form!</translation>
     </message>
     <message>
         <source>新密码：</source>
-        <translation>New password:</translation>
+        <translation>New PIN:</translation>
     </message>
     <message>
         <source>仅限数字</source>
@@ -269,7 +269,7 @@ Please keep to the form!</translation>
     </message>
     <message>
         <source>确认新密码：</source>
-        <translation>New password again:</translation>
+        <translation>New PIN again:</translation>
     </message>
     <message>
         <source>保存</source>
@@ -322,7 +322,7 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
     <message>
         <source>距离今天关机时间还有(分:秒)：</source>
-        <translation>Until today&apos;s shutdown (min:sec):</translation>
+        <translation>Left today (min:sec):</translation>
     </message>
     <message>
         <source>开始倒计时</source>
@@ -330,15 +330,15 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
     <message>
         <source>注意：当天关机时间是累计的，重启也不会失效。请及时保存你的工作，本程序到时将强制关机。</source>
-        <translation>Note: today&apos;s time adds up, and a restart does not give it back. Save your work in time: this program forces a shutdown when the time is up.</translation>
+        <translation>Note: the time adds up; a restart does not reset it. Save your work: at zero it forces a shutdown.</translation>
     </message>
     <message>
         <source>密码：</source>
-        <translation>Password:</translation>
+        <translation>PIN:</translation>
     </message>
     <message>
         <source>取消关机</source>
-        <translation>Cancel the shutdown</translation>
+        <translation>Pause</translation>
     </message>
     <message>
         <source>☆</source>
@@ -358,7 +358,7 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
     <message>
         <source>每天限时 · 到点关机</source>
-        <translation>Daily limit · shutdown at zero</translation>
+        <translation>Shutdown at zero</translation>
     </message>
     <message>
         <source>%1：家长的账户</source>
@@ -370,23 +370,23 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
     <message>
         <source>家长 · 不计时</source>
-        <translation>Parent · not counted</translation>
+        <translation>Not counted</translation>
     </message>
     <message>
         <source>%1 今天还剩(分:秒)：</source>
-        <translation>Left today for %1 (min:sec):</translation>
+        <translation>%1, left today (min:sec):</translation>
     </message>
     <message>
         <source>注意：今天的时间是累计的，重启也不会失效。时间到了，你的会话会被注销；别人也都没有时间时，电脑会关机。请及时保存你的工作。</source>
-        <translation>Note: today&apos;s time adds up, and a restart does not give it back. When it is up, your session is logged off; when everyone else is out of time too, the computer shuts down. Save your work in time.</translation>
+        <translation>Note: the time adds up; a restart does not reset it. At zero your session is logged off; when everyone is out of time, the computer shuts down. Save your work.</translation>
     </message>
     <message>
         <source>暂停计时</source>
-        <translation>Pause the count</translation>
+        <translation>Pause</translation>
     </message>
     <message>
         <source>每天限时 · 到点注销</source>
-        <translation>Daily limit · log-off at zero</translation>
+        <translation>Log-off at zero</translation>
     </message>
     <message>
         <source>关机时间(分:秒)：</source>

@@ -14,7 +14,7 @@ from pathlib import Path
 import dbus
 
 from guard_harness import PrivateBus, start_mock
-from harness import ProgramTestCase, VirtualDisplay, stays, wait_for
+from harness import ARTEFACTS, ProgramTestCase, VirtualDisplay, stays, wait_for
 
 NOTIFICATIONS = "org.freedesktop.Notifications"
 BACKGROUND_NOTICE = "钟卫仍在计时。点这里，或从菜单再次打开钟卫，即可显示窗口。"
@@ -65,6 +65,27 @@ class DesktopTestCase(ProgramTestCase):
         x, y, _, _ = program.geometry(window)
         program.click(x + 1 + 255 + 11, y + 1 + 5 + 11)
         self.assertTrue(wait_for(lambda: not program.window(timeout=0.2), 5))
+
+
+class EnglishTest(DesktopTestCase):
+    """Under an English locale the window and its notices speak English."""
+
+    def test_the_window_and_its_notices_speak_english(self):
+        self.install.make_store()
+        # The day is written in the locale's short date.
+        self.install.set_row(date=self.today_text("en_US.UTF-8"), remaining="10:02")
+        program = self.start(session_bus=self.bus.address, locale="en_US.UTF-8")
+        window = program.window("^Vespra$")
+        self.assertIsNotNone(window, program.stderr())
+        self.assertIsNotNone(self.notice("Until shutdown: 10:00"), (self.notices(), program.stderr()))
+        x, y, _, _ = program.geometry(window)
+        program.click(x + 1 + 40 + 60, y + 1 + 309 + 12)
+        self.display.xdotool("type", "--delay", "30", "480759")
+        self.display.xdotool("key", "Return")
+        self.assertIsNotNone(self.notice("Vespra is paused"), self.notices())
+        self.assertFalse([n for n in self.notices() if any("\u4e00" <= c <= "\u9fff" for c in n[1])], self.notices())
+        ARTEFACTS.mkdir(parents=True, exist_ok=True)
+        self.display.screenshot(ARTEFACTS / "window-english.png")
 
 
 class NotificationTest(DesktopTestCase):

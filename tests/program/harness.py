@@ -205,10 +205,10 @@ class Install:
                  if value is not None]
         self.sql(f"update 设置 set {', '.join(parts)};")
 
-    def today_text(self, display, session_bus=None):
-        """The date text the program writes, learnt from a first run on a row of no day."""
+    def today_text(self, display, session_bus=None, locale="C.UTF-8"):
+        """The date text the program writes (the locale's short date), learnt from a first run on a row of no day."""
         self.set_row(date="")
-        program = Program(self, display, session_bus=session_bus)
+        program = Program(self, display, session_bus=session_bus, locale=locale)
         try:
             date = wait_for(lambda: self.row()[0], 30)
         finally:
@@ -225,13 +225,13 @@ class Install:
 
 
 class Program:
-    def __init__(self, install, display, prefix=None, session_bus=None):
+    def __init__(self, install, display, prefix=None, session_bus=None, locale="C.UTF-8"):
         self.install = install
         self.display = display
         self.stderr_path = install.folder / f"stderr-{time.monotonic_ns()}.log"
         # No system bus with a guard on it: the program counts by itself. A
         # session bus only when the test gives one: never the desktop's own.
-        env = dict(display.env, XDG_CONFIG_DIRS=str(install.xdg), LC_ALL="C.UTF-8",
+        env = dict(display.env, XDG_CONFIG_DIRS=str(install.xdg), LC_ALL=locale, LANGUAGE="",
                    DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent/vespra-test-bus",
                    DBUS_SESSION_BUS_ADDRESS=session_bus or "unix:path=/nonexistent/vespra-test-session-bus")
         if "WAYLAND_DISPLAY" in env:
@@ -296,10 +296,11 @@ class ProgramTestCase(unittest.TestCase):
             program.kill()
         self.install.remove()
 
-    def start(self, install=None, prefix=None, session_bus=None):
-        program = Program(install or self.install, self.display, prefix, session_bus)
+    def start(self, install=None, prefix=None, session_bus=None, locale="C.UTF-8"):
+        """The program; its words are the program's own Chinese unless the locale is another's."""
+        program = Program(install or self.install, self.display, prefix, session_bus, locale)
         self.programs.append(program)
         return program
 
-    def today_text(self):
-        return self.install.today_text(self.display)
+    def today_text(self, locale="C.UTF-8"):
+        return self.install.today_text(self.display, locale=locale)
