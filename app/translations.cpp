@@ -120,6 +120,7 @@ void Translations::install(const QStringList& languages) {
     QCoreApplication::removeTranslator(&qt_);
     language_ = QStringLiteral("zh");
     QString qtName = QStringLiteral("qtbase_zh_CN");
+    QLocale words(QLocale::Chinese, QLocale::China);
     for (const QString& language : languages) {
         if (isChinese(language)) break;
         const QLocale locale(language);
@@ -128,9 +129,13 @@ void Translations::install(const QStringList& languages) {
             QCoreApplication::installTranslator(&program_);
             language_ = QLocale::languageToCode(locale.language());
             qtName = QStringLiteral("qtbase_") + QLocale(locale.language(), locale.territory()).name();
+            words = locale;
             break;
         }
     }
+    // Dates and numbers as the system's locale has them; under C, as the words' language does.
+    const QLocale system = QLocale::system();
+    QLocale::setDefault(system.language() == QLocale::C ? words : system);
     if (language_ == QLatin1String("en")) return;  // Qt's own words are English
     for (const QString& folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
                                   QCoreApplication::applicationDirPath() + QStringLiteral("/translations")})
@@ -156,8 +161,8 @@ QString translatedMessage(const QString& message) {
 }
 
 QLocale shownLocale() {
-    const QLocale system = QLocale::system();
-    return system.language() == QLocale::C ? QLocale(QLocale::Chinese, QLocale::China) : system;
+    const QLocale chosen;  // install() makes it the system's, or under C the words' language's
+    return chosen.language() == QLocale::C ? QLocale(QLocale::Chinese, QLocale::China) : chosen;
 }
 
 QString translatedMessage(std::string_view message) {

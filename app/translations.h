@@ -56,8 +56,9 @@ inline QString translate(const char* context, const char* source) {
     return QCoreApplication::translate(context, source);
 }
 
-// The locale dates and numbers are shown in: the system's, or the program's
-// own Chinese under C and POSIX.
+// The locale dates and numbers are shown in: the system's, or under C and
+// POSIX that of the words' language (Chinese, the program's own, unless a
+// translation was installed for another).
 QLocale shownLocale();
 
 }  // namespace vespra

@@ -228,6 +228,10 @@ Note: this account is an administrator: it can approve for itself (stop the time
         <source>今天收回了 %1。</source>
         <translation>Took back %1 today.</translation>
     </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>
@@ -249,7 +253,7 @@ If you change it, remember it!
     </message>
     <message>
         <source>关机时间(分:秒)：</source>
-        <translation>Time a day (min:sec):</translation>
+        <translation>Daily (mm:ss):</translation>
     </message>
     <message>
         <source>最大设置值：99:99
@@ -269,7 +273,7 @@ Please keep to the form!</translation>
     </message>
     <message>
         <source>确认新密码：</source>
-        <translation>New PIN again:</translation>
+        <translation>Confirm PIN:</translation>
     </message>
     <message>
         <source>保存</source>
@@ -378,7 +382,7 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
     <message>
         <source>注意：今天的时间是累计的，重启也不会失效。时间到了，你的会话会被注销；别人也都没有时间时，电脑会关机。请及时保存你的工作。</source>
-        <translation>Note: the time adds up; a restart does not reset it. At zero your session is logged off; when everyone is out of time, the computer shuts down. Save your work.</translation>
+        <translation>Note: the time adds up, even over a restart. At zero you are logged off; when everyone is out of time, the computer shuts down. Save your work.</translation>
     </message>
     <message>
         <source>暂停计时</source>
@@ -390,11 +394,11 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
     <message>
         <source>关机时间(分:秒)：</source>
-        <translation>Time a day (min:sec):</translation>
+        <translation>Daily (mm:ss):</translation>
     </message>
     <message>
         <source>本机的时间(分:秒)：</source>
-        <translation>This computer&apos;s time (min:sec):</translation>
+        <translation>This PC (mm:ss):</translation>
     </message>
     <message>
         <source>这是未列入家庭的账户共用的每天的时间；%1 自己的时间在“家庭…”里设定。</source>

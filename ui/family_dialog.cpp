@@ -89,7 +89,7 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     week->addWidget(new QLabel(translate("Family", "允许从"), this), 0, 2);
     week->addWidget(new QLabel(translate("Family", "到"), this), 0, 3);
     for (int day = 0; day < 7; ++day) {
-        week->addWidget(new QLabel(QString::fromUtf8(Weekdays[day]), this), day + 1, 0);
+        week->addWidget(new QLabel(translate("Family", Weekdays[day]), this), day + 1, 0);
         allowanceEdits[std::size_t(day)] = smallEdit(this, QStringLiteral("1:00"));
         fromEdits[std::size_t(day)] = smallEdit(this, QStringLiteral("00:00"));
         toEdits[std::size_t(day)] = smallEdit(this, QStringLiteral("24:00"));
@@ -103,7 +103,7 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
                                                QT_TRANSLATE_NOOP("Family", "工作日照星期一"),
                                                QT_TRANSLATE_NOOP("Family", "星期日照星期六")};
     for (std::size_t i = 0; i < copyButtons.size(); ++i) {
-        copyButtons[i] = new QPushButton(QString::fromUtf8(copyWords[i]), this);
+        copyButtons[i] = new QPushButton(translate("Family", copyWords[i]), this);
         copyButtons[i]->setAutoDefault(false);
         copies->addWidget(copyButtons[i]);
     }
@@ -271,7 +271,7 @@ void FamilyDialog::reload() {
                                                                          : account.name;
         accountList->addItem(account.account == contract::MachineAccount
                                  ? name
-                                 : QStringLiteral("%1（%2）").arg(name, kindShort(account.kind)));
+                                 : translate("Family", "%1（%2）").arg(name, kindShort(account.kind)));
         if (account.account == keep) again = int(i);
     }
     accountList->setCurrentRow(again);
@@ -389,7 +389,7 @@ bool FamilyDialog::readWeek(QStringList& allowances, QStringList& hours) {
     for (std::size_t day = 0; day < 7; ++day)
         for (QLineEdit* edit : {allowanceEdits[day], fromEdits[day], toEdits[day]}) mark(edit, false);
     for (std::size_t day = 0; day < 7; ++day) {
-        const QString dayName = QString::fromUtf8(Weekdays[day]);
+        const QString dayName = translate("Family", Weekdays[day]);
         const QString allowance = allowanceEdits[day]->text().trimmed();
         const auto seconds = parseDuration(allowance);
         if (!seconds) {

@@ -40,6 +40,29 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
+; The installer's words in the user's language: the program's own Chinese,
+; loaded first, where Windows speaks a language with no translation here;
+; English where it speaks English. A third language is one more
+; LoadLanguageFile and its LangString lines.
+LoadLanguageFile "${NSISDIR}\Contrib\Language files\SimpChinese.nlf"
+LoadLanguageFile "${NSISDIR}\Contrib\Language files\English.nlf"
+LangString FirstSettings ${LANG_SIMPCHINESE} "每天可以用多长时间（分:秒，至少 20:00），和家长的密码（只能是数字；留空则为初始密码 480759）。"
+LangString FirstSettings ${LANG_ENGLISH} "How long this computer may be used each day (minutes:seconds, at least 20:00), and the parent's PIN (digits only; left empty, the initial 480759)."
+LangString AllowanceLabel ${LANG_SIMPCHINESE} "每天的时间："
+LangString AllowanceLabel ${LANG_ENGLISH} "Time a day:"
+LangString PasswordLabel ${LANG_SIMPCHINESE} "密码："
+LangString PasswordLabel ${LANG_ENGLISH} "PIN:"
+LangString ParentsLabel ${LANG_SIMPCHINESE} "家长的账户："
+LangString ParentsLabel ${LANG_ENGLISH} "Parents' accounts:"
+LangString ParentsNote ${LANG_SIMPCHINESE} "家长的账户从不计时（用户名，用逗号隔开；可留空）。管理员不会自动算作家长。"
+LangString ParentsNote ${LANG_ENGLISH} "Parents' accounts are never counted (user names, separated by commas; may be left empty). An administrator is not made a parent unless named here."
+LangString RightsFailed ${LANG_SIMPCHINESE} "无法设定程序文件夹“$INSTDIR”的访问权限（错误 $0）：没有安装。请换一个文件夹，或装到 Program Files 里。"
+LangString RightsFailed ${LANG_ENGLISH} "Could not set the access rights of the program folder “$INSTDIR” (error $0): nothing was installed. Choose another folder, or install into Program Files."
+LangString SetupFailed ${LANG_SIMPCHINESE} "无法建立计时服务的设置文件 set.db（vespra-setup.exe 退出码 $0）：每天的时间至少 20:00，密码只能是数字，家长的账户必须是这台电脑上的用户；文件夹 %ProgramData%\Vespra 不能是指向别处的链接。"
+LangString SetupFailed ${LANG_ENGLISH} "Could not make the time guard's settings file set.db (vespra-setup.exe exit code $0): the time a day is at least 20:00, the PIN is digits only, and the parents' accounts are users of this computer; the folder %ProgramData%\Vespra may not be a link to somewhere else."
+LangString ServiceFailed ${LANG_SIMPCHINESE} "无法安装或启动计时服务 vespra-guard（退出码 $0）。"
+LangString ServiceFailed ${LANG_ENGLISH} "Could not install or start the time guard service vespra-guard (exit code $0)."
+
 Function .onInit
   StrCpy $Allowance "60:00"
   StrCpy $Password ""
@@ -57,21 +80,21 @@ Function FirstSettingsPage
     Abort
   nsDialogs::Create 1018
   Pop $0
-  ${NSD_CreateLabel} 0 0 100% 24u "每天可以用多长时间（分:秒，至少 20:00），和家长的密码（只能是数字；留空则为初始密码 480759）。"
+  ${NSD_CreateLabel} 0 0 100% 24u "$(FirstSettings)"
   Pop $0
-  ${NSD_CreateLabel} 0 30u 30% 12u "每天的时间："
+  ${NSD_CreateLabel} 0 30u 30% 12u "$(AllowanceLabel)"
   Pop $0
   ${NSD_CreateText} 32% 28u 30% 12u "$Allowance"
   Pop $AllowanceBox
-  ${NSD_CreateLabel} 0 48u 30% 12u "密码："
+  ${NSD_CreateLabel} 0 48u 30% 12u "$(PasswordLabel)"
   Pop $0
   ${NSD_CreatePassword} 32% 46u 30% 12u ""
   Pop $PasswordBox
-  ${NSD_CreateLabel} 0 66u 30% 12u "家长的账户："
+  ${NSD_CreateLabel} 0 66u 30% 12u "$(ParentsLabel)"
   Pop $0
   ${NSD_CreateText} 32% 64u 60% 12u "$Parents"
   Pop $ParentsBox
-  ${NSD_CreateLabel} 0 82u 100% 24u "家长的账户从不计时（用户名，用逗号隔开；可留空）。管理员不会自动算作家长。"
+  ${NSD_CreateLabel} 0 82u 100% 24u "$(ParentsNote)"
   Pop $0
   nsDialogs::Show
 FunctionEnd
@@ -134,13 +157,13 @@ Section "Vespra"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   Goto done
   rights_failed:
-    MessageBox MB_ICONEXCLAMATION|MB_OK "无法设定程序文件夹“$INSTDIR”的访问权限（错误 $0）：没有安装。请换一个文件夹，或装到 Program Files 里。" /SD IDOK
+    MessageBox MB_ICONEXCLAMATION|MB_OK "$(RightsFailed)" /SD IDOK
     Abort
   setup_failed:
-    MessageBox MB_ICONEXCLAMATION|MB_OK "无法建立计时服务的设置文件 set.db（vespra-setup.exe 退出码 $0）：每天的时间至少 20:00，密码只能是数字，家长的账户必须是这台电脑上的用户；文件夹 %ProgramData%\Vespra 不能是指向别处的链接。" /SD IDOK
+    MessageBox MB_ICONEXCLAMATION|MB_OK "$(SetupFailed)" /SD IDOK
     Abort
   service_failed:
-    MessageBox MB_ICONEXCLAMATION|MB_OK "无法安装或启动计时服务 vespra-guard（退出码 $0）。" /SD IDOK
+    MessageBox MB_ICONEXCLAMATION|MB_OK "$(ServiceFailed)" /SD IDOK
     Abort
   done:
 SectionEnd

@@ -25,19 +25,21 @@ class VespractlTest(FamilyTestCase):
         super().setUp()
         self.guard = self.start_guard()
 
-    def ctl(self, *words, uid=0, password=None):
+    def ctl(self, *words, uid=0, password=None, locale="C.UTF-8"):
+        """vespractl in the program's own words unless the locale is another language's."""
         command = [VESPRACTL, "--bus", self.bus.address, *words]
         if uid:
             command = self.as_account_command(uid, *command)
         return subprocess.run(command, capture_output=True, text=True, timeout=60,
+                              env=dict(os.environ, LC_ALL=locale, LANGUAGE=""),
                               input="" if password is None else password + "\n")
 
     def test_usage(self):
         shown = self.ctl("--help")
         self.assertEqual((shown.returncode, shown.stderr), (0, ""))
-        self.assertIn("usage: vespractl", shown.stdout)
+        self.assertIn("用法：vespractl", shown.stdout)
         # Each mistake in one line that names it and points to --help.
-        for words, named in (((), "no command"), (("grant", "games"), "grant takes"), (("set", "games"), "set takes"),
+        for words, named in (((), "没有给出命令"), (("grant", "games"), "grant 要"), (("set", "games"), "set 要"),
                              (("history", "games", "--days", "0"), "--days"), (("show", "games", "--csv"), "--csv"),
                              (("status", "--days", "3"), "--days"),
                              (("frobnicate",), "frobnicate"), (("status", "--bogus"), "--bogus"),
@@ -63,18 +65,19 @@ class VespractlTest(FamilyTestCase):
         self.assertEqual(rows[B]["allowances"].split(",")[6], "40:00")
         status = self.ctl("status")
         self.assertEqual(status.returncode, 0, status.stderr)
+        self.assertEqual(status.stdout.splitlines()[0].split(), ["账户", "名称", "类别", "还剩", "已用", "加时", "计时中"])
         lines = {line.split()[1]: line.split() for line in status.stdout.splitlines()[1:]}
-        self.assertEqual(lines["games"][2], "limited")
+        self.assertEqual(lines["games"][2], "限时")
         self.assertEqual(lines["games"][5], "10:00")
-        self.assertEqual(lines["backup"][2:4], ["exempt", "-"])
+        self.assertEqual(lines["backup"][2:4], ["家长", "-"])
         self.assertIn("machine", status.stdout.splitlines()[1])
         # One account's whole set-up: a line each; a parent's has nothing counted to show.
         shown = dict(line.split(None, 1) for line in self.ctl("show", "games").stdout.splitlines())
-        self.assertEqual((shown["kind"], shown["week"], shown["hours"].split(",")[0], shown["extra"]),
-                         ("limited", WEEK, "07:00-20:30", "10:00"))
+        self.assertEqual((shown["类别"], shown["每天的时间"], shown["允许的时段"].split(",")[0], shown["加时"]),
+                         ("限时 (limited)", WEEK, "07:00-20:30", "10:00"))
         self.assertEqual(set(dict(line.split(None, 1) for line in self.ctl("show", "backup").stdout.splitlines())),
-                         {"account", "name", "kind"})
-        self.assertIn("left", self.ctl("show", "machine").stdout)
+                         {"账户", "名称", "类别"})
+        self.assertIn("还剩", self.ctl("show", "machine").stdout)
         # The same for a program: JSON, what does not apply left out rather than made up.
         parsed = {row["account"]: row for row in json.loads(self.ctl("status", "--json").stdout)}
         self.assertEqual(parsed["machine"]["kind"], "machine")
@@ -94,8 +97,9 @@ class VespractlTest(FamilyTestCase):
         self.assertEqual({"date", "weekday", "seconds", "allowance"}, set(days[-1]))
         self.assertIn(days[-1]["weekday"], ("Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"))
         text = self.ctl("history", "games", "--days", "2").stdout.splitlines()
-        self.assertEqual(text[0].split(), ["DATE", "DAY", "USED", "ALLOWANCE"])
-        self.assertEqual(text[-1].split()[:2], [days[-1]["date"], days[-1]["weekday"]])
+        self.assertEqual(text[0].split(), ["日期", "星期", "已用", "当天的时间"])
+        weekdays = dict(zip(("Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"), ("周一", "周二", "周三", "周四", "周五", "周六", "周日")))
+        self.assertEqual(text[-1].split()[:2], [days[-1]["date"], weekdays[days[-1]["weekday"]]])
         history = self.ctl("history", "games", "--days", "3", "--csv")
         self.assertEqual(history.returncode, 0, history.stderr)
         csv = history.stdout.splitlines()
@@ -111,6 +115,37 @@ class VespractlTest(FamilyTestCase):
                 row = self.accounts(self.guard).get(self.uid_of(words[1]), {"kind": "machine"})
                 self.assertEqual(row["kind"], kind)
         self.assertEqual(self.accounts(self.guard)[A]["allowances"], WEEK)
+
+    def test_in_english(self):
+        """Under an English locale every word is English; what a program reads stays as it is."""
+        english = "en_US.UTF-8"
+        self.assertEqual(self.ctl("set", "games", "30:00", locale=english).returncode, 0)
+        self.assertEqual(self.ctl("grant", "games", "10:00", locale=english).returncode, 0)
+        for words, stream, expected in ((("--help",), "stdout", "usage: vespractl"),
+                                        ((), "stderr", "vespractl: no command given; see 'vespractl --help'."),
+                                        (("grant", "games"), "stderr", "grant takes an ACCOUNT"),
+                                        (("show", "nobody-here"), "stderr", "No account is named “nobody-here”."),
+                                        (("set", "games", "60:00", "25:00-26:00"), "stderr",
+                                         "“25:00-26:00” are no allowed hours")):
+            with self.subTest(words=words):
+                out = self.ctl(*words, locale=english)
+                self.assertIn(expected, getattr(out, stream))
+                self.assertFalse(any("\u4e00" <= c <= "\u9fff" for c in out.stdout + out.stderr), out.stdout + out.stderr)
+        status = self.ctl("status", locale=english).stdout.splitlines()
+        self.assertEqual(status[0].split(), ["account", "name", "kind", "left", "used", "extra", "counting"])
+        self.assertEqual({line.split()[1]: line.split()[2] for line in status[1:]}["games"], "limited")
+        shown = dict(line.split(None, 1) for line in self.ctl("show", "games", locale=english).stdout.splitlines())
+        self.assertEqual((shown["kind"], shown["extra"], shown["counting"]), ("limited (limited)", "10:00", "no"))
+        history = self.ctl("history", "games", "--days", "1", locale=english).stdout.splitlines()
+        self.assertEqual(history[0].split(), ["date", "day", "used", "allowance"])
+        self.assertIn(history[1].split()[1], ("Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"))
+        # A refusal of the guard's own, in English too.
+        wrong = self.ctl("--ask-password", "grant", "games", "5:00", uid=A, password="111111", locale=english)
+        self.assertEqual(wrong.returncode, 1)
+        self.assertIn("Wrong password, try again!", wrong.stderr)
+        # The machine-readable forms are the same in every language.
+        self.assertEqual(self.ctl("status", "--csv", locale=english).stdout.splitlines()[0],
+                         "account,name,kind,left,used,extra,counting")
 
     def test_grant_adds_takes_back_and_sets_what_is_left(self):
         # At noon: what is left is not cut short by the day's end, whenever the test runs.

@@ -21,6 +21,7 @@
 #include "qt_clock.h"
 #include "mid.h"
 #include "passwd_accounts.h"
+#include "translations.h"
 #include "ui_fixture.h"
 
 namespace vespra::test {
@@ -605,6 +606,47 @@ private slots:
         if (const QString folder = qEnvironmentVariable("VESPRA_ARTEFACTS"); !folder.isEmpty()) {
             QDir().mkpath(folder);
             dialog.grab().save(folder + QStringLiteral("/family-dialog.png"));
+        }
+    }
+
+    // Under English: the dialog's words, its refusals naming the day, the
+    // guard's own refusal and the chart's days, all English; it still fits.
+    void theFamilyDialogInEnglish() {
+        vespra::Translations english;
+        english.install(QStringList{QStringLiteral("en_US")});
+        GuardModeFixture f(Today, {}, true, [](SqlCipherStore& store) {
+            AccountRecord child;
+            child.account = 1001;
+            child.schedule.allowance.fill(3600);
+            child.date = "2026-12-15";
+            child.remaining = 3600;
+            store.saveAccounts({child}, {});
+        });
+        f.openWindows();
+        auto& family = dynamic_cast<FamilyControl&>(f.window->control());
+        FamilyDialog refused(family, QStringLiteral("111111"), nullptr);
+        QCOMPARE(refused.message->text(), QStringLiteral("Wrong password, try again!"));
+
+        FamilyDialog dialog(family, QStringLiteral("480759"), nullptr);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Family"));
+        dialog.accountList->setCurrentRow(rowOf(dialog, 1001));
+        QCOMPARE(dialog.kindBox->currentText(), QStringLiteral("Limited"));
+        dialog.allowanceEdits[2]->setText(QStringLiteral("25:99"));
+        dialog.save();
+        QCOMPARE(dialog.message->text(), QStringLiteral("Wednesday: the time a day “25:99” is not h:mm (for example "
+                                                        "1:30), or is more than a whole day (24:00)."));
+        dialog.allowanceEdits[2]->setText(QStringLiteral("1:00"));
+        dialog.save();
+        QCOMPARE(dialog.message->text(), QStringLiteral("Saved."));
+        // The day in English, its date as the English short date has it (no year).
+        const QDate last = QDate::fromString(dialog.chart->days().back().date, Qt::ISODate);
+        const QString day = QLocale(QLocale::English, QLocale::UnitedStates).toString(last, QStringLiteral("ddd M/d"));
+        QVERIFY2(dialog.chart->valueText(FamilyDialog::ChartDays - 1).startsWith(day + QStringLiteral(": used ")),
+                 qPrintable(dialog.chart->valueText(FamilyDialog::ChartDays - 1)));
+        QVERIFY(dialog.minimumSizeHint().width() <= 1024 && dialog.minimumSizeHint().height() <= 768);
+        if (const QString folder = qEnvironmentVariable("VESPRA_ARTEFACTS"); !folder.isEmpty()) {
+            QDir().mkpath(folder);
+            dialog.grab().save(folder + QStringLiteral("/family-dialog-english.png"));
         }
     }
 

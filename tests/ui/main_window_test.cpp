@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "mid.h"
+#include "translations.h"
 #include "ui_fixture.h"
 
 using vespra::SettingsRow;
@@ -377,6 +378,54 @@ private slots:
         if (const QString folder = qEnvironmentVariable("VESPRA_ARTEFACTS"); !folder.isEmpty()) {
             QDir().mkpath(folder);
             w.grab().save(folder + QStringLiteral("/window-%1.png").arg(owner));
+        }
+    }
+
+    // Under English the window's words are English and each fits where the
+    // window's fixed layout puts it, for every owner of the count.
+    void inEnglish_data() {
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("the machine") << int(vespra::CountOwner::Machine) << "Left today (min:sec):";
+        QTest::newRow("a child") << int(vespra::CountOwner::Child) << "ann, left today (min:sec):";
+        QTest::newRow("a parent") << int(vespra::CountOwner::Parent) << "mum: a parent's account";
+    }
+    void inEnglish() {
+        QFETCH(int, owner);
+        QFETCH(QString, heading);
+        vespra::Translations english;
+        english.install(QStringList{QStringLiteral("en_US")});
+        MainWindowFixture f(Counting);
+        vespra::TForm1& w = *f.window;
+        auto* settings = new vespra::TForm2(w.control(), &w);
+        w.setSettingsDialog(settings);
+        if (owner != int(vespra::CountOwner::Machine))
+            w.showOwner(vespra::CountOwner(owner), owner == int(vespra::CountOwner::Parent) ? "mum" : "ann");
+        QCOMPARE(w.windowTitle(), QStringLiteral("Vespra"));
+        QCOMPARE(w.Label1->text(), heading);
+        QCOMPARE(w.LabeledEdit1Label->text(), QStringLiteral("PIN:"));
+        if (owner == int(vespra::CountOwner::Machine)) {
+            QCOMPARE(w.Button2->text(), QStringLiteral("Pause"));
+            QTRY_COMPARE_WITH_TIMEOUT(w.RzTrayIcon1->toolTip(), QStringLiteral("Until shutdown: 09:59"), 3000);
+        }
+        // One line each, whole: nothing cut off at either end.
+        for (QWidget* widget : QList<QWidget*>{w.Label1, w.Label5, w.LabeledEdit1Label, w.StatusPanel0, w.Button1,
+                                               w.Button2, settings->Label1, settings->Button1}) {
+            const QString text = qobject_cast<QLabel*>(widget) ? qobject_cast<QLabel*>(widget)->text()
+                                                                : qobject_cast<QPushButton*>(widget)->text();
+            const int room = widget->width() - (qobject_cast<QPushButton*>(widget) ? 8 : 0);
+            QVERIFY2(QFontMetrics(widget->font()).horizontalAdvance(text) <= room, qPrintable(text));
+            QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))), qPrintable(text));
+        }
+        const QFontMetrics metrics(w.Label4->font());
+        const QRect needed =
+            metrics.boundingRect(QRect(0, 0, w.Label4->width(), 1000), Qt::TextWordWrap, w.Label4->text());
+        QVERIFY2(needed.height() <= w.Label4->height(), qPrintable(w.Label4->text()));
+        if (const QString folder = qEnvironmentVariable("VESPRA_ARTEFACTS"); !folder.isEmpty()) {
+            QDir().mkpath(folder);
+            w.grab().save(folder + QStringLiteral("/window-english-%1.png").arg(owner));
+            settings->show();
+            settings->grab().save(folder + QStringLiteral("/settings-english.png"));
         }
     }
 
