@@ -138,7 +138,8 @@ void SqlCipherStore::saveRemaining(const std::string& remaining, const std::stri
 }
 
 void SqlCipherStore::saveAllowance(const std::string& allowance, const std::string& setTime) {
-    update(VESPRA_TEXT("保存关机时间到"), connection().saveAllowance, SaveAllowance, {allowance, allowance, setTime}, true);
+    update(VESPRA_TEXT("保存关机时间到"), connection().saveAllowance, SaveAllowance, {allowance, allowance, setTime},
+           true);
 }
 
 void SqlCipherStore::savePassword(const std::string& password, const std::string& allowance) {
@@ -179,7 +180,8 @@ void SqlCipherStore::flush() {
     Connection& c = connection();
     // A checkpoint flushes the WAL, copies it into the file and flushes that.
     const int rc = sqlite3_wal_checkpoint_v2(c.db.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    if (rc != SQLITE_OK && rc != SQLITE_BUSY) fail(VESPRA_TEXT("保存"), SqliteFailure{rc & 0xff, sqlite3_errmsg(c.db.handle())});
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+        fail(VESPRA_TEXT("保存"), SqliteFailure{rc & 0xff, sqlite3_errmsg(c.db.handle())});
 }
 
 void SqlCipherStore::makeLedger(Connection& c) {
@@ -211,8 +213,8 @@ void SqlCipherStore::recordChecks(std::uint32_t account, const std::string& day,
     } catch (const SqliteFailure& failure) {
         fail(VESPRA_TEXT("保存密码检查次数到"), failure);
     }
-    update(VESPRA_TEXT("保存密码检查次数到"), c.recordChecks, RecordChecks, {std::to_string(account), day, std::to_string(count)},
-           false);
+    update(VESPRA_TEXT("保存密码检查次数到"), c.recordChecks, RecordChecks,
+           {std::to_string(account), day, std::to_string(count)}, false);
     update(VESPRA_TEXT("保存密码检查次数到"), c.forgetOtherDays, ForgetOtherDays, {day}, false);
 }
 

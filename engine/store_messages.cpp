@@ -37,7 +37,8 @@ std::string storeNoRowMessage(const std::string& file) {
 
 std::string storeExtraRowsMessage(const std::string& file) {
     return formatMessage(
-        VESPRA_TEXT("设置文件“%1”的“设置”表里有不止一行数据，本程序只用第一行。请用 vespra-setup --force 重建它。"), {file});
+        VESPRA_TEXT("设置文件“%1”的“设置”表里有不止一行数据，本程序只用第一行。请用 vespra-setup --force 重建它。"),
+        {file});
 }
 
 std::string storeMissingColumnMessage(const std::string& file, const std::string& column) {

@@ -77,11 +77,14 @@ std::vector<std::string> sessionTypes(std::string_view value) {
 
 ProgramSettings parseSettings(std::string_view text, const std::string& fileName) {
     const auto failAt = [&](std::size_t line, const std::string& what) -> VespraError {
-        return VespraError(formatMessage(VESPRA_TEXT("设置文件“%1”第 %2 行：%3"), {fileName, std::to_string(line), what}));
+        return VespraError(
+            formatMessage(VESPRA_TEXT("设置文件“%1”第 %2 行：%3"), {fileName, std::to_string(line), what}));
     };
     if (text.size() > MaxFileSize)
-        throw VespraError(formatMessage(VESPRA_TEXT("设置文件“%1”太大（超过 64 KiB），它不像是本程序的设置文件。"), {fileName}));
-    if (!isValidUtf8(text)) throw VespraError(formatMessage(VESPRA_TEXT("设置文件“%1”不是 UTF-8 编码的文本。"), {fileName}));
+        throw VespraError(
+            formatMessage(VESPRA_TEXT("设置文件“%1”太大（超过 64 KiB），它不像是本程序的设置文件。"), {fileName}));
+    if (!isValidUtf8(text))
+        throw VespraError(formatMessage(VESPRA_TEXT("设置文件“%1”不是 UTF-8 编码的文本。"), {fileName}));
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
 
     ProgramSettings settings;
@@ -104,7 +107,8 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
         const std::string key(trim(line.substr(0, equals)));
         const std::string_view value = trim(line.substr(equals + 1));
         if (value.size() > MaxValueSize) throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 的值太长。"), {key}));
-        if (hasControlCharacter(value)) throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 的值含有控制字符。"), {key}));
+        if (hasControlCharacter(value))
+            throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 的值含有控制字符。"), {key}));
         if (key == "DbPassword") {
             if (seenPassword) throw failAt(lineNumber, VESPRA_TEXT("DbPassword 设置了两次。"));
             if (value.empty()) throw failAt(lineNumber, VESPRA_TEXT("DbPassword（数据库密码）不能为空。"));
@@ -113,14 +117,17 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
         } else if (key == "ShutdownCommand") {
             if (seenCommand) throw failAt(lineNumber, VESPRA_TEXT("ShutdownCommand 设置了两次。"));
             auto words = splitCommandLine(value);
-            if (!words) throw failAt(lineNumber, VESPRA_TEXT("ShutdownCommand（关机命令）的引号不成对，或以单独的反斜杠结尾。"));
+            if (!words)
+                throw failAt(lineNumber,
+                             VESPRA_TEXT("ShutdownCommand（关机命令）的引号不成对，或以单独的反斜杠结尾。"));
             if (words->empty() || words->front().empty())
                 throw failAt(lineNumber, VESPRA_TEXT("ShutdownCommand（关机命令）不能为空。"));
             settings.shutdownCommand = std::move(*words);
             settings.shutdownCommandGiven = true;
             seenCommand = true;
         } else if (key == "CheckBurst" || key == "CheckEverySeconds" || key == "ChecksPerDay") {
-            if (!seenNumbers.insert(key).second) throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 设置了两次。"), {key}));
+            if (!seenNumbers.insert(key).second)
+                throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 设置了两次。"), {key}));
             const auto number = wholeNumber(value);
             if (!number || *number < 1 || *number > 100000)
                 throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 应为 1 到 100000 之间的整数。"), {key}));
@@ -128,32 +135,45 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
              : key == "CheckEverySeconds" ? settings.checkEverySeconds
                                           : settings.checksPerDay) = *number;
         } else if (key == "PauseWhenLocked" || key == "CountRemoteDesktop") {
-            if (!seenNumbers.insert(key).second) throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 设置了两次。"), {key}));
-            if (value != "true" && value != "false") throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 应为 true 或 false。"), {key}));
+            if (!seenNumbers.insert(key).second)
+                throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 设置了两次。"), {key}));
+            if (value != "true" && value != "false")
+                throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 应为 true 或 false。"), {key}));
             (key == "PauseWhenLocked" ? settings.pauseWhenLocked : settings.countRemoteDesktop) = value == "true";
         } else if (key == "TimeZone") {
-            if (!seenNumbers.insert(key).second) throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 设置了两次。"), {key}));
+            if (!seenNumbers.insert(key).second)
+                throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 设置了两次。"), {key}));
             if (value.empty() || value.size() > 64 ||
                 !std::all_of(value.begin(), value.end(), [](char c) {
                     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                            std::string_view(" ()+-_/.").find(c) != std::string_view::npos;
                 }))
-                throw failAt(lineNumber, VESPRA_TEXT("TimeZone（时区）应为时区的名称，例如 China Standard Time 或 Asia/Shanghai。"));
+                throw failAt(
+                    lineNumber,
+                    VESPRA_TEXT("TimeZone（时区）应为时区的名称，例如 China Standard Time 或 Asia/Shanghai。"));
             settings.timeZone = std::string(value);
         } else if (key == "CountedSessionTypes") {
             if (seenTypes) throw failAt(lineNumber, VESPRA_TEXT("CountedSessionTypes 设置了两次。"));
             settings.countedSessionTypes = sessionTypes(value);
             if (settings.countedSessionTypes.empty())
-                throw failAt(lineNumber, VESPRA_TEXT("CountedSessionTypes（计时的会话类型）不能为空，例如 x11,wayland,mir,tty。"));
+                throw failAt(lineNumber,
+                             VESPRA_TEXT("CountedSessionTypes（计时的会话类型）不能为空，例如 x11,wayland,mir,tty。"));
             for (const std::string& type : settings.countedSessionTypes)
                 if (!std::all_of(type.begin(), type.end(),
                                  [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }))
-                    throw failAt(lineNumber,
- formatMessage(VESPRA_TEXT("CountedSessionTypes 里的“%1”不是会话类型（小写字母和数字，例如 tty）。"), {type}));
+                    throw failAt(
+                        lineNumber,
+                        formatMessage(
+                            VESPRA_TEXT("CountedSessionTypes 里的“%1”不是会话类型（小写字母和数字，例如 tty）。"),
+                            {type}));
             seenTypes = true;
         } else {
-            throw failAt(lineNumber,
- formatMessage(VESPRA_TEXT("不认识的设置“%1”（只有 DbPassword、ShutdownCommand、CountedSessionTypes、CheckBurst、CheckEverySeconds、ChecksPerDay、PauseWhenLocked、CountRemoteDesktop 和 TimeZone）。"), {key}));
+            throw failAt(
+                lineNumber,
+                formatMessage(VESPRA_TEXT("不认识的设置“%1”（只有 "
+                                          "DbPassword、ShutdownCommand、CountedSessionTypes、CheckBurst、CheckEverySeco"
+                                          "nds、ChecksPerDay、PauseWhenLocked、CountRemoteDesktop 和 TimeZone）。"),
+                              {key}));
         }
     }
     return settings;

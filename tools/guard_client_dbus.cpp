@@ -38,7 +38,8 @@ public:
     explicit BusClient(QDBusConnection bus) : bus_(std::move(bus)) {}
 
     ClientAnswer call(const QString& method, const QList<QVariant>& arguments, int timeoutMs) override {
-        if (!bus_.isConnected()) return {{}, QStringLiteral("NoBus"), QString::fromUtf8(VESPRA_TEXT("无法连接系统总线。"))};
+        if (!bus_.isConnected())
+            return {{}, QStringLiteral("NoBus"), QString::fromUtf8(VESPRA_TEXT("无法连接系统总线。"))};
         QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(contract::ServiceName),
                                                            QString::fromLatin1(contract::ObjectPath),
                                                            QString::fromLatin1(contract::Interface), method);

@@ -28,7 +28,8 @@ void writeSettings(const std::filesystem::path& file, const std::string& text, b
     std::FILE* out = _wfopen(file.c_str(), made ? L"wbx" : L"ab");
     if (!out) throw VespraError(formatMessage(VESPRA_TEXT("无法写入设置文件“%1”。"), {pathText(file)}));
     const bool written = std::fputs(text.c_str(), out) >= 0;
-    if (std::fclose(out) != 0 || !written) throw VespraError(formatMessage(VESPRA_TEXT("无法写入设置文件“%1”。"), {pathText(file)}));
+    if (std::fclose(out) != 0 || !written)
+        throw VespraError(formatMessage(VESPRA_TEXT("无法写入设置文件“%1”。"), {pathText(file)}));
 }
 
 }  // namespace

@@ -62,8 +62,10 @@ std::vector<vespra::AccountRecord> parentsNamed(const std::string& names) {
         start = comma == std::string::npos ? names.size() + 1 : comma + 1;
         if (name.empty()) continue;
         const auto account = vespra::accountIdNamed(name);
-        if (!account) throw vespra::VespraError(vespra::formatMessage("这台电脑上没有名为“%1”的账户（--parents）。", {name}));
-        if (*account == 0) throw vespra::VespraError(vespra::formatMessage("系统自己的账户“%1”不能列入家庭（--parents）。", {name}));
+        if (!account)
+            throw vespra::VespraError(vespra::formatMessage("这台电脑上没有名为“%1”的账户（--parents）。", {name}));
+        if (*account == 0)
+            throw vespra::VespraError(vespra::formatMessage("系统自己的账户“%1”不能列入家庭（--parents）。", {name}));
         vespra::AccountRecord parent;
         parent.account = *account;
         parent.name = name;
@@ -80,7 +82,8 @@ void checkFirstSettings(const FirstSettings& settings) {
     const vespra::SettingsRefusal refusal =
         vespra::checkSettingsChange(settings.allowance, settings.password, settings.password);
     if (refusal != vespra::SettingsRefusal::None)
-        throw vespra::VespraError( vespra::formatMessage("每天的时间“%1”不能用：%2", {settings.allowance, vespra::refusalMessage(refusal)}));
+        throw vespra::VespraError(
+            vespra::formatMessage("每天的时间“%1”不能用：%2", {settings.allowance, vespra::refusalMessage(refusal)}));
     // An empty line read as the password would leave the store with no password at all.
     if (settings.password.empty() || !vespra::isPasswordText(settings.password))
         throw vespra::VespraError("密码只能是数字（1 到 64 位）。");
@@ -120,7 +123,10 @@ void refuseWhenHeld(const std::filesystem::path& file, const std::string& key) {
         db.exec("ROLLBACK");
     } catch (const vespra::SqliteFailure& failure) {
         if (failure.code == SQLITE_BUSY || failure.code == SQLITE_LOCKED)
-            throw vespra::VespraError( vespra::formatMessage("设置文件“%1”正被计时服务（vespra-guard）使用，没有重建。请先停止它（systemctl stop vespra-guard），再运行本工具。", {vespra::pathText(file)}));
+            throw vespra::VespraError(
+                vespra::formatMessage("设置文件“%1”正被计时服务（vespra-guard）使用，没有重建。请先停止它（systemctl "
+                                      "stop vespra-guard），再运行本工具。",
+                                      {vespra::pathText(file)}));
     }
 }
 
@@ -148,12 +154,16 @@ void prepareGuardFiles(const std::filesystem::path& store, const std::filesystem
     std::error_code error;
     for (const auto& folder : {store.parent_path(), settings.parent_path()}) {
         std::filesystem::create_directories(folder, error);
-        if (error) throw vespra::VespraError(vespra::formatMessage("无法建立文件夹“%1”：%2", {folder.string(), error.message()}));
+        if (error)
+            throw vespra::VespraError(
+                vespra::formatMessage("无法建立文件夹“%1”：%2", {folder.string(), error.message()}));
     }
     std::filesystem::permissions(store.parent_path(), std::filesystem::perms::owner_all, error);
     if (!std::filesystem::exists(settings, error)) {
         std::FILE* file = std::fopen(settings.c_str(), "wx");
-        if (!file) throw vespra::VespraError(vespra::formatMessage("无法建立设置文件“%1”：%2", {settings.string(), std::strerror(errno)}));
+        if (!file)
+            throw vespra::VespraError(
+                vespra::formatMessage("无法建立设置文件“%1”：%2", {settings.string(), std::strerror(errno)}));
         std::fprintf(file,
                      "# The guard's settings (root's alone): DbPassword keys %s.\n"
                      "# ShutdownCommand, when set, replaces logind's PowerOff.\n",
@@ -253,8 +263,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::filesystem::exists(file, error) && !force)
-            throw vespra::VespraError(
- vespra::formatMessage("设置文件“%1”已经存在，不会覆盖它（里面有今天的剩余时间和密码）。确实要重建，请加 --force。", {vespra::pathText(file)}));
+            throw vespra::VespraError(vespra::formatMessage(
+                "设置文件“%1”已经存在，不会覆盖它（里面有今天的剩余时间和密码）。确实要重建，请加 --force。",
+                {vespra::pathText(file)}));
         const vespra::ProgramSettings settings = vespra::loadSettings(settingsFile);
         if (std::filesystem::exists(file, error)) refuseWhenHeld(file, settings.dbPassword);
 
@@ -270,7 +281,8 @@ int main(int argc, char** argv) {
             throw;
         } catch (const vespra::SqliteFailure& failure) {
             std::filesystem::remove(building, error);
-            throw vespra::VespraError(vespra::formatMessage("无法建立设置文件“%1”：%2", {vespra::pathText(file), failure.message}));
+            throw vespra::VespraError(
+                vespra::formatMessage("无法建立设置文件“%1”：%2", {vespra::pathText(file), failure.message}));
         }
         // The journal of an old store must not be applied to the new one.
         std::filesystem::remove(folder / "set.db-wal", error);
@@ -278,7 +290,8 @@ int main(int argc, char** argv) {
         std::filesystem::rename(building, file, error);
         if (error) {
             std::filesystem::remove(building);
-            throw vespra::VespraError(vespra::formatMessage("无法建立设置文件“%1”：%2", {vespra::pathText(file), error.message()}));
+            throw vespra::VespraError(
+                vespra::formatMessage("无法建立设置文件“%1”：%2", {vespra::pathText(file), error.message()}));
         }
 #ifdef _WIN32
         if (guard) vespra::ownByAdministrators(file);

@@ -32,26 +32,27 @@ namespace {
 QString said(const char* text) { return QCoreApplication::translate("vespractl", text); }
 using vespra::translate;
 
-constexpr const char* Usage = QT_TRANSLATE_NOOP("vespractl",
-    "用法：vespractl [--ask-password] [--bus 地址] 命令\n"
-    "      vespractl --help | --version\n"
-    "计时服务（vespra-guard）上的家庭账户：\n"
-    "  status [--csv | --json]         每个账户：类别、今天还剩的时间、是否正在计时\n"
-    "  show 账户                       账户的类别、每周的时间、允许的时段、加时、今天的使用和剩余\n"
-    "  grant 账户 [+|-|=]分:秒         只限今天：加时、收回时间，或者设定还剩多少\n"
-    "                                  （账户写 machine：本机的计时）\n"
-    "  set 账户 每天的时间 [时段 | --hours 时段]\n"
-    "                                  限制这个账户：每天的时间如“60:00”，或者从星期一起的七个，\n"
-    "                                  用逗号隔开；时段如“07:00-20:30”，或者同样七个（不写：\n"
-    "                                  保留原来的时段，没有就是全天）\n"
-    "  limit 账户                      限制这个账户（一周照旧，没有就是每天 60:00、全天）\n"
-    "  exempt 账户                     家长的账户：从不计时，从不注销\n"
-    "  unlist 账户                     重新按本机的时间计时\n"
-    "  history 账户 [--days N] [--csv | --json]  最近 N 天（默认 14 天）的使用，今天在最后\n"
-    "账户是登录名或者数字。更改是家长的事：以 root 运行，或者用 --ask-password 给出钟卫的\n"
-    "密码（从标准输入读），或者通过 polkit 请管理员同意（org.vespra.Guard.manage）。\n"
-    "任何人都可以查看自己的账户。\n"
-    "退出码：0 完成，1 被拒绝或失败（原因在标准错误上），2 用法错误。\n");
+constexpr const char* Usage =
+    QT_TRANSLATE_NOOP("vespractl",
+                      "用法：vespractl [--ask-password] [--bus 地址] 命令\n"
+                      "      vespractl --help | --version\n"
+                      "计时服务（vespra-guard）上的家庭账户：\n"
+                      "  status [--csv | --json]         每个账户：类别、今天还剩的时间、是否正在计时\n"
+                      "  show 账户                       账户的类别、每周的时间、允许的时段、加时、今天的使用和剩余\n"
+                      "  grant 账户 [+|-|=]分:秒         只限今天：加时、收回时间，或者设定还剩多少\n"
+                      "                                  （账户写 machine：本机的计时）\n"
+                      "  set 账户 每天的时间 [时段 | --hours 时段]\n"
+                      "                                  限制这个账户：每天的时间如“60:00”，或者从星期一起的七个，\n"
+                      "                                  用逗号隔开；时段如“07:00-20:30”，或者同样七个（不写：\n"
+                      "                                  保留原来的时段，没有就是全天）\n"
+                      "  limit 账户                      限制这个账户（一周照旧，没有就是每天 60:00、全天）\n"
+                      "  exempt 账户                     家长的账户：从不计时，从不注销\n"
+                      "  unlist 账户                     重新按本机的时间计时\n"
+                      "  history 账户 [--days N] [--csv | --json]  最近 N 天（默认 14 天）的使用，今天在最后\n"
+                      "账户是登录名或者数字。更改是家长的事：以 root 运行，或者用 --ask-password 给出钟卫的\n"
+                      "密码（从标准输入读），或者通过 polkit 请管理员同意（org.vespra.Guard.manage）。\n"
+                      "任何人都可以查看自己的账户。\n"
+                      "退出码：0 完成，1 被拒绝或失败（原因在标准错误上），2 用法错误。\n");
 
 constexpr int CallTimeoutMs = 10 * 1000;
 // polkit may wait for the administrator's password.
@@ -107,7 +108,8 @@ public:
         if (options_.hours && command != "set") return usage(translate("vespractl", "--hours 只用于 set"));
         if (command == "status" && w.size() == 1) return status();
         if (command == "grant" && w.size() == 3) return grant(w[1], w[2]);
-        if (command == "set" && w.size() == 4 && options_.hours) return usage(translate("vespractl", "set 的时段只能给一次"));
+        if (command == "set" && w.size() == 4 && options_.hours)
+            return usage(translate("vespractl", "set 的时段只能给一次"));
         if (command == "set" && (w.size() == 3 || w.size() == 4))
             return set(w[1], "limited", w[2], w.size() == 4 ? std::optional<std::string>(w[3]) : options_.hours);
         if ((command == "limit" || command == "exempt" || command == "unlist") && w.size() == 2)
@@ -151,15 +153,17 @@ private:
         const vespra::ClientAnswer authorized = guard_.call(QStringLiteral("Authorize"), {}, AuthorizeTimeoutMs);
         if (!authorized.ok()) return failed(authorized), std::nullopt;
         if (authorized.values.isEmpty() || !authorized.values.front().toBool())
-            return refused(translate("vespractl", "管理员没有同意（polkit 的 org.vespra.Guard.manage）。")), std::nullopt;
+            return refused(translate("vespractl", "管理员没有同意（polkit 的 org.vespra.Guard.manage）。")),
+                   std::nullopt;
         return QString();
     }
 
     int failed(const vespra::ClientAnswer& answer) {
         if (answer.error.startsWith(QLatin1String("org.vespra.Guard.Error."))) return refused(answer.text);
         // The transport's own words say nothing to a parent: one sentence, and where to look.
-        return refused(translate("vespractl", "计时服务（vespra-guard）没有运行，或者没有回应；"
-                            "请看 systemctl status vespra-guard（Windows：服务 vespra-guard）。"));
+        return refused(translate("vespractl",
+                                 "计时服务（vespra-guard）没有运行，或者没有回应；"
+                                 "请看 systemctl status vespra-guard（Windows：服务 vespra-guard）。"));
     }
 
     // A method whose answer is a refusal's text, empty when done.
@@ -187,9 +191,12 @@ private:
         if (result) return result;
         if (options_.json) return printJson(statusJson(accounts));
         if (options_.csv) return printStatusCsv(statusJson(accounts));
-        std::printf("%s %s %s %s %s %s %s\n", padded(translate("vespractl", "账户"), 10).c_str(), padded(translate("vespractl", "名称"), 16).c_str(),
-                    padded(translate("vespractl", "类别"), 8).c_str(), padded(translate("vespractl", "还剩"), 8, true).c_str(),
-                    padded(translate("vespractl", "已用"), 8, true).c_str(), padded(translate("vespractl", "加时"), 8, true).c_str(),
+        std::printf("%s %s %s %s %s %s %s\n", padded(translate("vespractl", "账户"), 10).c_str(),
+                    padded(translate("vespractl", "名称"), 16).c_str(),
+                    padded(translate("vespractl", "类别"), 8).c_str(),
+                    padded(translate("vespractl", "还剩"), 8, true).c_str(),
+                    padded(translate("vespractl", "已用"), 8, true).c_str(),
+                    padded(translate("vespractl", "加时"), 8, true).c_str(),
                     translate("vespractl", "计时中").toStdString().c_str());
         for (const QVariant& value : accounts) {
             const QVariantMap row = value.toMap();
@@ -208,22 +215,24 @@ private:
             const std::string who =
                 id == vespra::contract::MachineAccount ? std::string("machine") : std::to_string(id);
             std::printf("%-10s %s %s %8s %8s %8s %s\n", who.c_str(),
-                        padded(name.isEmpty() ? QStringLiteral("-") : name, 16).c_str(), padded(kindText(kind), 8).c_str(),
-                        left.c_str(), used.c_str(), extra.c_str(),
+                        padded(name.isEmpty() ? QStringLiteral("-") : name, 16).c_str(),
+                        padded(kindText(kind), 8).c_str(), left.c_str(), used.c_str(), extra.c_str(),
                         yesNo(row.value(QStringLiteral("counting")).toBool()).toUtf8().constData());
         }
         // What a parent should know besides, on standard error: the table stays a table.
         for (const QVariant& value : accounts)
             if (const QVariantMap row = value.toMap(); row.value(QStringLiteral("administrator")).toBool())
                 std::fprintf(stderr, "%s\n",
-                             translate("vespractl", "注意：%1 是管理员，可以自己批准（停止计时服务、改设置），限时对它不算数。"
-                                  "请把它改为标准账户。")
+                             translate("vespractl",
+                                       "注意：%1 是管理员，可以自己批准（停止计时服务、改设置），限时对它不算数。"
+                                       "请把它改为标准账户。")
                                  .arg(row.value(QStringLiteral("name")).toString())
                                  .toUtf8()
                                  .constData());
         for (const QString& report : guard_.reports(CallTimeoutMs))
-            std::fprintf(stderr, "%s\n",
-                         translate("vespractl", "注意：%1").arg(vespra::translatedMessage(report)).toUtf8().constData());
+            std::fprintf(
+                stderr, "%s\n",
+                translate("vespractl", "注意：%1").arg(vespra::translatedMessage(report)).toUtf8().constData());
         return 0;
     }
 
@@ -305,7 +314,8 @@ private:
             line(QT_TRANSLATE_NOOP("vespractl", "账户"),
                  *id == vespra::contract::MachineAccount ? QStringLiteral("machine") : QString::number(*id));
             line(QT_TRANSLATE_NOOP("vespractl", "名称"), row.value(QStringLiteral("name")).toString());
-            line(QT_TRANSLATE_NOOP("vespractl", "类别"), kindText(kind) + QStringLiteral(" (") + kind + QLatin1Char(')'));
+            line(QT_TRANSLATE_NOOP("vespractl", "类别"),
+                 kindText(kind) + QStringLiteral(" (") + kind + QLatin1Char(')'));
             if (kind == QLatin1String("exempt")) return 0;  // a parent: nothing counted
             line(QT_TRANSLATE_NOOP("vespractl", "每天的时间"), row.value(QStringLiteral("allowances")).toString());
             if (kind == QLatin1String("limited")) {
@@ -317,7 +327,8 @@ private:
             line(QT_TRANSLATE_NOOP("vespractl", "计时中"), yesNo(row.value(QStringLiteral("counting")).toBool()));
             return 0;
         }
-        return refused(translate("vespractl", "账户 %1 不在计时服务的列表里（不是这台电脑上的人）。").arg(QString::fromStdString(who)));
+        return refused(translate("vespractl", "账户 %1 不在计时服务的列表里（不是这台电脑上的人）。")
+                           .arg(QString::fromStdString(who)));
     }
 
     // "MM:SS" or "+MM:SS" adds extra time for today; "-MM:SS" takes time back
@@ -326,7 +337,8 @@ private:
         const char sign = !time.empty() && (time[0] == '+' || time[0] == '-' || time[0] == '=') ? time[0] : '+';
         const auto seconds = vespra::parseAllowance(time.substr(time.empty() || time[0] != sign ? 0 : 1));
         if (!seconds || (*seconds == 0 && sign != '='))
-            return refused(translate("vespractl", "时间必须是“分:秒”（例如 10:00、+10:00、-5:00 或 =30:00），加减时不为零。"));
+            return refused(
+                translate("vespractl", "时间必须是“分:秒”（例如 10:00、+10:00、-5:00 或 =30:00），加减时不为零。"));
         const auto id = account(who, true);
         if (!id) return 1;
         auto word = parentsWord();
@@ -339,7 +351,8 @@ private:
             if (row.toMap().value(QStringLiteral("account")).toUInt() == *id)
                 left = row.toMap().value(QStringLiteral("left")).toInt();
         if (status) return status;
-        if (!left) return refused(translate("vespractl", "账户 %1 不在计时服务的列表里。").arg(QString::fromStdString(who)));
+        if (!left)
+            return refused(translate("vespractl", "账户 %1 不在计时服务的列表里。").arg(QString::fromStdString(who)));
         // An administrator's yes was for the read: the change asks again.
         if (!options_.askPassword && !(word = parentsWord())) return 1;
         return change(QStringLiteral("SetLeft"), {*word, uint(*id), uint(std::max(0, *left - *seconds))});
@@ -450,8 +463,10 @@ private:
         if (options_.csv)
             std::printf("date,seconds,allowance\n");
         else
-            std::printf("%s %s %s %s\n", padded(translate("vespractl", "日期"), 10).c_str(), padded(translate("vespractl", "星期"), 4).c_str(),
-                        padded(translate("vespractl", "已用"), 8, true).c_str(), padded(translate("vespractl", "当天的时间"), 10, true).c_str());
+            std::printf("%s %s %s %s\n", padded(translate("vespractl", "日期"), 10).c_str(),
+                        padded(translate("vespractl", "星期"), 4).c_str(),
+                        padded(translate("vespractl", "已用"), 8, true).c_str(),
+                        padded(translate("vespractl", "当天的时间"), 10, true).c_str());
         for (const QVariant& value : days) {
             const QVariantMap day = value.toMap();
             const std::string date = day.value(QStringLiteral("date")).toString().toStdString();
@@ -488,7 +503,8 @@ int main(int argc, char** argv) {
     parser.flag("--json", [&] { options.json = true; });
     parser.value("--hours", [&](const char* v) { options.hours = v; });
     parser.brief([](bool missingValue, const std::string& word) {
-        return usage((missingValue ? translate("vespractl", "缺少 %1 的值") : translate("vespractl", "不认识的选项 %1")).arg(QString::fromStdString(word)));
+        return usage((missingValue ? translate("vespractl", "缺少 %1 的值") : translate("vespractl", "不认识的选项 %1"))
+                         .arg(QString::fromStdString(word)));
     });
     bool badDays = false;
     parser.value("--days", [&](const char* v) {
@@ -505,7 +521,8 @@ int main(int argc, char** argv) {
     if (const auto exit = parser.parse(argc, argv)) return *exit;
     if (options.words.empty()) return usage(translate("vespractl", "没有给出命令"));
     if (badDays) return usage(translate("vespractl", "--days 要 1 到 400 之间的天数"));
-    if (options.daysGiven && options.words.front() != "history") return usage(translate("vespractl", "--days 只用于 history"));
+    if (options.daysGiven && options.words.front() != "history")
+        return usage(translate("vespractl", "--days 只用于 history"));
     if (options.csv && options.words.front() != "history" && options.words.front() != "status")
         return usage(translate("vespractl", "--csv 只用于 status 和 history"));
     if (options.json && options.words.front() != "history" && options.words.front() != "status")

@@ -13,7 +13,8 @@ namespace vespra {
 void showChecksRefused(AllowanceControl& control, const QString& text, std::function<void()> authorised) {
     if (!control.canAuthorise()) return showWarning(text, translate("Window", "错误"));
     auto* box = new QMessageBox(QMessageBox::Warning, translate("Window", "错误"),
-                                translatedMessage(text) + translate("Window", "\n\n家长可以用管理员密码解除这个限制。"), QMessageBox::Ok);
+                                translatedMessage(text) + translate("Window", "\n\n家长可以用管理员密码解除这个限制。"),
+                                QMessageBox::Ok);
     QPushButton* ask = box->addButton(translate("Window", "管理员验证…"), QMessageBox::ActionRole);
     box->setEscapeButton(QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);

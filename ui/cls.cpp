@@ -292,7 +292,8 @@ void TForm1::showOwner(CountOwner owner, const std::string& name) {
     switch (owner) {
         case CountOwner::Machine:
             Label1->setText(translate("Window", "距离今天关机时间还有(分:秒)："));
-            Label4->setText(translate("Window", "注意：当天关机时间是累计的，重启也不会失效。请及时保存你的工作，本程序到时将强制关机。"));
+            Label4->setText(translate(
+                "Window", "注意：当天关机时间是累计的，重启也不会失效。请及时保存你的工作，本程序到时将强制关机。"));
             Button2->setText(translate("Window", "取消关机"));
             StatusPanel0->setText(translate("Window", "每天限时 · 到点关机"));
             break;
@@ -303,8 +304,9 @@ void TForm1::showOwner(CountOwner owner, const std::string& name) {
             break;
         case CountOwner::Child:
             Label1->setText(translate("Window", "%1 今天还剩(分:秒)：").arg(who));
-            Label4->setText(translate("Window", "注意：今天的时间是累计的，重启也不会失效。时间到了，你的会话会被注销；"
-                                           "别人也都没有时间时，电脑会关机。请及时保存你的工作。"));
+            Label4->setText(translate("Window",
+                                      "注意：今天的时间是累计的，重启也不会失效。时间到了，你的会话会被注销；"
+                                      "别人也都没有时间时，电脑会关机。请及时保存你的工作。"));
             Button2->setText(translate("Window", "暂停计时"));
             StatusPanel0->setText(translate("Window", "每天限时 · 到点注销"));
             break;
@@ -317,10 +319,12 @@ void TForm1::showOwner(CountOwner owner, const std::string& name) {
     // The settings dialog's allowance is the machine's: in a family's window it says so.
     if (settingsDialog_) {
         const bool machine = owner == CountOwner::Machine;
-        settingsDialog_->Label1->setText(machine ? translate("Window", "关机时间(分:秒)：") : translate("Window", "本机的时间(分:秒)："));
+        settingsDialog_->Label1->setText(machine ? translate("Window", "关机时间(分:秒)：")
+                                                 : translate("Window", "本机的时间(分:秒)："));
         settingsDialog_->Label1->setToolTip(
-            machine ? QString()
-                    : translate("Window", "这是未列入家庭的账户共用的每天的时间；%1 自己的时间在“家庭…”里设定。").arg(who));
+            machine
+                ? QString()
+                : translate("Window", "这是未列入家庭的账户共用的每天的时间；%1 自己的时间在“家庭…”里设定。").arg(who));
     }
 }
 

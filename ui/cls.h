@@ -28,7 +28,8 @@ namespace vespra {
 
 class TForm2;
 
-inline constexpr const char* BackgroundNotice = VESPRA_TEXT("钟卫仍在计时。点这里，或从菜单再次打开钟卫，即可显示窗口。");
+inline constexpr const char* BackgroundNotice =
+    VESPRA_TEXT("钟卫仍在计时。点这里，或从菜单再次打开钟卫，即可显示窗口。");
 
 // The services the main window's engine runs on; they outlive the window.
 struct EngineServices {

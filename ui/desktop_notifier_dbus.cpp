@@ -38,8 +38,8 @@ public:
         // "default" is the action of a click on the notice itself.
         const QStringList actions =
             clicked ? QStringList{QStringLiteral("default"), translate("Window", "显示窗口")} : QStringList();
-        call << translate("Window", "钟卫") << lastId_ << QStringLiteral("vespra") << translate("Window", "钟卫") << text
-             << actions << hints << -1;
+        call << translate("Window", "钟卫") << lastId_ << QStringLiteral("vespra") << translate("Window", "钟卫")
+             << text << actions << hints << -1;
         clicked_ = std::move(clicked);
         // Answered later, or never: the id it gives is what the next notice replaces.
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);

@@ -350,8 +350,9 @@ void FamilyDialog::showToday() {
         text = translate("Family", "未列入家庭：用本机的时间（见“本机”）。");
     if (account->sessions > 0) text += translate("Family", " 已登录的会话：%1 个。").arg(account->sessions);
     if (account->administrator)
-        text += translate("Family", "\n注意：这个账户是管理员，可以自己批准（停止计时服务、改设置），"
-                               "限时对它不算数。请把它改为标准账户。");
+        text += translate("Family",
+                          "\n注意：这个账户是管理员，可以自己批准（停止计时服务、改设置），"
+                          "限时对它不算数。请把它改为标准账户。");
     todayLabel->setText(text);
 }
 

@@ -21,7 +21,6 @@ namespace {
 constexpr int Margin = 6;
 constexpr int Gap = 3;
 
-
 // Whole minutes: the chart's scale and values.
 QString hoursAndMinutes(int seconds) { return durationText(std::max(seconds, 0) / 60 * 60); }
 

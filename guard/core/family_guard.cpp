@@ -206,7 +206,8 @@ void FamilyGuard::unlist(std::uint32_t account) {
 }
 
 void FamilyGuard::grant(std::uint32_t account, int seconds) {
-    changeToday(account, VESPRA_TEXT("这个账户不限时，无需加时。"), [seconds](AccountRecord& record) { grantExtra(record, seconds); });
+    changeToday(account, VESPRA_TEXT("这个账户不限时，无需加时。"),
+                [seconds](AccountRecord& record) { grantExtra(record, seconds); });
 }
 
 void FamilyGuard::setLeft(std::uint32_t account, int seconds) {

@@ -323,7 +323,8 @@ void GuardLogic::authorize(const CallerId& caller, GuardReply reply) {
         if (!root && (authorizingAll_ >= MostAuthorizing || authorizing_[*account] >= MostAuthorizingPerAccount ||
                       !authorizations_.allow(*account, today_(), CheckLimiter::Clock::now()))) {
             qCDebug(logGuard) << "an administrator's check for account" << *account << "refused: too many";
-            return reply(refusal(contract::TooManyChecksError, VESPRA_TEXT("管理员验证请求得太频繁了，请过一会儿再试。")));
+            return reply(
+                refusal(contract::TooManyChecksError, VESPRA_TEXT("管理员验证请求得太频繁了，请过一会儿再试。")));
         }
         ++authorizingAll_;
         ++authorizing_[*account];

@@ -236,7 +236,8 @@ void GuardLogic::setAccount(const CallerId& caller, const QString& password, std
     if (!family_) return reply(refusal(contract::FailedError, NoFamily));
     const auto listedKind = kindNamed(kind.toStdString());
     if (!listedKind && kind != QLatin1String(contract::MachineKind))
-        return reply(refusal(contract::InvalidArgumentError, VESPRA_TEXT("账户的类别必须是 limited、exempt 或 machine。")));
+        return reply(
+            refusal(contract::InvalidArgumentError, VESPRA_TEXT("账户的类别必须是 limited、exempt 或 machine。")));
     if (account == 0 || account == contract::MachineAccount)
         return reply(refusal(contract::InvalidArgumentError, VESPRA_TEXT("系统自己的账户不能列入家庭。")));
     WeekSchedule schedule;
@@ -244,15 +245,17 @@ void GuardLogic::setAccount(const CallerId& caller, const QString& password, std
     if (listedKind == AccountKind::Limited || !allowances.isEmpty()) {
         const auto parsed = parseWeekAllowances(allowances.toStdString());
         if (!parsed)
-            return reply(refusal(contract::InvalidArgumentError,
-                                 VESPRA_TEXT("每天的时间必须是“分:秒”（例如 60:00），或者从星期一到星期日的七个，用逗号隔开。")));
+            return reply(refusal(
+                contract::InvalidArgumentError,
+                VESPRA_TEXT("每天的时间必须是“分:秒”（例如 60:00），或者从星期一到星期日的七个，用逗号隔开。")));
         schedule.allowance = *parsed;
     }
     if (!hours.isEmpty()) {
         const auto parsed = parseWeekHours(hours.toStdString());
         if (!parsed)
-            return reply(refusal(contract::InvalidArgumentError,
-                                 VESPRA_TEXT("允许的时段必须是“时:分-时:分”（例如 07:00-20:30），或者七个，用逗号隔开。")));
+            return reply(
+                refusal(contract::InvalidArgumentError,
+                        VESPRA_TEXT("允许的时段必须是“时:分-时:分”（例如 07:00-20:30），或者七个，用逗号隔开。")));
         schedule.hours = *parsed;
     }
     withAuthority(caller, password, std::move(reply), [=, this](std::uint32_t, Authority authority) {

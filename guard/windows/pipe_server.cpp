@@ -322,7 +322,8 @@ bool PipeServer::makeInstance(bool first, QString& error) {
         64 * 1024, 4096, 0, &attributes);
     LocalFree(descriptor);
     if (listening_ == INVALID_HANDLE_VALUE) {
-        error = lastErrorText(first ? VESPRA_TEXT("管道 \\\\.\\pipe\\org.vespra.Guard 已被另一个程序占用") : VESPRA_TEXT("无法建立管道"));
+        error = lastErrorText(first ? VESPRA_TEXT("管道 \\\\.\\pipe\\org.vespra.Guard 已被另一个程序占用")
+                                    : VESPRA_TEXT("无法建立管道"));
         return false;
     }
     ResetEvent(connecting_.hEvent);

@@ -32,7 +32,9 @@ private:
 constexpr const wchar_t* ServiceSecurity =
     L"D:(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)(A;;LCRC;;;AU)";
 
-std::string failed(const char* what) { return formatMessage(VESPRA_TEXT("%1：%2"), {what, systemMessage(GetLastError())}); }
+std::string failed(const char* what) {
+    return formatMessage(VESPRA_TEXT("%1：%2"), {what, systemMessage(GetLastError())});
+}
 
 std::string start(SC_HANDLE service) {
     // The service manager's lock is held while it starts the automatic
@@ -108,7 +110,8 @@ std::string stopService() {
     if (!manager) return failed(VESPRA_TEXT("无法打开服务管理器"));
     Handle service(OpenServiceW(manager, contract::WindowsServiceName, SERVICE_STOP | SERVICE_QUERY_STATUS));
     if (!service)
-        return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? std::string() : failed(VESPRA_TEXT("无法打开服务 vespra-guard"));
+        return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? std::string()
+                                                              : failed(VESPRA_TEXT("无法打开服务 vespra-guard"));
     SERVICE_STATUS status{};
     if (!ControlService(service, SERVICE_CONTROL_STOP, &status) && GetLastError() != ERROR_SERVICE_NOT_ACTIVE)
         return failed(VESPRA_TEXT("无法停止服务 vespra-guard"));
@@ -125,7 +128,8 @@ std::string uninstallService() {
     if (!manager) return failed(VESPRA_TEXT("无法打开服务管理器"));
     Handle service(OpenServiceW(manager, contract::WindowsServiceName, DELETE));
     if (!service)
-        return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? std::string() : failed(VESPRA_TEXT("无法打开服务 vespra-guard"));
+        return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? std::string()
+                                                              : failed(VESPRA_TEXT("无法打开服务 vespra-guard"));
     if (!DeleteService(service) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE)
         return failed(VESPRA_TEXT("无法删除服务 vespra-guard"));
     return {};

@@ -190,7 +190,9 @@ DWORD WINAPI control(DWORD code, DWORD, LPVOID, LPVOID context) {
 QStringList startWarnings(const vespra::ProgramSettings& settings, const std::optional<QTimeZone>& keptZone) {
     QStringList warnings;
     if (!settings.timeZone.empty() && !keptZone)
-        warnings << QString::fromUtf8(QT_TRANSLATE_NOOP("vespra", "vespra.ini 里的 TimeZone（%1）不是这台电脑认识的时区：暂按系统的时区计算。"))
+        warnings << QString::fromUtf8(
+                        QT_TRANSLATE_NOOP("vespra",
+                                          "vespra.ini 里的 TimeZone（%1）不是这台电脑认识的时区：暂按系统的时区计算。"))
                         .arg(QString::fromStdString(settings.timeZone));
     if (keptZone) {
         const QString difference = vespra::zoneDifference(*keptZone, QTimeZone::systemTimeZone());
@@ -201,8 +203,10 @@ QStringList startWarnings(const vespra::ProgramSettings& settings, const std::op
     if (!writers.empty()) {
         QStringList accounts;
         for (const std::string& writer : writers) accounts << QString::fromStdString(writer);
-        warnings << QString::fromUtf8(QT_TRANSLATE_NOOP("vespra", "程序文件夹“%1”可以被管理员以外的账户（%2）改写，别人可以换掉其中的程序。"
-                                   "请重新安装（安装程序会设好它的权限），或装到 Program Files 里。"))
+        warnings << QString::fromUtf8(
+                        QT_TRANSLATE_NOOP("vespra",
+                                          "程序文件夹“%1”可以被管理员以外的账户（%2）改写，别人可以换掉其中的程序。"
+                                          "请重新安装（安装程序会设好它的权限），或装到 Program Files 里。"))
                         .arg(QString::fromStdWString(programFolder.wstring()), accounts.join(QStringLiteral("、")));
     }
     return warnings;

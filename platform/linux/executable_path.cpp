@@ -11,7 +11,9 @@ namespace vespra {
 std::filesystem::path executablePath() {
     std::error_code error;
     auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) throw VespraError(formatMessage(VESPRA_TEXT("无法确定本程序所在的文件夹（/proc/self/exe）：%1"), {error.message()}));
+    if (error)
+        throw VespraError(
+            formatMessage(VESPRA_TEXT("无法确定本程序所在的文件夹（/proc/self/exe）：%1"), {error.message()}));
     return path;
 }
 

@@ -27,9 +27,10 @@ std::string readAll(const std::filesystem::path& file) {
                         : error == ENOSPC                 ? VESPRA_TEXT("磁盘已满")
                         : error == EROFS                  ? VESPRA_TEXT("所在的文件系统是只读的")
                                                           : VESPRA_TEXT("写入出错");
-    throw VespraError(formatMessage(VESPRA_TEXT("无法写入开机自动启动项“%1”：%2（%3）。本程序仍在计时，但下次登录时不会自动启动。"
-                                                "安装时的这一步由管理员（root）运行 vespra-setup --autostart 完成。"),
-                                    {file.string(), cause, std::strerror(error)}));
+    throw VespraError(
+        formatMessage(VESPRA_TEXT("无法写入开机自动启动项“%1”：%2（%3）。本程序仍在计时，但下次登录时不会自动启动。"
+                                  "安装时的这一步由管理员（root）运行 vespra-setup --autostart 完成。"),
+                      {file.string(), cause, std::strerror(error)}));
 }
 
 }  // namespace

@@ -92,7 +92,8 @@ std::filesystem::path setAside(const std::filesystem::path& file) {
         if (MoveFileExW(file.c_str(), aside.c_str(), 0)) return aside;
         if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) break;
     }
-    throw VespraError( formatMessage(VESPRA_TEXT("文件%1不是管理员的（可能是别的账户放进来的），无法把它移开：%2"), {quoted(file), systemMessage(GetLastError())}));
+    throw VespraError(formatMessage(VESPRA_TEXT("文件%1不是管理员的（可能是别的账户放进来的），无法把它移开：%2"),
+                                    {quoted(file), systemMessage(GetLastError())}));
 }
 
 }  // namespace
@@ -111,7 +112,8 @@ GuardFolderTaken protectGuardFolder(const std::filesystem::path& folder, RightsR
     enableTakeOverPrivileges();
     const Descriptor wanted(FolderSecurity);
     if (!wanted.get())
-        throw VespraError(formatMessage(VESPRA_TEXT("无法建立文件夹%1的访问权限：%2"), {quoted(folder), systemMessage(GetLastError())}));
+        throw VespraError(formatMessage(VESPRA_TEXT("无法建立文件夹%1的访问权限：%2"),
+                                        {quoted(folder), systemMessage(GetLastError())}));
     std::error_code error;
     std::filesystem::create_directories(folder.parent_path(), error);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, wanted.get(), FALSE};
@@ -129,17 +131,24 @@ GuardFolderTaken protectGuardFolder(const std::filesystem::path& folder, RightsR
         }
     }
     if (GetLastError() != ERROR_ALREADY_EXISTS)
-        throw VespraError(formatMessage(VESPRA_TEXT("无法建立文件夹%1：%2"), {quoted(folder), systemMessage(GetLastError())}));
+        throw VespraError(
+            formatMessage(VESPRA_TEXT("无法建立文件夹%1：%2"), {quoted(folder), systemMessage(GetLastError())}));
 
     const Handle opened(openItself(folder, READ_CONTROL | WRITE_DAC | WRITE_OWNER));
-    if (!opened.valid()) throw VespraError(formatMessage(VESPRA_TEXT("无法打开文件夹%1：%2"), {quoted(folder), systemMessage(GetLastError())}));
+    if (!opened.valid())
+        throw VespraError(
+            formatMessage(VESPRA_TEXT("无法打开文件夹%1：%2"), {quoted(folder), systemMessage(GetLastError())}));
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(opened.get(), &information))
-        throw VespraError(formatMessage(VESPRA_TEXT("无法读取文件夹%1：%2"), {quoted(folder), systemMessage(GetLastError())}));
+        throw VespraError(
+            formatMessage(VESPRA_TEXT("无法读取文件夹%1：%2"), {quoted(folder), systemMessage(GetLastError())}));
     if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        throw VespraError( formatMessage(VESPRA_TEXT("%1是一个指向别处的链接，不是计时服务自己的文件夹（可能是别的账户做的），没有使用它。请删除它，再安装一次。"), {quoted(folder)}));
+        throw VespraError(formatMessage(VESPRA_TEXT("%1是一个指向别处的链接，不是计时服务自己的文件夹（可能是别的账户做"
+                                                    "的），没有使用它。请删除它，再安装一次。"),
+                                        {quoted(folder)}));
     if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        throw VespraError(formatMessage(VESPRA_TEXT("%1是一个文件，不是文件夹，没有使用它。请删除它，再安装一次。"), {quoted(folder)}));
+        throw VespraError(formatMessage(VESPRA_TEXT("%1是一个文件，不是文件夹，没有使用它。请删除它，再安装一次。"),
+                                        {quoted(folder)}));
     // The rights are set each time; the owner too when another account may change the folder (an
     // owner may always rewrite the rights).
     taken.takenOver = !readRights(folder.wstring()).empty();
@@ -149,7 +158,8 @@ GuardFolderTaken protectGuardFolder(const std::filesystem::path& folder, RightsR
             (taken.takenOver ? OWNER_SECURITY_INFORMATION : 0),
         taken.takenOver ? wanted.owner() : nullptr, nullptr, wanted.dacl(), nullptr);
     if (set != ERROR_SUCCESS)
-        throw VespraError(formatMessage(VESPRA_TEXT("无法设定文件夹%1的访问权限：%2"), {quoted(folder), systemMessage(set)}));
+        throw VespraError(
+            formatMessage(VESPRA_TEXT("无法设定文件夹%1的访问权限：%2"), {quoted(folder), systemMessage(set)}));
 
     WIN32_FIND_DATAW entry{};
     const std::filesystem::path pattern = folder / L"*";
@@ -175,7 +185,8 @@ void ownByAdministrators(const std::filesystem::path& file) {
                                                        wanted.owner(), nullptr, nullptr, nullptr)
                                      : GetLastError();
     if (set != ERROR_SUCCESS)
-        throw VespraError(formatMessage(VESPRA_TEXT("无法把文件%1的所有者设为管理员：%2"), {quoted(file), systemMessage(set)}));
+        throw VespraError(
+            formatMessage(VESPRA_TEXT("无法把文件%1的所有者设为管理员：%2"), {quoted(file), systemMessage(set)}));
 }
 
 std::string randomDbPassword() {

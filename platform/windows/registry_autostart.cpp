@@ -41,8 +41,11 @@ void RegistryAutostart::writeEntry(const std::filesystem::path& executable) {
         RegCloseKey(key);
     }
     if (status != ERROR_SUCCESS)
-        throw VespraError(
- formatMessage(VESPRA_TEXT("无法写入开机自动启动项（注册表 HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\windows\\CurrentVersion\\Run 的“Vespra”）：%1。本程序仍在计时，但下次登录时不会自动启动；请以管理员身份运行一次本程序。"), {systemMessage(static_cast<DWORD>(status))}));
+        throw VespraError(formatMessage(
+            VESPRA_TEXT(
+                "无法写入开机自动启动项（注册表 HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\windows\\CurrentVersion\\Run "
+                "的“Vespra”）：%1。本程序仍在计时，但下次登录时不会自动启动；请以管理员身份运行一次本程序。"),
+            {systemMessage(static_cast<DWORD>(status))}));
 }
 
 }  // namespace vespra

@@ -32,8 +32,9 @@ std::string systemMessage(DWORD code) {
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
     const std::string said = utf8(text);
-    return formatMessage(code == ERROR_ACCESS_DENIED ? VESPRA_TEXT("没有写入权限（%1）（错误 %2）") : VESPRA_TEXT("%1（错误 %2）"),
-                         {said, std::to_string(code)});
+    return formatMessage(
+        code == ERROR_ACCESS_DENIED ? VESPRA_TEXT("没有写入权限（%1）（错误 %2）") : VESPRA_TEXT("%1（错误 %2）"),
+        {said, std::to_string(code)});
 }
 
 }  // namespace vespra

@@ -412,7 +412,7 @@ private slots:
         for (QWidget* widget : QList<QWidget*>{w.Label1, w.Label5, w.LabeledEdit1Label, w.StatusPanel0, w.Button1,
                                                w.Button2, settings->Label1, settings->Button1}) {
             const QString text = qobject_cast<QLabel*>(widget) ? qobject_cast<QLabel*>(widget)->text()
-                                                                : qobject_cast<QPushButton*>(widget)->text();
+                                                               : qobject_cast<QPushButton*>(widget)->text();
             const int room = widget->width() - (qobject_cast<QPushButton*>(widget) ? 8 : 0);
             QVERIFY2(QFontMetrics(widget->font()).horizontalAdvance(text) <= room, qPrintable(text));
             QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))), qPrintable(text));

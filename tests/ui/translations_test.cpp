@@ -36,19 +36,21 @@ struct Made {
 std::vector<Made> madeMessages() {
     return {
         {"a constant", vespra::WrongPasswordMessage, "Wrong password, try again!"},
-        {"a hint and its count", vespra::formatMessage(vespra::CountingHintPattern, {"59:58"}), "Until shutdown: 59:58"},
+        {"a hint and its count", vespra::formatMessage(vespra::CountingHintPattern, {"59:58"}),
+         "Until shutdown: 59:58"},
         {"a store's failure, its action and cause translated in turn",
-         vespra::storeFailureMessage("读取", "/var/lib/vespra/set.db", SQLITE_CORRUPT, "database disk image is malformed"),
+         vespra::storeFailureMessage("读取", "/var/lib/vespra/set.db", SQLITE_CORRUPT,
+                                     "database disk image is malformed"),
          "Could not read the settings file “/var/lib/vespra/set.db”: the file is damaged. (The database said: database "
          "disk image is malformed)"},
-        {"a settings line, the refusal inside it translated",
-         settingsRefusal("DbPassword=a\nDbPassword=b\n"),
+        {"a settings line, the refusal inside it translated", settingsRefusal("DbPassword=a\nDbPassword=b\n"),
          "The settings file “/etc/vespra/vespra.ini”, line 2: DbPassword is set twice."},
         {"an argument's own %1 kept", vespra::storeMissingMessage("/tmp/%1 x"),
          "The settings file “/tmp/%1 x” is missing. Make it with vespra-setup."},
         {"lines each on its own", std::string(vespra::WrongPasswordMessage) + "\n" + std::string(vespra::PausedHint),
          "Wrong password, try again!\nVespra is paused"},
-        {"a text of no pattern, as it came", "vespra-guard 2.0 said something new", "vespra-guard 2.0 said something new"},
+        {"a text of no pattern, as it came", "vespra-guard 2.0 said something new",
+         "vespra-guard 2.0 said something new"},
     };
 }
 
