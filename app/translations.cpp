@@ -29,6 +29,7 @@ struct Pattern {
     QRegularExpression expression;
     std::vector<int> argumentOfCapture;  // capture i+1 is "%N", N = this[i]
     qsizetype fixedLength = 0;
+    QString start;  // the text before its first "%N": a message that begins otherwise is not tried
 };
 
 std::vector<Pattern> makePatterns() {
@@ -36,7 +37,7 @@ std::vector<Pattern> makePatterns() {
     std::vector<Pattern> patterns;
     for (const CatalogEntry& entry : Catalog) {
         const QString source = QString::fromUtf8(entry.source);
-        Pattern pattern{entry.context, entry.source, {}, {}, 0};
+        Pattern pattern{entry.context, entry.source, {}, {}, 0, {}};
         QString expression = QStringLiteral("^");
         qsizetype at = 0;
         for (auto it = Placeholder.globalMatch(source); it.hasNext();) {
@@ -44,11 +45,13 @@ std::vector<Pattern> makePatterns() {
             const QString fixed = source.mid(at, found.capturedStart() - at);
             expression += QRegularExpression::escape(fixed) + QStringLiteral("(.*?)");
             pattern.fixedLength += fixed.size();
+            if (pattern.argumentOfCapture.empty()) pattern.start = fixed;
             pattern.argumentOfCapture.push_back(found.captured(1).toInt());
             at = found.capturedEnd();
         }
         const QString rest = source.mid(at);
         pattern.fixedLength += rest.size();
+        if (pattern.argumentOfCapture.empty()) pattern.start = rest;
         if (pattern.fixedLength == 0) continue;  // "%1" alone would take any text
         pattern.expression = QRegularExpression(expression + QRegularExpression::escape(rest) + QStringLiteral("$"),
                                                 QRegularExpression::DotMatchesEverythingOption);
@@ -94,6 +97,7 @@ QString argumentTranslated(const QString& argument, int depth) {
 
 bool translated(const QString& message, int depth, QString& out) {
     for (const Pattern& pattern : patterns()) {
+        if (!message.startsWith(pattern.start)) continue;
         const auto found = pattern.expression.match(message);
         if (!found.hasMatch()) continue;
         std::vector<QString> arguments(9);
@@ -150,7 +154,10 @@ QString Translations::qtTranslationsFolder() const {
 }
 
 QString translatedMessage(const QString& message) {
-    // In the program's own language a message is made again exactly as it was.
+    // No translation installed (the program's own language): every message
+    // as it was made, without a look at the patterns (the tray's hint is
+    // shown each second). Its name is the first text a translation has.
+    if (QCoreApplication::translate("Window", "钟卫") == QStringLiteral("钟卫")) return message;
     QString out;
     if (translated(message, 0, out)) return out;
     if (!message.contains(QLatin1Char('\n'))) return message;

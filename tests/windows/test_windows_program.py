@@ -118,11 +118,11 @@ class WindowsProgramTest(WineWindows, unittest.TestCase):
         self.click(at, 100, 320)
         self.display.xdotool("type", "--delay", "50", "1234")
         self.display.xdotool("key", "Return")
-        refusal = wait_for(lambda: self.window("^错误$"), 20)
+        refusal = wait_for(lambda: self.window("^Error$"), 20)
         self.assertIsNotNone(refusal)
         self.display.xdotool("windowactivate", "--sync", refusal[0])
         self.display.xdotool("key", "Return")
-        self.assertTrue(wait_for(lambda: not self.window("^错误$"), 20))
+        self.assertTrue(wait_for(lambda: not self.window("^Error$"), 20))
         # The right one pauses the guard's count.
         self.click(at, 100, 320)
         self.display.xdotool("type", "--delay", "50", "480759")
@@ -133,7 +133,7 @@ class WindowsProgramTest(WineWindows, unittest.TestCase):
         # "☆" opens the settings dialog, its password box focused: the password unlocks it, Tab
         # goes on to the allowance, and Tab three times more to "保存", which Space clicks.
         self.click(at, 16, 16)
-        dialog = wait_for(lambda: self.window("^设置$"), 20)
+        dialog = wait_for(lambda: self.window("^Settings$"), 20)
         self.assertIsNotNone(dialog)
         self.click(dialog, 140, 8)  # its title: the dialog is the active window
         self.display.xdotool("type", "--delay", "50", "480759")
@@ -141,7 +141,7 @@ class WindowsProgramTest(WineWindows, unittest.TestCase):
         self.display.xdotool("type", "--delay", "50", "4500")
         self.display.xdotool("key", "--delay", "50", "Tab", "Tab", "Tab", "space")
         self.assertTrue(wait_for(lambda: self.guard()["Allowance"] == "45:00", 20), self.guard())
-        self.assertTrue(wait_for(lambda: not self.window("^设置$"), 20))
+        self.assertTrue(wait_for(lambda: not self.window("^Settings$"), 20))
 
         # Killed and started again: the window shows the guard's count, which went on.
         process.kill()
@@ -154,10 +154,10 @@ class WindowsProgramTest(WineWindows, unittest.TestCase):
     def test_a_second_start_shows_the_hidden_window_and_ends(self):
         first, at = self.start()
         self.click(at, 1 + 255 + 11, 1 + 5 + 11)  # "×" hides it
-        self.assertTrue(wait_for(lambda: not self.window("^钟卫$"), 20))
+        self.assertTrue(wait_for(lambda: not self.window("^Vespra$"), 20))
         second = subprocess.run(["wine", f"{FOLDER}\\vespra.exe"], env=self.env, capture_output=True, timeout=120)
         self.assertEqual(second.returncode, 0)
-        self.assertIsNotNone(wait_for(lambda: self.window("^钟卫$"), 20))
+        self.assertIsNotNone(wait_for(lambda: self.window("^Vespra$"), 20))
         self.assertIsNone(first.poll())
 
     def test_a_program_holding_the_windows_name_keeps_no_window_away(self):

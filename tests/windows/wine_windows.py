@@ -14,7 +14,8 @@ class WineWindows:
         process = subprocess.Popen(["wine", program], env=self.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         self.processes.append(process)
-        found = wait_for(lambda: self.window("^钟卫$"), timeout)
+        # Wine under the C locale is an English Windows (en-US): the program speaks English there.
+        found = wait_for(lambda: self.window("^Vespra$"), timeout)
         self.assertIsNotNone(found, "no window")
         return process, found
 
