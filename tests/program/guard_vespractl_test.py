@@ -35,9 +35,11 @@ class VespractlTest(FamilyTestCase):
                               input="" if password is None else password + "\n")
 
     def test_usage(self):
-        shown = self.ctl("--help")
-        self.assertEqual((shown.returncode, shown.stderr), (0, ""))
-        self.assertIn("用法：vespractl", shown.stdout)
+        # The program's own words under C and under a Chinese locale alike.
+        for locale in ("C.UTF-8", "zh_CN.UTF-8"):
+            shown = self.ctl("--help", locale=locale)
+            self.assertEqual((shown.returncode, shown.stderr), (0, ""))
+            self.assertTrue(shown.stdout.startswith("用法：vespractl"), shown.stdout)
         # Each mistake in one line that names it and points to --help.
         for words, named in (((), "没有给出命令"), (("grant", "games"), "grant 要"), (("set", "games"), "set 要"),
                              (("history", "games", "--days", "0"), "--days"), (("show", "games", "--csv"), "--csv"),

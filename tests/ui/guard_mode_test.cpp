@@ -194,6 +194,16 @@ struct GuardModeFixture {
 
 const SettingsRow Today{"2026/12/15", "45:00", "30:00", "480759"};
 
+// A child, account 1001, listed with an hour a day and all of it left today.
+AccountRecord childWithAnHour() {
+    AccountRecord child;
+    child.account = 1001;
+    child.schedule.allowance.fill(3600);
+    child.date = "2026-12-15";
+    child.remaining = 3600;
+    return child;
+}
+
 #define ASSERT_OK(refusal) QCOMPARE(refusal, QString())
 
 }  // namespace
@@ -565,12 +575,7 @@ private slots:
                 use.push_back(DayUse{1001, wallTimeOf(today - back, 0).date, (back * 7 % 11) * 600 + 60,
                                      back % 7 < 2 ? 7200 : 3600});
         GuardModeFixture f(Today, {}, true, [&](SqlCipherStore& store) {
-            AccountRecord child;
-            child.account = 1001;
-            child.schedule.allowance.fill(3600);
-            child.date = "2026-12-15";
-            child.remaining = 3600;
-            store.saveAccounts({child}, {});
+            store.saveAccounts({childWithAnHour()}, {});
             store.saveCounts({}, use, true);
         });
         f.openWindows();
@@ -614,14 +619,8 @@ private slots:
     void theFamilyDialogInEnglish() {
         vespra::Translations english;
         english.install(QStringList{QStringLiteral("en_US")});
-        GuardModeFixture f(Today, {}, true, [](SqlCipherStore& store) {
-            AccountRecord child;
-            child.account = 1001;
-            child.schedule.allowance.fill(3600);
-            child.date = "2026-12-15";
-            child.remaining = 3600;
-            store.saveAccounts({child}, {});
-        });
+        GuardModeFixture f(Today, {}, true,
+                           [](SqlCipherStore& store) { store.saveAccounts({childWithAnHour()}, {}); });
         f.openWindows();
         auto& family = dynamic_cast<FamilyControl&>(f.window->control());
         FamilyDialog refused(family, QStringLiteral("111111"), nullptr);
