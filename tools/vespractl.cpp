@@ -429,7 +429,7 @@ private:
     }
 
     int history(const std::string& who) {
-        const auto id = account(who, false);
+        const auto id = account(who, true);
         if (!id) return 1;
         const auto password = readersWord();
         if (!password) return 1;

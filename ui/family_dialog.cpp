@@ -319,10 +319,6 @@ void FamilyDialog::choose(int row) {
     machinePage->setVisible(machineRow);
     showToday();
     showKind();
-    if (machineRow) {
-        chart->setDays({});
-        return;
-    }
     try {
         std::vector<FamilyDay> days = family_.history(password_, account.account, ChartDays);
         chart->setDays(std::move(days));

@@ -118,6 +118,10 @@ FamilyActions FamilyGuard::tick(const std::vector<CountedSession>& sessions, boo
         if (kind == AccountKind::Exempt) continue;
         using_.insert(session.account);
     }
+    // The machine's own row is used while an account not listed counts on it:
+    // its use is kept as the accounts' is, under its own number.
+    if (std::any_of(using_.begin(), using_.end(), [this](std::uint32_t account) { return !kindOf(account); }))
+        using_.insert(contract::MachineAccount);
     std::vector<DayUse> use;
     for (std::uint32_t account : using_) {
         const int used = usedToday(account) + 1;

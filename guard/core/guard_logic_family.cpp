@@ -351,11 +351,17 @@ void GuardLogic::history(const CallerId& caller, const QString& password, std::u
             kept != keptHistory_.end() && kept->second.days == days && now - kept->second.at < HistoryKeptFor)
             return answer(kept->second.rows);
         QVariantList rows;
+        // The machine's row has one allowance for every day: the one it has now.
+        std::optional<int> machineAllowance;
+        if (account == contract::MachineAccount) {
+            readMachineRow();
+            machineAllowance = parseAllowance(engine_.CachedSetTime);
+        }
         try {
             for (const DayUse& day : family_->history(account, days))
                 rows << QVariantMap{{QStringLiteral("date"), QString::fromStdString(day.date)},
                                     {QStringLiteral("seconds"), day.seconds},
-                                    {QStringLiteral("allowance"), day.allowance}};
+                                    {QStringLiteral("allowance"), machineAllowance.value_or(day.allowance)}};
             // Today's extra, apart from the allowance it is in.
             if (const auto record = family_->records().find(account);
                 !rows.isEmpty() && record != family_->records().end() && record->second.extra > 0) {

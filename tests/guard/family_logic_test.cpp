@@ -232,6 +232,30 @@ TEST_F(FamilyLogicTest, TheMachinesRowEndsItsOwnSessionsOnlyWhileAParentIsOn) {
     ASSERT_TRUE(waitFor([&] { return shutdown.launches == 1; }));
 }
 
+// The machine's own row keeps its use as an account does: a second a tick while
+// any account not listed counts on it (two at once, one second), none for a
+// listed child alone; each day with the machine's allowance.
+TEST_F(FamilyLogicTest, TheMachinesUseIsKeptWhileAnAccountNotListedCountsOnIt) {
+    list(A, "limited", "60:00");
+    // Each read asks for other days: the same question would be answered from memory.
+    int days = 6;
+    const auto machineDays = [&] {
+        return call([&](GuardReply r) { logic.history("system", "", contract::MachineAccount, ++days, std::move(r)); })
+            .value.toList();
+    };
+    logic.sessionsNow({session("a1", A)});
+    ASSERT_TRUE(ticked(3));
+    EXPECT_EQ(machineDays().last().toMap().value("seconds").toInt(), 0);
+    logic.sessionsNow({session("a1", A), session("u1", U), session("b1", B)});
+    ASSERT_TRUE(ticked(1));
+    const int before = machineDays().last().toMap().value("seconds").toInt(), saves = familyStore.tickSaves;
+    ASSERT_TRUE(ticked(3));
+    const QVariantList rows = machineDays();
+    EXPECT_EQ(rows.last().toMap().value("seconds").toInt() - before, familyStore.tickSaves - saves);
+    EXPECT_GE(before, 1);
+    for (const QVariant& row : rows) EXPECT_EQ(row.toMap().value("allowance").toInt(), 3600);
+}
+
 TEST_F(FamilyLogicTest, AStoreWithoutAccountsEndsAsBefore) {
     store.row.remaining = "00:02";
     logic.sessionsNow({session("p1", P), session("u1", U)});

@@ -94,6 +94,10 @@ class VespractlTest(FamilyTestCase):
         self.assertEqual(csv_rows["games"][2], "limited")
         self.assertTrue(csv_rows["games"][3].isdigit(), csv_rows["games"])
         self.assertEqual(csv_rows["backup"][3:6], ["", "", ""])
+        # The machine's row has its use too.
+        machine = self.ctl("history", "machine", "--days", "2", "--json")
+        self.assertEqual(machine.returncode, 0, machine.stderr)
+        self.assertEqual(len(json.loads(machine.stdout)), 2)
         days = json.loads(self.ctl("history", "games", "--days", "3", "--json").stdout)
         self.assertEqual(len(days), 3)
         self.assertEqual({"date", "weekday", "seconds", "allowance"}, set(days[-1]))

@@ -464,6 +464,9 @@ private slots:
         const QString stored = QString::fromStdString(f.window->control().allowance());
         QCOMPARE(dialog.machineAllowanceEdit->text(), stored);
         QVERIFY(dialog.todayLabel->text().contains(QStringLiteral("每天 ") + stored));
+        // Its own use on the chart, the machine's allowance on every day.
+        QCOMPARE(int(dialog.chart->days().size()), FamilyDialog::ChartDays);
+        for (const FamilyDay& day : dialog.chart->days()) QCOMPARE(day.allowance, *parseAllowance(stored.toStdString()));
         // Too little is the settings dialog's refusal, the field marked; enough is saved for the settings dialog too.
         dialog.machineAllowanceEdit->setText(QStringLiteral("15:00"));
         dialog.save();
