@@ -186,6 +186,12 @@ void AllowanceEngine::grantExtra(int seconds) {
     setLeft(shown->minutes * 60 + shown->seconds + std::max(seconds, 0));
 }
 
+void AllowanceEngine::takeBack(int seconds) {
+    const auto shown = parseTimeText(view_.displayText());
+    if (!shown) throw VespraError(notTimeMessage(view_.displayText()));
+    setLeft(std::max(shown->minutes * 60 + shown->seconds - std::max(seconds, 0), 0));
+}
+
 void AllowanceEngine::setLeft(int seconds) {
     constexpr int Most = 99 * 60 + 59;
     const int total = std::clamp(seconds, 0, Most);

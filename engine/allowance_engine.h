@@ -76,6 +76,8 @@ public:
     void grantExtra(int seconds);
     // The time left today set to seconds (at most "99:59", what the display shows).
     void setLeft(int seconds);
+    // Seconds taken back from what is left today, never below none.
+    void takeBack(int seconds);
 
     std::int32_t CountMinutes = 0;
     std::int32_t CountSeconds = 0;

@@ -8,6 +8,7 @@
 
 #include "guard_folder.h"
 #include "message_text.h"
+#include "translations.h"
 #include "path_text.h"
 #include "settings_file.h"
 #include "vespra_error.h"
@@ -37,9 +38,18 @@ void writeSettings(const std::filesystem::path& file, const std::string& text, b
 std::filesystem::path prepareWindowsGuardFiles(const std::filesystem::path& folder) {
     const GuardFolderTaken taken = protectGuardFolder(folder);
     if (taken.takenOver)
-        std::printf("文件夹“%s”原本属于别的账户，现已改为只属于管理员和系统。\n", pathText(folder).c_str());
+        std::printf("%s\n", translatedMessage(
+                                formatMessage(VESPRA_TEXT("文件夹“%1”原本属于别的账户，现已改为只属于管理员和系统。"),
+                                              {pathText(folder)}))
+                                .toUtf8()
+                                .constData());
     for (const auto& file : taken.setAside)
-        std::printf("“%s”不是管理员的（可能是别的账户放进来的），已移开，不会使用。\n", pathText(file).c_str());
+        std::printf("%s\n",
+                    translatedMessage(
+                        formatMessage(VESPRA_TEXT("“%1”不是管理员的（可能是别的账户放进来的），已移开，不会使用。"),
+                                      {pathText(file)}))
+                        .toUtf8()
+                        .constData());
 
     // What this administrator's account made before (an earlier install, where the policy makes
     // an administrator's files their own) becomes Administrators', which the guard (SYSTEM) trusts.

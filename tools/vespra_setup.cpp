@@ -17,6 +17,8 @@
 #include <unistd.h>
 #endif
 
+#include <QCoreApplication>
+
 #include <cerrno>
 
 #include <cstdio>
@@ -40,6 +42,7 @@
 #include "message_text.h"
 #include "sqlcipher_store.h"
 #include "sqlite_db.h"
+#include "translations.h"
 #include "vespra_error.h"
 
 namespace {
@@ -63,9 +66,11 @@ std::vector<vespra::AccountRecord> parentsNamed(const std::string& names) {
         if (name.empty()) continue;
         const auto account = vespra::accountIdNamed(name);
         if (!account)
-            throw vespra::VespraError(vespra::formatMessage("这台电脑上没有名为“%1”的账户（--parents）。", {name}));
+            throw vespra::VespraError(vespra::formatMessage(
+                QT_TRANSLATE_NOOP("vespra-setup", "这台电脑上没有名为“%1”的账户（--parents）。"), {name}));
         if (*account == 0)
-            throw vespra::VespraError(vespra::formatMessage("系统自己的账户“%1”不能列入家庭（--parents）。", {name}));
+            throw vespra::VespraError(vespra::formatMessage(
+                QT_TRANSLATE_NOOP("vespra-setup", "系统自己的账户“%1”不能列入家庭（--parents）。"), {name}));
         vespra::AccountRecord parent;
         parent.account = *account;
         parent.name = name;
@@ -82,11 +87,11 @@ void checkFirstSettings(const FirstSettings& settings) {
     const vespra::SettingsRefusal refusal =
         vespra::checkSettingsChange(settings.allowance, settings.password, settings.password);
     if (refusal != vespra::SettingsRefusal::None)
-        throw vespra::VespraError(
-            vespra::formatMessage("每天的时间“%1”不能用：%2", {settings.allowance, vespra::refusalMessage(refusal)}));
+        throw vespra::VespraError(vespra::formatMessage(QT_TRANSLATE_NOOP("vespra-setup", "每天的时间“%1”不能用：%2"),
+                                                        {settings.allowance, vespra::refusalMessage(refusal)}));
     // An empty line read as the password would leave the store with no password at all.
     if (settings.password.empty() || !vespra::isPasswordText(settings.password))
-        throw vespra::VespraError("密码只能是数字（1 到 64 位）。");
+        throw vespra::VespraError(QT_TRANSLATE_NOOP("vespra-setup", "密码只能是数字（1 到 64 位）。"));
 }
 
 void makeStore(const std::filesystem::path& file, const std::string& key, const FirstSettings& settings) {
@@ -123,10 +128,11 @@ void refuseWhenHeld(const std::filesystem::path& file, const std::string& key) {
         db.exec("ROLLBACK");
     } catch (const vespra::SqliteFailure& failure) {
         if (failure.code == SQLITE_BUSY || failure.code == SQLITE_LOCKED)
-            throw vespra::VespraError(
-                vespra::formatMessage("设置文件“%1”正被计时服务（vespra-guard）使用，没有重建。请先停止它（systemctl "
-                                      "stop vespra-guard），再运行本工具。",
-                                      {vespra::pathText(file)}));
+            throw vespra::VespraError(vespra::formatMessage(
+                QT_TRANSLATE_NOOP("vespra-setup",
+                                  "设置文件“%1”正被计时服务（vespra-guard）使用，没有重建。请先停止它（systemctl "
+                                  "stop vespra-guard），再运行本工具。"),
+                {vespra::pathText(file)}));
     }
 }
 
@@ -155,15 +161,16 @@ void prepareGuardFiles(const std::filesystem::path& store, const std::filesystem
     for (const auto& folder : {store.parent_path(), settings.parent_path()}) {
         std::filesystem::create_directories(folder, error);
         if (error)
-            throw vespra::VespraError(
-                vespra::formatMessage("无法建立文件夹“%1”：%2", {folder.string(), error.message()}));
+            throw vespra::VespraError(vespra::formatMessage(QT_TRANSLATE_NOOP("vespra-setup", "无法建立文件夹“%1”：%2"),
+                                                            {folder.string(), error.message()}));
     }
     std::filesystem::permissions(store.parent_path(), std::filesystem::perms::owner_all, error);
     if (!std::filesystem::exists(settings, error)) {
         std::FILE* file = std::fopen(settings.c_str(), "wx");
         if (!file)
             throw vespra::VespraError(
-                vespra::formatMessage("无法建立设置文件“%1”：%2", {settings.string(), std::strerror(errno)}));
+                vespra::formatMessage(QT_TRANSLATE_NOOP("vespra-setup", "无法建立设置文件“%1”：%2"),
+                                      {settings.string(), std::strerror(errno)}));
         std::fprintf(file,
                      "# The guard's settings (root's alone): DbPassword keys %s.\n"
                      "# ShutdownCommand, when set, replaces logind's PowerOff.\n",
@@ -183,9 +190,16 @@ int processId() {
 #endif
 }
 
+// What was done, in the user's language, on standard output.
+void say(const std::string& message) { std::printf("%s\n", vespra::translatedMessage(message).toUtf8().constData()); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Its words in the user's language, as the window's (an installer shows them).
+    QCoreApplication app(argc, argv);
+    vespra::Translations translations;
+    translations.install();
     bool force = false;
     bool keep = false;
     bool autostart = false;
@@ -251,20 +265,25 @@ int main(int argc, char** argv) {
             // Resolved as the program resolves its own path, so that the entry it finds is equal.
             const std::filesystem::path program = std::filesystem::weakly_canonical(folder / "vespra");
             vespra::makeAutostart()->writeEntry(program);
-            std::printf("已写入开机自动启动项：%s\n", vespra::pathText(program).c_str());
+            say(vespra::formatMessage(QT_TRANSLATE_NOOP("vespra-setup", "已写入开机自动启动项：%1"),
+                                      {vespra::pathText(program)}));
             return 0;
         }
         const std::filesystem::path file = folder / "set.db";
         std::error_code error;
         if (!std::filesystem::is_directory(folder, error))
-            throw vespra::VespraError(vespra::formatMessage("文件夹“%1”不存在。", {vespra::pathText(folder)}));
+            throw vespra::VespraError(vespra::formatMessage(QT_TRANSLATE_NOOP("vespra-setup", "文件夹“%1”不存在。"),
+                                                            {vespra::pathText(folder)}));
         if (keep && std::filesystem::exists(file, error)) {
-            std::printf("设置文件“%s”已经存在，保留它。\n", vespra::pathText(file).c_str());
+            say(vespra::formatMessage(QT_TRANSLATE_NOOP("vespra-setup", "设置文件“%1”已经存在，保留它。"),
+                                      {vespra::pathText(file)}));
             return 0;
         }
         if (std::filesystem::exists(file, error) && !force)
             throw vespra::VespraError(vespra::formatMessage(
-                "设置文件“%1”已经存在，不会覆盖它（里面有今天的剩余时间和密码）。确实要重建，请加 --force。",
+                QT_TRANSLATE_NOOP(
+                    "vespra-setup",
+                    "设置文件“%1”已经存在，不会覆盖它（里面有今天的剩余时间和密码）。确实要重建，请加 --force。"),
                 {vespra::pathText(file)}));
         const vespra::ProgramSettings settings = vespra::loadSettings(settingsFile);
         if (std::filesystem::exists(file, error)) refuseWhenHeld(file, settings.dbPassword);
@@ -282,7 +301,8 @@ int main(int argc, char** argv) {
         } catch (const vespra::SqliteFailure& failure) {
             std::filesystem::remove(building, error);
             throw vespra::VespraError(
-                vespra::formatMessage("无法建立设置文件“%1”：%2", {vespra::pathText(file), failure.message}));
+                vespra::formatMessage(QT_TRANSLATE_NOOP("vespra-setup", "无法建立设置文件“%1”：%2"),
+                                      {vespra::pathText(file), failure.message}));
         }
         // The journal of an old store must not be applied to the new one.
         std::filesystem::remove(folder / "set.db-wal", error);
@@ -291,16 +311,19 @@ int main(int argc, char** argv) {
         if (error) {
             std::filesystem::remove(building);
             throw vespra::VespraError(
-                vespra::formatMessage("无法建立设置文件“%1”：%2", {vespra::pathText(file), error.message()}));
+                vespra::formatMessage(QT_TRANSLATE_NOOP("vespra-setup", "无法建立设置文件“%1”：%2"),
+                                      {vespra::pathText(file), error.message()}));
         }
 #ifdef _WIN32
         if (guard) vespra::ownByAdministrators(file);
 #endif
-        std::printf("已建立设置文件“%s”：每天 %s，%s。\n", vespra::pathText(file).c_str(), first.allowance.c_str(),
-                    passwordOnStdin ? "密码为刚设的" : "初始密码 480759");
+        say(vespra::formatMessage(
+            passwordOnStdin ? QT_TRANSLATE_NOOP("vespra-setup", "已建立设置文件“%1”：每天 %2，密码为刚设的。")
+                            : QT_TRANSLATE_NOOP("vespra-setup", "已建立设置文件“%1”：每天 %2，初始密码 480759。"),
+            {vespra::pathText(file), first.allowance}));
         return 0;
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "vespra-setup: %s\n", failure.what());
+        std::fprintf(stderr, "vespra-setup: %s\n", vespra::translatedMessage(failure.what()).toUtf8().constData());
         return 1;
     }
 }

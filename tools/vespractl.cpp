@@ -345,17 +345,7 @@ private:
         if (!word) return 1;
         if (sign == '+') return change(QStringLiteral("Grant"), {*word, uint(*id), uint(*seconds)});
         if (sign == '=') return change(QStringLiteral("SetLeft"), {*word, uint(*id), uint(*seconds)});
-        int status = 0;
-        std::optional<int> left;
-        for (const QVariant& row : rows(QStringLiteral("Accounts"), {*word}, status))
-            if (row.toMap().value(QStringLiteral("account")).toUInt() == *id)
-                left = row.toMap().value(QStringLiteral("left")).toInt();
-        if (status) return status;
-        if (!left)
-            return refused(translate("vespractl", "账户 %1 不在计时服务的列表里。").arg(QString::fromStdString(who)));
-        // An administrator's yes was for the read: the change asks again.
-        if (!options_.askPassword && !(word = parentsWord())) return 1;
-        return change(QStringLiteral("SetLeft"), {*word, uint(*id), uint(std::max(0, *left - *seconds))});
+        return change(QStringLiteral("TakeBack"), {*word, uint(*id), uint(*seconds)});
     }
 
     int set(const std::string& who, const std::string& kind, const std::string& allowances,

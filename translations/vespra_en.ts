@@ -598,6 +598,14 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <source>无法确定 ProgramData 文件夹在哪里。</source>
         <translation>Could not tell where the ProgramData folder is.</translation>
     </message>
+    <message>
+        <source>文件夹“%1”原本属于别的账户，现已改为只属于管理员和系统。</source>
+        <translation>The folder “%1” belonged to another account; it is now the administrators&apos; and the system&apos;s alone.</translation>
+    </message>
+    <message>
+        <source>“%1”不是管理员的（可能是别的账户放进来的），已移开，不会使用。</source>
+        <translation>“%1” is not the administrators&apos; (another account may have put it there); it was moved away and is not used.</translation>
+    </message>
 </context>
 <context>
     <name>vespra</name>
@@ -811,6 +819,61 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
 </context>
 <context>
+    <name>vespra-setup</name>
+    <message>
+        <source>这台电脑上没有名为“%1”的账户（--parents）。</source>
+        <translation>This computer has no account named “%1” (--parents).</translation>
+    </message>
+    <message>
+        <source>系统自己的账户“%1”不能列入家庭（--parents）。</source>
+        <translation>The system&apos;s own account “%1” cannot be in the family (--parents).</translation>
+    </message>
+    <message>
+        <source>每天的时间“%1”不能用：%2</source>
+        <translation>The time a day “%1” cannot be used: %2</translation>
+    </message>
+    <message>
+        <source>密码只能是数字（1 到 64 位）。</source>
+        <translation>A PIN is digits only (1 to 64).</translation>
+    </message>
+    <message>
+        <source>设置文件“%1”正被计时服务（vespra-guard）使用，没有重建。请先停止它（systemctl stop vespra-guard），再运行本工具。</source>
+        <translation>The settings file “%1” is in use by the time guard (vespra-guard), and was not made again. Stop it first (systemctl stop vespra-guard), then run this tool.</translation>
+    </message>
+    <message>
+        <source>无法建立文件夹“%1”：%2</source>
+        <translation>Could not create the folder “%1”: %2</translation>
+    </message>
+    <message>
+        <source>无法建立设置文件“%1”：%2</source>
+        <translation>Could not make the settings file “%1”: %2</translation>
+    </message>
+    <message>
+        <source>已写入开机自动启动项：%1</source>
+        <translation>Wrote the autostart entry: %1</translation>
+    </message>
+    <message>
+        <source>文件夹“%1”不存在。</source>
+        <translation>The folder “%1” does not exist.</translation>
+    </message>
+    <message>
+        <source>设置文件“%1”已经存在，保留它。</source>
+        <translation>The settings file “%1” is there already; it is kept.</translation>
+    </message>
+    <message>
+        <source>设置文件“%1”已经存在，不会覆盖它（里面有今天的剩余时间和密码）。确实要重建，请加 --force。</source>
+        <translation>The settings file “%1” is there already and is not overwritten (it holds today&apos;s time left and the PIN). To make it again, add --force.</translation>
+    </message>
+    <message>
+        <source>已建立设置文件“%1”：每天 %2，密码为刚设的。</source>
+        <translation>Made the settings file “%1”: %2 a day, with the PIN just given.</translation>
+    </message>
+    <message>
+        <source>已建立设置文件“%1”：每天 %2，初始密码 480759。</source>
+        <translation>Made the settings file “%1”: %2 a day, the initial PIN 480759.</translation>
+    </message>
+</context>
+<context>
     <name>vespra::BusClient</name>
     <message>
         <source>无法连接系统总线。</source>
@@ -889,6 +952,10 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     <message>
         <source>查看使用记录太频繁了，请过一会儿再试。</source>
         <translation>The use was asked for too often: try again in a while.</translation>
+    </message>
+    <message>
+        <source>收回的时间必须在一秒到一整天之间。</source>
+        <translation>Time taken back is from one second to a whole day.</translation>
     </message>
 </context>
 <context>
@@ -1208,10 +1275,6 @@ Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage
     <message>
         <source>时间必须是“分:秒”（例如 10:00、+10:00、-5:00 或 =30:00），加减时不为零。</source>
         <translation>The time is MM:SS (for example 10:00, +10:00, -5:00 or =30:00), and not zero when it adds or takes back.</translation>
-    </message>
-    <message>
-        <source>账户 %1 不在计时服务的列表里。</source>
-        <translation>The account %1 is not on the time guard&apos;s list.</translation>
     </message>
     <message>
         <source>“%1”不是每天的时间（例如 60:00，或从星期一起的七个，用逗号隔开）。</source>

@@ -52,6 +52,8 @@ public:
     virtual QString setMachineAllowance(const QString& password, const QString& allowance) = 0;
     // The time left today set to seconds (extra taken back first).
     virtual QString setLeft(const QString& password, std::uint32_t account, std::uint32_t seconds) = 0;
+    // Seconds taken back from what is left today, in one step (never below none).
+    virtual QString takeBack(const QString& password, std::uint32_t account, std::uint32_t seconds) = 0;
     virtual std::vector<FamilyDay> history(const QString& password, std::uint32_t account, int days) = 0;
 };
 

@@ -473,7 +473,7 @@ void FamilyDialog::changeToday(bool give) {
     try {
         const QString refusal =
             give ? family_.grant(password_, id, std::uint32_t(*seconds))
-                 : family_.setLeft(password_, id, std::uint32_t(std::max(0, left - *seconds)));
+                 : family_.takeBack(password_, id, std::uint32_t(*seconds));
         if (!refusal.isEmpty()) return sayFailure(refusal);
     } catch (const VespraError& error) {
         return sayFailure(QString::fromUtf8(error.what()));

@@ -193,6 +193,13 @@ QString GuardControl::setAccount(const QString& password, std::uint32_t account,
         .toString();
 }
 
+QString GuardControl::takeBack(const QString& password, std::uint32_t account, std::uint32_t seconds) {
+    return familyCall(QStringLiteral("TakeBack"), {password, uint(account), uint(seconds)})
+        .arguments()
+        .constFirst()
+        .toString();
+}
+
 QString GuardControl::setLeft(const QString& password, std::uint32_t account, std::uint32_t seconds) {
     return familyCall(QStringLiteral("SetLeft"), {password, uint(account), uint(seconds)})
         .arguments()

@@ -45,6 +45,7 @@ public:
                        const QString& hours) override;
     QString grant(const QString& password, std::uint32_t account, std::uint32_t seconds) override;
     QString setLeft(const QString& password, std::uint32_t account, std::uint32_t seconds) override;
+    QString takeBack(const QString& password, std::uint32_t account, std::uint32_t seconds) override;
     QString setMachineAllowance(const QString& password, const QString& allowance) override {
         return QString::fromStdString(saveSettings(password.toStdString(), allowance.toStdString(), {}, {}));
     }

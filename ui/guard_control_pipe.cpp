@@ -103,6 +103,9 @@ public:
     QString setLeft(const QString& password, std::uint32_t account, std::uint32_t seconds) override {
         return answered(QStringLiteral("SetLeft"), {password, double(account), double(seconds)}).toString();
     }
+    QString takeBack(const QString& password, std::uint32_t account, std::uint32_t seconds) override {
+        return answered(QStringLiteral("TakeBack"), {password, double(account), double(seconds)}).toString();
+    }
     std::vector<FamilyDay> history(const QString& password, std::uint32_t account, int days) override {
         std::vector<FamilyDay> history;
         for (const QJsonValue& row : answered(QStringLiteral("History"), {password, double(account), days}).toArray())

@@ -85,6 +85,7 @@ inline constexpr Member Members[] = {
      {LongestPassword, 0, LongestKind, LongestWeekAllowances, LongestWeekHours}},
     {Kind::Method, "Grant", "suu", "s", {LongestPassword}},
     {Kind::Method, "SetLeft", "suu", "s", {LongestPassword}},
+    {Kind::Method, "TakeBack", "suu", "s", {LongestPassword}},
     {Kind::Method, "History", "sui", "aa{sv}", {LongestPassword}},
 };
 

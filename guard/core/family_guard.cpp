@@ -219,6 +219,13 @@ void FamilyGuard::setLeft(std::uint32_t account, int seconds) {
                 [seconds](AccountRecord& record) { vespra::setLeft(record, seconds); });
 }
 
+void FamilyGuard::takeBack(std::uint32_t account, int seconds) {
+    const WallTime time = now();
+    changeToday(account, VESPRA_TEXT("这个账户不限时，没有剩余的时间可改。"), [seconds, time](AccountRecord& record) {
+        vespra::setLeft(record, std::max(secondsLeft(record, time) - std::max(seconds, 0), 0));
+    });
+}
+
 void FamilyGuard::changeToday(std::uint32_t account, const char* notLimited,
                               const std::function<void(AccountRecord&)>& change) {
     const auto found = records_.find(account);

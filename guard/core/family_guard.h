@@ -87,6 +87,8 @@ public:
     void grant(std::uint32_t account, int seconds);
     // Today's time left set to seconds: more is extra, less takes extra back first.
     void setLeft(std::uint32_t account, int seconds);
+    // Seconds taken back from what is left today (extra first), never below none.
+    void takeBack(std::uint32_t account, int seconds);
     // A window's pause: the account's count stops until Start.
     void pause(std::uint32_t account, bool paused);
     bool paused(std::uint32_t account) const { return paused_.count(account) != 0; }

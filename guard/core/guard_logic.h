@@ -139,6 +139,11 @@ public:
     // The parent's: the time left today set to seconds (extra time given or taken back).
     void setLeft(const CallerId& caller, const QString& password, std::uint32_t account, std::uint32_t seconds,
                  GuardReply reply);
+    // The parent's: seconds taken back from what is left today, in one step
+    // (never below none), so that nothing counted between a read and a set
+    // is given back.
+    void takeBack(const CallerId& caller, const QString& password, std::uint32_t account, std::uint32_t seconds,
+                  GuardReply reply);
     void history(const CallerId& caller, const QString& password, std::uint32_t account, int days, GuardReply reply);
 
     static constexpr int ResyncTicks = 30;

@@ -310,6 +310,23 @@ void GuardLogic::setLeft(const CallerId& caller, const QString& password, std::u
     });
 }
 
+void GuardLogic::takeBack(const CallerId& caller, const QString& password, std::uint32_t account,
+                          std::uint32_t seconds, GuardReply reply) {
+    if (!contract::withinLimits("TakeBack", {sizeOf(password)})) return refuseOversized(caller, reply);
+    if (seconds == 0 || seconds > std::uint32_t(WholeDay)) {
+        if (!admit(caller, reply)) return;
+        return reply(refusal(contract::InvalidArgumentError, VESPRA_TEXT("收回的时间必须在一秒到一整天之间。")));
+    }
+    changeToday(caller, password, account, std::move(reply), [this, account, seconds] {
+        if (account == contract::MachineAccount)
+            engine_.takeBack(int(seconds));
+        else
+            family_->takeBack(account, int(seconds));
+        qCInfo(logGuard).noquote() << "account" << account << "had" << seconds << "seconds taken back today, by"
+                                   << actingParent_;
+    });
+}
+
 void GuardLogic::changeToday(const CallerId& caller, const QString& password, std::uint32_t account,
                              GuardReply reply, std::function<void()> change) {
     if (!admit(caller, reply)) return;

@@ -111,6 +111,11 @@ QString BusGuard::SetLeft(const QString& password, uint account, uint seconds) {
     return {};
 }
 
+QString BusGuard::TakeBack(const QString& password, uint account, uint seconds) {
+    logic_.takeBack(message().service(), password, account, seconds, later());
+    return {};
+}
+
 QList<QVariantMap> BusGuard::History(const QString& password, uint account, int days) {
     logic_.history(message().service(), password, account, days, later(Shape::Dictionaries));
     return {};

@@ -67,6 +67,7 @@ public slots:
                        const QString& hours);
     QString Grant(const QString& password, uint account, uint seconds);
     QString SetLeft(const QString& password, uint account, uint seconds);
+    QString TakeBack(const QString& password, uint account, uint seconds);
     QList<QVariantMap> History(const QString& password, uint account, int days);
 
 signals:

@@ -458,6 +458,8 @@ void PipeServer::handle(PipeConnection* connection, const QJsonObject& message) 
         logic_->grant(caller, arg(0), number(1), number(2), reply);
     } else if (call == QLatin1String("SetLeft")) {
         logic_->setLeft(caller, arg(0), number(1), number(2), reply);
+    } else if (call == QLatin1String("TakeBack")) {
+        logic_->takeBack(caller, arg(0), number(1), number(2), reply);
     } else if (call == QLatin1String("History")) {
         logic_->history(caller, arg(0), number(1), int(qint64(args.at(2).toDouble())), reply);
     }

@@ -206,6 +206,28 @@ TEST_F(FamilyLogicTest, WhatIsLeftTodayIsTheParentsToSet) {
     EXPECT_EQ(store.row.remaining, "07:00");
 }
 
+// Taken back in one step: extra first, never below none; the parent's alone; the machine's row too.
+TEST_F(FamilyLogicTest, TimeIsTakenBackInOneStep) {
+    list(P, "exempt");
+    list(A, "limited", "60:00");
+    const auto takeBack = [&](const char* caller, std::uint32_t account, std::uint32_t seconds) {
+        return call([&](GuardReply r) { logic.takeBack(caller, "", account, seconds, std::move(r)); });
+    };
+    EXPECT_EQ(call([&](GuardReply r) { logic.grant("system", "", A, 600, std::move(r)); }).value.toString(), QString());
+    EXPECT_TRUE(takeBack("a", A, 60).value.toString().contains("只有家长"));
+    EXPECT_EQ(remaining(A), 4200);
+    for (const auto& [seconds, left, extra] : {std::tuple{300, 3900, 300}, std::tuple{900, 3000, 0},
+                                               std::tuple{24 * 3600, 0, 0}}) {
+        EXPECT_EQ(takeBack("system", A, std::uint32_t(seconds)).value.toString(), QString()) << seconds;
+        EXPECT_EQ(std::pair(remaining(A), familyStore.accounts.at(A).extra), std::pair(left, extra)) << seconds;
+    }
+    for (const std::uint32_t seconds : {0u, 24u * 3600 + 1})
+        EXPECT_STREQ(takeBack("system", A, seconds).error, contract::InvalidArgumentError) << seconds;
+    EXPECT_STREQ(takeBack("system", P, 60).error, contract::FailedError);
+    EXPECT_EQ(takeBack("system", contract::MachineAccount, 120).value.toString(), QString());
+    EXPECT_EQ(store.row.remaining, "28:00");
+}
+
 // A child's account in Administrators may approve itself: the parent is told, in that child's row alone.
 TEST_F(FamilyLogicTest, ALimitedAccountThatIsAnAdministratorIsMarked) {
     list(P, "exempt");

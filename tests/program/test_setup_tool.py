@@ -3,17 +3,30 @@
 install): refused under the settings dialog's rules with nothing made, and a
 store made with them that the real window counts from and pauses with."""
 
+import os
 import subprocess
 
 from harness import ProgramTestCase, stays
 
 
 class SetupToolTest(ProgramTestCase):
-    def setup(self, *args, password=None):
+    def setup(self, *args, password=None, locale="C.UTF-8"):
         command = [str(self.install.folder / "vespra-setup"), *args, str(self.install.folder)]
         if password is not None:
             command.insert(1, "--password-stdin")
-        return subprocess.run(command, input=password, capture_output=True, text=True, timeout=60)
+        return subprocess.run(command, input=password, capture_output=True, text=True, timeout=60,
+                              env=dict(os.environ, LC_ALL=locale, LANGUAGE=""))
+
+    def test_speaks_english_under_an_english_locale(self):
+        refused = self.setup("--allowance", "19:59", locale="en_US.UTF-8")
+        self.assertEqual(refused.returncode, 1, refused.stdout)
+        # The refusal inside the refusal translated too.
+        self.assertEqual(refused.stderr, "vespra-setup: The time a day “19:59” cannot be used: "
+                                         "The time a day is at least 20:00!\n")
+        made = self.setup(locale="en_US.UTF-8")
+        self.assertEqual((made.returncode, made.stderr), (0, ""))
+        self.assertEqual(made.stdout, f"Made the settings file “{self.install.store}”: 60:00 a day, "
+                                      "the initial PIN 480759.\n")
 
     def test_refuses_what_the_dialog_refuses_and_makes_nothing(self):
         cases = [(("--allowance", "19:59"), None, "关机时间设置最小值为20:00"),

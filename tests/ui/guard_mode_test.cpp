@@ -230,6 +230,7 @@ public:
     }
     QString grant(const QString&, std::uint32_t, std::uint32_t) override { return {}; }
     QString setLeft(const QString&, std::uint32_t, std::uint32_t) override { return {}; }
+    QString takeBack(const QString&, std::uint32_t, std::uint32_t) override { return {}; }
     QString setMachineAllowance(const QString&, const QString&) override { return {}; }
     std::vector<FamilyDay> history(const QString&, std::uint32_t, int) override { return {}; }
     int reads = 0;
