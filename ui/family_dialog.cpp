@@ -471,9 +471,8 @@ void FamilyDialog::changeToday(bool give) {
     if (!mayLeave()) return;
     const int left = chosen() ? chosen()->left : 0;
     try {
-        const QString refusal =
-            give ? family_.grant(password_, id, std::uint32_t(*seconds))
-                 : family_.takeBack(password_, id, std::uint32_t(*seconds));
+        const QString refusal = give ? family_.grant(password_, id, std::uint32_t(*seconds))
+                                     : family_.takeBack(password_, id, std::uint32_t(*seconds));
         if (!refusal.isEmpty()) return sayFailure(refusal);
     } catch (const VespraError& error) {
         return sayFailure(QString::fromUtf8(error.what()));

@@ -310,8 +310,8 @@ void GuardLogic::setLeft(const CallerId& caller, const QString& password, std::u
     });
 }
 
-void GuardLogic::takeBack(const CallerId& caller, const QString& password, std::uint32_t account,
-                          std::uint32_t seconds, GuardReply reply) {
+void GuardLogic::takeBack(const CallerId& caller, const QString& password, std::uint32_t account, std::uint32_t seconds,
+                          GuardReply reply) {
     if (!contract::withinLimits("TakeBack", {sizeOf(password)})) return refuseOversized(caller, reply);
     if (seconds == 0 || seconds > std::uint32_t(WholeDay)) {
         if (!admit(caller, reply)) return;

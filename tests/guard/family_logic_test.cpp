@@ -216,8 +216,8 @@ TEST_F(FamilyLogicTest, TimeIsTakenBackInOneStep) {
     EXPECT_EQ(call([&](GuardReply r) { logic.grant("system", "", A, 600, std::move(r)); }).value.toString(), QString());
     EXPECT_TRUE(takeBack("a", A, 60).value.toString().contains("只有家长"));
     EXPECT_EQ(remaining(A), 4200);
-    for (const auto& [seconds, left, extra] : {std::tuple{300, 3900, 300}, std::tuple{900, 3000, 0},
-                                               std::tuple{24 * 3600, 0, 0}}) {
+    for (const auto& [seconds, left, extra] :
+         {std::tuple{300, 3900, 300}, std::tuple{900, 3000, 0}, std::tuple{24 * 3600, 0, 0}}) {
         EXPECT_EQ(takeBack("system", A, std::uint32_t(seconds)).value.toString(), QString()) << seconds;
         EXPECT_EQ(std::pair(remaining(A), familyStore.accounts.at(A).extra), std::pair(left, extra)) << seconds;
     }
