@@ -160,9 +160,11 @@ class FamilyCountTest(FamilyTestCase):
         self.assertLess(int(counts[str(A)]), 1200)
         self.assertAlmostEqual(int(counts[str(A)]) + 1200, int(counts[str(B)]), delta=2)
         used = dict(line.split("|") for line in self.install.sql("select 账户, 秒数 from 使用时间;"))
-        # The parent's use is not kept: a parent is never counted.
-        self.assertEqual(set(used), {str(A), str(B), str(U)})
+        # The parent's use is not kept: a parent is never counted. The machine's row keeps its own,
+        # under its number: here U's, who alone counted on it.
+        self.assertEqual(set(used), {str(A), str(B), str(U), str(0xFFFFFFFF)})
         self.assertGreaterEqual(int(used[str(A)]), 5)
+        self.assertAlmostEqual(int(used[str(0xFFFFFFFF)]), int(used[str(U)]), delta=1)
 
     def test_out_of_time_with_a_parent_on_ends_that_childs_sessions_and_alone_powers_off(self):
         guard = self.start_guard()
