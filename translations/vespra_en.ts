@@ -817,6 +817,18 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <source>程序文件夹“%1”可以被管理员以外的账户（%2）改写，别人可以换掉其中的程序。请重新安装（安装程序会设好它的权限），或装到 Program Files 里。</source>
         <translation>The program folder “%1” may be written by accounts other than the administrators (%2), who could replace its programs. Install again (the installer sets its rights), or install into Program Files.</translation>
     </message>
+    <message>
+        <source>加时必须在一秒到一整天之间。</source>
+        <translation>Extra time is from one second to a whole day.</translation>
+    </message>
+    <message>
+        <source>剩余的时间必须在零到一整天之间。</source>
+        <translation>The time left is from none to a whole day.</translation>
+    </message>
+    <message>
+        <source>收回的时间必须在一秒到一整天之间。</source>
+        <translation>Time taken back is from one second to a whole day.</translation>
+    </message>
 </context>
 <context>
     <name>vespra-setup</name>
@@ -938,24 +950,12 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <translation>The allowed hours are hh:mm-hh:mm (for example 07:00-20:30), or seven of them, separated by commas.</translation>
     </message>
     <message>
-        <source>加时必须在一秒到一整天之间。</source>
-        <translation>Extra time is from one second to a whole day.</translation>
-    </message>
-    <message>
-        <source>剩余的时间必须在零到一整天之间。</source>
-        <translation>The time left is from none to a whole day.</translation>
-    </message>
-    <message>
         <source>天数必须在 1 到 400 之间。</source>
         <translation>The number of days is from 1 to 400.</translation>
     </message>
     <message>
         <source>查看使用记录太频繁了，请过一会儿再试。</source>
         <translation>The use was asked for too often: try again in a while.</translation>
-    </message>
-    <message>
-        <source>收回的时间必须在一秒到一整天之间。</source>
-        <translation>Time taken back is from one second to a whole day.</translation>
     </message>
 </context>
 <context>

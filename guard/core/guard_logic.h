@@ -64,6 +64,8 @@ struct GuardAnswer {
 };
 using GuardReply = std::function<void(const GuardAnswer&)>;
 
+struct TodaysChange;
+
 // The guard itself, whatever carries it: the engine's state for every window
 // and a Changed signal for each change the windows cannot count by themselves
 // (a window counts the display down each second while the guard counts; every
@@ -170,8 +172,12 @@ private:
     template <class Step>
     void run(Step&& step);
     void startUp();
-    // Grant's and SetLeft's common way: the parent's authority, the machine's
-    // row read when it is the one changed, the change, and everyone told.
+    // Grant's, SetLeft's and TakeBack's common way: the seconds bounded, then
+    // changeToday with the change to the machine's row or the account.
+    void changeTodayBy(const TodaysChange& change, const CallerId& caller, const QString& password,
+                       std::uint32_t account, std::uint32_t seconds, GuardReply reply);
+    // The parent's authority, the machine's row read when it is the one
+    // changed, the change, and everyone told.
     void changeToday(const CallerId& caller, const QString& password, std::uint32_t account, GuardReply reply,
                      std::function<void()> change);
     // A wrong password in the journal, rate-limited per account.

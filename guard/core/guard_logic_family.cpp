@@ -276,53 +276,72 @@ void GuardLogic::setAccount(const CallerId& caller, const QString& password, std
     });
 }
 
+// One of the parent's changes to today's time, as each of its methods bounds,
+// applies and logs it.
+struct TodaysChange {
+    const char* method;
+    std::uint32_t least;  // seconds; the most is always a whole day
+    const char* outOfBounds;
+    void (AllowanceEngine::*machine)(int);
+    void (FamilyGuard::*account)(std::uint32_t, int);
+    const char* loggedBefore;  // the journal's line: "account N", this, the seconds,
+    const char* loggedAfter;   // this, and the parent
+};
+
+namespace {
+
+constexpr TodaysChange Grant{"Grant",
+                             1,
+                             VESPRA_TEXT("加时必须在一秒到一整天之间。"),
+                             &AllowanceEngine::grantExtra,
+                             &FamilyGuard::grant,
+                             "was given",
+                             "seconds for today, by"};
+constexpr TodaysChange SetLeft{"SetLeft",
+                               0,
+                               VESPRA_TEXT("剩余的时间必须在零到一整天之间。"),
+                               &AllowanceEngine::setLeft,
+                               &FamilyGuard::setLeft,
+                               "has",
+                               "seconds left today, set by"};
+constexpr TodaysChange TakeBack{"TakeBack",
+                                1,
+                                VESPRA_TEXT("收回的时间必须在一秒到一整天之间。"),
+                                &AllowanceEngine::takeBack,
+                                &FamilyGuard::takeBack,
+                                "had",
+                                "seconds taken back today, by"};
+
+}  // namespace
+
 void GuardLogic::grant(const CallerId& caller, const QString& password, std::uint32_t account, std::uint32_t seconds,
                        GuardReply reply) {
-    if (!contract::withinLimits("Grant", {sizeOf(password)})) return refuseOversized(caller, reply);
-    if (seconds == 0 || seconds > std::uint32_t(WholeDay)) {
-        if (!admit(caller, reply)) return;
-        return reply(refusal(contract::InvalidArgumentError, VESPRA_TEXT("加时必须在一秒到一整天之间。")));
-    }
-    changeToday(caller, password, account, std::move(reply), [this, account, seconds] {
-        if (account == contract::MachineAccount)
-            engine_.grantExtra(int(seconds));
-        else
-            family_->grant(account, int(seconds));
-        qCInfo(logGuard).noquote() << "account" << account << "was given" << seconds << "seconds for today, by"
-                                   << actingParent_;
-    });
+    changeTodayBy(Grant, caller, password, account, seconds, std::move(reply));
 }
 
 void GuardLogic::setLeft(const CallerId& caller, const QString& password, std::uint32_t account,
                          std::uint32_t seconds, GuardReply reply) {
-    if (!contract::withinLimits("SetLeft", {sizeOf(password)})) return refuseOversized(caller, reply);
-    if (seconds > std::uint32_t(WholeDay)) {
-        if (!admit(caller, reply)) return;
-        return reply(refusal(contract::InvalidArgumentError, VESPRA_TEXT("剩余的时间必须在零到一整天之间。")));
-    }
-    changeToday(caller, password, account, std::move(reply), [this, account, seconds] {
-        if (account == contract::MachineAccount)
-            engine_.setLeft(int(seconds));
-        else
-            family_->setLeft(account, int(seconds));
-        qCInfo(logGuard).noquote() << "account" << account << "has" << seconds << "seconds left today, set by"
-                                   << actingParent_;
-    });
+    changeTodayBy(SetLeft, caller, password, account, seconds, std::move(reply));
 }
 
 void GuardLogic::takeBack(const CallerId& caller, const QString& password, std::uint32_t account, std::uint32_t seconds,
                           GuardReply reply) {
-    if (!contract::withinLimits("TakeBack", {sizeOf(password)})) return refuseOversized(caller, reply);
-    if (seconds == 0 || seconds > std::uint32_t(WholeDay)) {
+    changeTodayBy(TakeBack, caller, password, account, seconds, std::move(reply));
+}
+
+void GuardLogic::changeTodayBy(const TodaysChange& change, const CallerId& caller, const QString& password,
+                               std::uint32_t account, std::uint32_t seconds, GuardReply reply) {
+    if (!contract::withinLimits(change.method, {sizeOf(password)})) return refuseOversized(caller, reply);
+    if (seconds < change.least || seconds > std::uint32_t(WholeDay)) {
         if (!admit(caller, reply)) return;
-        return reply(refusal(contract::InvalidArgumentError, VESPRA_TEXT("收回的时间必须在一秒到一整天之间。")));
+        return reply(refusal(contract::InvalidArgumentError, change.outOfBounds));
     }
-    changeToday(caller, password, account, std::move(reply), [this, account, seconds] {
+    changeToday(caller, password, account, std::move(reply), [this, &change, account, seconds] {
         if (account == contract::MachineAccount)
-            engine_.takeBack(int(seconds));
+            (engine_.*change.machine)(int(seconds));
         else
-            family_->takeBack(account, int(seconds));
-        qCInfo(logGuard).noquote() << "account" << account << "had" << seconds << "seconds taken back today, by"
+            (family_->*change.account)(account, int(seconds));
+        qCInfo(logGuard).noquote() << "account" << account << change.loggedBefore << seconds << change.loggedAfter
                                    << actingParent_;
     });
 }
