@@ -32,6 +32,12 @@ struct Pattern {
     QString start;  // the text before its first "%N": a message that begins otherwise is not tried
 };
 
+// Where lupdate files a VESPRA_TEXT: after the namespace or class it is in.
+bool isMessageContext(const char* context) {
+    const std::string_view name(context);
+    return name == "vespra" || name.rfind("vespra::", 0) == 0 || name.rfind("std", 0) == 0;
+}
+
 std::vector<Pattern> makePatterns() {
     static const QRegularExpression Placeholder(QStringLiteral("%([1-9])"));
     std::vector<Pattern> patterns;
@@ -57,9 +63,13 @@ std::vector<Pattern> makePatterns() {
                                                 QRegularExpression::DotMatchesEverythingOption);
         patterns.push_back(std::move(pattern));
     }
-    // The longest fixed text first: "设置文件“%1”的…" before "%1的…".
-    std::stable_sort(patterns.begin(), patterns.end(),
-                     [](const Pattern& a, const Pattern& b) { return a.fixedLength > b.fixedLength; });
+    // The longest fixed text first: "设置文件“%1”的…" before "%1的…"; of two
+    // alike, the message's (the engine's "保存", to save, before a window's
+    // button "保存", Save).
+    std::stable_sort(patterns.begin(), patterns.end(), [](const Pattern& a, const Pattern& b) {
+        if (a.fixedLength != b.fixedLength) return a.fixedLength > b.fixedLength;
+        return isMessageContext(a.context) && !isMessageContext(b.context);
+    });
     return patterns;
 }
 

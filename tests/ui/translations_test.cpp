@@ -45,6 +45,10 @@ std::vector<Made> madeMessages() {
          "disk image is malformed)"},
         {"a settings line, the refusal inside it translated", settingsRefusal("DbPassword=a\nDbPassword=b\n"),
          "The settings file “/etc/vespra/vespra.ini”, line 2: DbPassword is set twice."},
+        {"an action that is a window's word too, as the message's",
+         vespra::storeFailureMessage("保存", "/var/lib/vespra/set.db", SQLITE_FULL, "database or disk is full"),
+         "Could not save the settings file “/var/lib/vespra/set.db”: the file is on a full disk. (The database said: "
+         "database or disk is full)"},
         {"an argument's own %1 kept", vespra::storeMissingMessage("/tmp/%1 x"),
          "The settings file “/tmp/%1 x” is missing. Make it with vespra-setup."},
         {"lines each on its own", std::string(vespra::WrongPasswordMessage) + "\n" + std::string(vespra::PausedHint),
