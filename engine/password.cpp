@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "password.h"
 
-#include "message_text.h"
-
 #include <sodium.h>
 
+#include "message_text.h"
 #include "vespra_error.h"
 
 namespace vespra {

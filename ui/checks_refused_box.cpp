@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "checks_refused_box.h"
 
-#include "translations.h"
-
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "error_report.h"
+#include "translations.h"
 
 namespace vespra {
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cls.h"
 
-#include "translations.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -19,6 +17,7 @@
 #include "look.h"
 #include "mid.h"
 #include "qt_clock.h"
+#include "translations.h"
 
 namespace vespra {
 namespace {

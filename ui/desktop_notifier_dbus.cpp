@@ -8,7 +8,6 @@
 #include <QVariantMap>
 
 #include "desktop_notifier.h"
-
 #include "translations.h"
 
 namespace vespra {

@@ -4,7 +4,6 @@
 #include <QSystemTrayIcon>
 
 #include "desktop_notifier.h"
-
 #include "translations.h"
 
 namespace vespra {

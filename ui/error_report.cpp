@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "error_report.h"
 
-#include "translations.h"
-
 #include <QMessageBox>
 
 #include "log.h"
+#include "translations.h"
 
 namespace vespra {
 namespace {

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "family_dialog.h"
 
-#include "translations.h"
-
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
@@ -13,6 +11,7 @@
 #include "guard_contract.h"
 #include "look.h"
 #include "settings_change.h"
+#include "translations.h"
 #include "vespra_error.h"
 #include "week_schedule.h"
 

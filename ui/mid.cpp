@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mid.h"
 
-#include "translations.h"
-
 #include "family_control.h"
 #include "family_dialog.h"
 
@@ -11,6 +9,7 @@
 #include "error_report.h"
 #include "look.h"
 #include "settings_change.h"
+#include "translations.h"
 
 namespace vespra {
 namespace {

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "use_chart.h"
 
-#include "translations.h"
-
 #include <QDate>
 #include <QEvent>
 #include <QFontMetrics>
@@ -14,6 +12,7 @@
 #include <algorithm>
 
 #include "day_time_text.h"
+#include "translations.h"
 
 namespace vespra {
 namespace {
