@@ -282,35 +282,38 @@ struct TodaysChange {
     const char* method;
     std::uint32_t least;  // seconds; the most is always a whole day
     const char* outOfBounds;
-    void (AllowanceEngine::*machine)(int);
-    void (FamilyGuard::*account)(std::uint32_t, int);
+    void (*machine)(AllowanceEngine&, int);
+    void (*account)(FamilyGuard&, std::uint32_t, int);
     const char* loggedBefore;  // the journal's line: "account N", this, the seconds,
     const char* loggedAfter;   // this, and the parent
 };
 
 namespace {
 
-constexpr TodaysChange Grant{"Grant",
-                             1,
-                             VESPRA_TEXT("加时必须在一秒到一整天之间。"),
-                             &AllowanceEngine::grantExtra,
-                             &FamilyGuard::grant,
-                             "was given",
-                             "seconds for today, by"};
-constexpr TodaysChange SetLeft{"SetLeft",
-                               0,
-                               VESPRA_TEXT("剩余的时间必须在零到一整天之间。"),
-                               &AllowanceEngine::setLeft,
-                               &FamilyGuard::setLeft,
-                               "has",
-                               "seconds left today, set by"};
-constexpr TodaysChange TakeBack{"TakeBack",
-                                1,
-                                VESPRA_TEXT("收回的时间必须在一秒到一整天之间。"),
-                                &AllowanceEngine::takeBack,
-                                &FamilyGuard::takeBack,
-                                "had",
-                                "seconds taken back today, by"};
+constexpr TodaysChange Grant{
+    "Grant",
+    1,
+    VESPRA_TEXT("加时必须在一秒到一整天之间。"),
+    [](AllowanceEngine& engine, int seconds) { engine.grantExtra(seconds); },
+    [](FamilyGuard& family, std::uint32_t account, int seconds) { family.grant(account, seconds); },
+    "was given",
+    "seconds for today, by"};
+constexpr TodaysChange SetLeft{
+    "SetLeft",
+    0,
+    VESPRA_TEXT("剩余的时间必须在零到一整天之间。"),
+    [](AllowanceEngine& engine, int seconds) { engine.setLeft(seconds); },
+    [](FamilyGuard& family, std::uint32_t account, int seconds) { family.setLeft(account, seconds); },
+    "has",
+    "seconds left today, set by"};
+constexpr TodaysChange TakeBack{
+    "TakeBack",
+    1,
+    VESPRA_TEXT("收回的时间必须在一秒到一整天之间。"),
+    [](AllowanceEngine& engine, int seconds) { engine.takeBack(seconds); },
+    [](FamilyGuard& family, std::uint32_t account, int seconds) { family.takeBack(account, seconds); },
+    "had",
+    "seconds taken back today, by"};
 
 }  // namespace
 
@@ -338,9 +341,9 @@ void GuardLogic::changeTodayBy(const TodaysChange& change, const CallerId& calle
     }
     changeToday(caller, password, account, std::move(reply), [this, &change, account, seconds] {
         if (account == contract::MachineAccount)
-            (engine_.*change.machine)(int(seconds));
+            change.machine(engine_, int(seconds));
         else
-            (family_->*change.account)(account, int(seconds));
+            change.account(*family_, account, int(seconds));
         qCInfo(logGuard).noquote() << "account" << account << change.loggedBefore << seconds << change.loggedAfter
                                    << actingParent_;
     });
