@@ -7,7 +7,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
 "$root/scripts/deps.sh" clang libclang-rt-14-dev
-CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DVESPRA_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+# shellcheck source=build-env.sh
+. "$root/scripts/build-env.sh"
+CC=clang CXX=clang++ configure_build "$root/build-fuzz" -S "$root" -DVESPRA_FUZZ=ON -DBUILD_TESTING=OFF
 cmake --build "$root/build-fuzz" -j"$(nproc)" --target fuzzers >/dev/null
 for target in time_text settings_file settings_change desktop_exec command_line; do
   corpus="$root/build-fuzz/corpus/$target"

@@ -7,6 +7,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh" debhelper lintian dpkg-dev desktop-file-utils
+# shellcheck source=build-env.sh
+. "$root/scripts/build-env.sh"
 version=$(sed -n 's/^project(vespra VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 [ -n "$version" ] || { echo "no project version in CMakeLists.txt" >&2; exit 1; }
 out="$root/build/package"

@@ -8,7 +8,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
-cmake -S "$root" -B "$root/build" >/dev/null
+# shellcheck source=build-env.sh
+. "$root/scripts/build-env.sh"
+configure_build "$root/build" -S "$root"
 cmake --build "$root/build" -j"$(nproc)" --target vespra vespra-setup >/dev/null
 folder="$root/build/run"
 mkdir -p "$folder"

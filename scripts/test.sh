@@ -5,24 +5,27 @@
 # private bus; the Debian package (built, checked by lintian, installed,
 # upgraded, removed and purged in a throwaway root, then on a container booted
 # with its own systemd); the rules and the Windows platform layer under wine;
-# the fuzzers for a bounded time; the C++ tests and the guard's tests again,
-# built with AddressSanitizer and UndefinedBehaviorSanitizer; and the whole
-# Windows program, installed by its installer, under wine.
+# the fuzzers for a bounded time; the engine's, the store's, the contract's and
+# the guard's tests again, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; and the whole Windows program, installed by its
+# installer, under wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh" --windows clang libclang-rt-14-dev systemd-container
 jobs=$(nproc)
+# shellcheck source=build-env.sh
+. "$root/scripts/build-env.sh"
 
-# The Windows parts take longest on a new machine (Qt: about 45 minutes on 2
-# cores; cached afterwards, then a second): they build at a low priority, in a
-# process group of their own, while the Linux tests run.
+# The Windows parts take longest on a new machine (Qt: about 13 minutes of
+# two cores; cached afterwards, then a second): they build at a low priority,
+# in a process group of their own, while the Linux tests run.
 mkdir -p "$root/build"
 windows_log="$root/build/windows-deps.log"
 setsid -w nice -n 15 "$root/scripts/windows-deps.sh" >"$windows_log" 2>&1 &
 windows_deps=$!
 trap 'kill -- -"$windows_deps" 2>/dev/null || true' EXIT
 
-cmake -S "$root" -B "$root/build" >/dev/null
+configure_build "$root/build" -S "$root"
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure "$@"
 
@@ -40,7 +43,11 @@ VESPRA_DEB="$deb" python_tests "$root/tests/package/test_systemd.py"
 
 "$root/scripts/fuzz.sh" "${VESPRA_FUZZ_SECONDS:-20}"
 
-cmake -S "$root" -B "$root/build-asan" -DVESPRA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+# Sanitized: what a memory fault or undefined behaviour would be found in (the
+# engine and the store, the contract and its frames, the guard's logic and the
+# guard on its bus with its windows); the widget and desktop tests are not
+# built there (tests/CMakeLists.txt).
+configure_build "$root/build-asan" -S "$root" -DVESPRA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$root/build-asan" -j"$jobs"
 ctest --test-dir "$root/build-asan" --output-on-failure "$@"
 

@@ -11,9 +11,11 @@ prefix=$("$root/scripts/windows-deps.sh" | tail -1)
 build="$root/build-windows-app"
 version=$(sed -n 's/^project(vespra VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 export VESPRA_WINDOWS_PREFIX="$prefix" PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+# shellcheck source=build-env.sh
+. "$root/scripts/build-env.sh"
+configure_build "$build" -S "$root" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_PREFIX_PATH="$prefix/qt" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
+  -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j"$(nproc)" >&2
 
 # What the program needs beside it: Qt's libraries and plugins, and the

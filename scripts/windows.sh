@@ -8,8 +8,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-windows"
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DVESPRA_RULES_ONLY=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# shellcheck source=build-env.sh
+. "$root/scripts/build-env.sh"
+configure_build "$build" -S "$root" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DVESPRA_RULES_ONLY=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$(nproc)"
 # The first start makes the wine prefix; done once, before the tests' clocks run.
 [ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1 || true
