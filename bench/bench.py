@@ -159,9 +159,12 @@ class Subject:
 
 class Vespra(Subject):
     name = "Vespra"
+    # The programs measured: a Release build of the benchmark's own, or for a
+    # smoke run the build the tests made (--build), so that CI compiles nothing twice.
+    build = ROOT / "build-release"
 
     def prepare(self):
-        build = ROOT / "build-release"
+        build = self.build
         self.folder = self.home / "vespra"
         self.folder.mkdir()
         for tool in ("vespra", "vespra-setup"):
@@ -228,10 +231,10 @@ class VespraGuarded(Vespra):
     def prepare(self):
         super().prepare()
         from guard_harness import MockLogind, PrivateBus  # needs Debian's python3 (dbus)
-        shutil.copy2(ROOT / "build-release" / "vespra-guard", self.folder / "vespra-guard")
+        shutil.copy2(self.build / "vespra-guard", self.folder / "vespra-guard")
         self.window_folder = self.home / "window"
         self.window_folder.mkdir()
-        shutil.copy2(ROOT / "build-release" / "vespra", self.window_folder / "vespra")
+        shutil.copy2(self.build / "vespra", self.window_folder / "vespra")
         self.bus = PrivateBus(self.home)
         self.logind = MockLogind(self.bus, self.home)
         self.logind.log_on("bench", 1000)
@@ -394,13 +397,23 @@ def build_release():
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quick", action="store_true", help="a short smoke run")
+    parser.add_argument("--build", type=Path, help="measure the programs of this build folder, built already "
+                        "(by default a Release build of the benchmark's own, build-release/)")
     args = parser.parse_args()
+    if args.build and not args.quick:
+        parser.error("--build is for a smoke run: the figures kept in results.md are of a Release build")
     args.startups, args.settle, args.window, args.flush_window, args.accuracy = (
         (2, 3, 5, 3, 10) if args.quick else (7, 30, 60, 60, 600))
 
     subprocess.run([str(ROOT / "scripts" / "deps.sh"), "workrave", "kteatime", "dbus-x11", "strace"], check=True)
     sys.path.insert(0, "/usr/lib/python3/dist-packages")
-    build_release()
+    if args.build:
+        Vespra.build = args.build.resolve()
+        for program in ("vespra", "vespra-setup", "vespra-guard"):
+            if not (Vespra.build / program).exists():
+                parser.error(f"{Vespra.build / program} is not built")
+    else:
+        build_release()
 
     results = {}
     for kind in (Vespra, VespraGuarded, KTeaTime, Workrave):
