@@ -35,6 +35,7 @@ std::vector<CountedSession> FamilyGuard::machineSessions(const std::vector<Count
 
 void FamilyGuard::startDays(const WallTime& now) {
     if (usedDay_ == now.date) return;
+    std::erase_if(paused_, [&now](const auto& pause) { return pause.second != now.date; });
     std::vector<AccountRecord> reset;
     for (auto& [account, record] : records_) {
         AccountRecord next = record;
@@ -239,7 +240,7 @@ void FamilyGuard::changeToday(std::uint32_t account, const char* notLimited,
 
 void FamilyGuard::pause(std::uint32_t account, bool paused) {
     if (paused)
-        paused_.insert(account);
+        paused_[account] = now().date;
     else
         paused_.erase(account);
 }

@@ -89,7 +89,7 @@ public:
     void setLeft(std::uint32_t account, int seconds);
     // Seconds taken back from what is left today (extra first), never below none.
     void takeBack(std::uint32_t account, int seconds);
-    // A window's pause: the account's count stops until Start.
+    // A window's pause: the account's count stops until Start or the day's end.
     void pause(std::uint32_t account, bool paused);
     bool paused(std::uint32_t account) const { return paused_.count(account) != 0; }
     // The last `days` days of the account's use, today last; days with no use as zero.
@@ -109,7 +109,9 @@ private:
     FamilyStore& store_;
     WallClock& clock_;
     std::map<std::uint32_t, AccountRecord> records_;
-    std::set<std::uint32_t> paused_;
+    // Paused accounts, and the day each was paused on: a new day ends a pause,
+    // as it ends the machine's own.
+    std::map<std::uint32_t, std::string> paused_;
     // Today's use of every account seen, and the day it is for.
     std::map<std::uint32_t, int> used_;
     std::string usedDay_;

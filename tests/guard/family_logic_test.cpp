@@ -392,6 +392,29 @@ TEST_F(FamilyLogicTest, AChildsPauseEndsAtItsNextLogOn) {
     EXPECT_LT(remaining(A), left);
 }
 
+TEST_F(FamilyLogicTest, ANewDayEndsAChildsPauseThoughItNeverLoggedOff) {
+    list(A, "limited", "60:00");
+    wall.time = wallTimeOf(wall.time.day, 24 * 3600 - 30);  // 23:59:30
+    logic.sessionsNow({session("a1", A)});
+    EXPECT_EQ(call([&](GuardReply r) { logic.pause("a", "480759", std::move(r)); }).value, QVariant(true));
+    ASSERT_TRUE(ticked(1));
+    const int paused = remaining(A);
+    ASSERT_TRUE(ticked(2));
+    EXPECT_EQ(remaining(A), paused) << "not counted while paused";
+    // Midnight, the same session still on: the new day's allowance, counted.
+    wall.time = wallTimeOf(wall.time.day + 1, 5);
+    ASSERT_TRUE(ticked(1));
+    EXPECT_FALSE(family.paused(A));
+    const int newDay = remaining(A);
+    ASSERT_TRUE(ticked(2));
+    EXPECT_LT(remaining(A), newDay);
+    // A pause made in the new day holds through it as before.
+    EXPECT_EQ(call([&](GuardReply r) { logic.pause("a", "480759", std::move(r)); }).value, QVariant(true));
+    wall.time = wallTimeOf(wall.time.day, 23 * 3600);
+    ASSERT_TRUE(ticked(2));
+    EXPECT_TRUE(family.paused(A));
+}
+
 TEST_F(FamilyLogicTest, AChildsHistoryReadsAreFewASecondAndTheSameQuestionIsAnsweredFromMemory) {
     list(A, "limited", "60:00");
     const auto history = [&](const char* caller, int days) {
