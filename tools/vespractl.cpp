@@ -386,8 +386,8 @@ private:
     }
 
     // An administrator's yes is for one call: after a read, the change asks
-    // again (polkit's auth_admin_keep answers at once). A password or root's
-    // word holds as it is.
+    // again (and polkit asks the administrator again: the action is never
+    // kept). A password or root's word holds as it is.
     std::optional<QString> againForTheChange(const QString& word) {
         if (!word.isEmpty() || guard_.isSystemAccount()) return word;
         return parentsWord();
