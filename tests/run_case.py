@@ -10,8 +10,32 @@ unseen."""
 
 import os
 import sys
+import time
 import unittest
 from pathlib import Path
+
+
+class TimedResult(unittest.TextTestResult):
+    """Says how long each test took, slowest first, so that a slow class shows
+    which of its tests waits."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.took, self.started = [], 0.0
+
+    def startTest(self, test):
+        self.started = time.monotonic()
+        super().startTest(test)
+
+    def stopTest(self, test):
+        super().stopTest(test)
+        self.took.append((time.monotonic() - self.started, test.id()))
+
+    def printErrors(self):
+        super().printErrors()
+        for seconds, test in sorted(self.took, reverse=True):
+            self.stream.writeln(f"{seconds:7.1f} s  {test}")
+
 
 name = sys.argv[1]
 if name.endswith(".py"):
@@ -21,7 +45,7 @@ if name.endswith(".py"):
 else:
     sys.path.insert(0, str(Path(__file__).resolve().parent / "program"))
 suite = unittest.defaultTestLoader.loadTestsFromName(name)
-result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
+result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout, resultclass=TimedResult).run(suite)
 if not result.wasSuccessful():
     sys.exit(1)
 if result.skipped and os.environ.get("CI") == "true":
