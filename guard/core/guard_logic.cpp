@@ -123,10 +123,28 @@ void GuardLogic::onTick() {
 }
 
 void GuardLogic::updateTick() {
-    if (sessions_ && view_.tickEnabled())
+    if (sessions_ && view_.tickEnabled()) {
+        if (!machineOwed_ && !tick_.isActive()) {
+            machineOwed_ = true;
+            tick_.owe(missedSinceLastSave(
+                [this](const CountedSession& session) { return machineSessionIds_.count(session.id) != 0; }));
+        }
         tick_.start();
-    else
+    } else {
         tick_.stop();
+    }
+}
+
+int GuardLogic::missedSinceLastSave(const std::function<bool(const CountedSession&)>& countsOnIt) const {
+    if (!lastSavedMs_) return 0;
+    const bool onThen = std::any_of(sessionList_.begin(), sessionList_.end(), [&](const CountedSession& session) {
+        return !session.locked && session.since > 0 && session.since * 1000 < *lastSavedMs_ && countsOnIt(session);
+    });
+    if (!onThen) return 0;
+    // To the nearest second: neither the part of a second lost nor one more.
+    const qint64 missed = std::clamp<qint64>((wallMsecsNow() - *lastSavedMs_ + 500) / 1000, 0, PacedTick::MostAtOnce);
+    if (missed > 0) qCInfo(logGuard) << "no guard counted for" << missed << "s while a session was on: counted now";
+    return int(missed);
 }
 
 void GuardLogic::expectWindowsToCount() { expectOneSecond(expected_, ticksSinceChanged_); }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -92,6 +93,13 @@ public:
     // of an account not listed begins the machine's count (a start-up of the
     // load routine), the last one ends it.
     void sessionsNow(std::vector<CountedSession> sessions);
+    // When an earlier run of the guard last saved the count, in milliseconds
+    // since the epoch, where it was in this boot: a session that was on then
+    // and still is was not counted while no guard ran, and is charged those
+    // seconds when its count first starts in this run. No crash, kill or
+    // restart of the guard is worth time to a child.
+    void countedUntil(qint64 lastSavedMs) { lastSavedMs_ = lastSavedMs; }
+    std::function<qint64()> wallMsecsNow = [] { return QDateTime::currentMSecsSinceEpoch(); };
     // The machine's row's own end ("00:00") is the family's to decide.
     bool familyDecidesEnd() const { return family_ && family_->anyListed(); }
 
@@ -278,6 +286,11 @@ private:
     PacedTick familyTick_;
     std::vector<CountedSession> sessionList_;
     std::set<QString> machineSessionIds_;
+    // The seconds no guard counted, owed to a tick that counts a session that
+    // was on at the last save; each tick is owed them once, at its first start.
+    int missedSinceLastSave(const std::function<bool(const CountedSession&)>& countsOnIt) const;
+    std::optional<qint64> lastSavedMs_;
+    bool machineOwed_ = false, familyOwed_ = false;
     // Each window that asked for its own account's count: what it was last told.
     struct Face {
         std::uint32_t account = 0;

@@ -80,10 +80,17 @@ void GuardLogic::sessionsNow(std::vector<CountedSession> sessions) {
 }
 
 void GuardLogic::updateFamilyTick() {
-    if (family_ && family_->anyListed() && !sessionList_.empty())
+    if (family_ && family_->anyListed() && !sessionList_.empty()) {
+        if (!familyOwed_ && !familyTick_.isActive()) {
+            familyOwed_ = true;
+            familyTick_.owe(missedSinceLastSave([this](const CountedSession& session) {
+                return family_->kindOf(session.account) == AccountKind::Limited;
+            }));
+        }
         familyTick_.start();
-    else
+    } else {
         familyTick_.stop();
+    }
 }
 
 void GuardLogic::familyTick() {
@@ -322,8 +329,8 @@ void GuardLogic::grant(const CallerId& caller, const QString& password, std::uin
     changeTodayBy(Grant, caller, password, account, seconds, std::move(reply));
 }
 
-void GuardLogic::setLeft(const CallerId& caller, const QString& password, std::uint32_t account,
-                         std::uint32_t seconds, GuardReply reply) {
+void GuardLogic::setLeft(const CallerId& caller, const QString& password, std::uint32_t account, std::uint32_t seconds,
+                         GuardReply reply) {
     changeTodayBy(SetLeft, caller, password, account, seconds, std::move(reply));
 }
 
@@ -349,8 +356,8 @@ void GuardLogic::changeTodayBy(const TodaysChange& change, const CallerId& calle
     });
 }
 
-void GuardLogic::changeToday(const CallerId& caller, const QString& password, std::uint32_t account,
-                             GuardReply reply, std::function<void()> change) {
+void GuardLogic::changeToday(const CallerId& caller, const QString& password, std::uint32_t account, GuardReply reply,
+                             std::function<void()> change) {
     if (!admit(caller, reply)) return;
     if (!family_) return reply(refusal(contract::FailedError, NoFamily));
     withAuthority(caller, password, std::move(reply), [=, this](std::uint32_t, Authority authority) {

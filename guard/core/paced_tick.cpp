@@ -14,7 +14,18 @@ PacedTick::PacedTick(std::function<void()> each, QObject* parent) : QObject(pare
 void PacedTick::start() {
     if (timer_.isActive()) return;
     counted_.start();
-    nextAt_ = 1000 - carriedMs_;
+    nextAt_ = 1000 - carriedMs_ - qint64(owedSeconds_) * 1000;
+    owedSeconds_ = 0;
+    arm();
+}
+
+void PacedTick::owe(int seconds) {
+    seconds = std::clamp(seconds, 0, MostAtOnce);
+    if (!timer_.isActive()) {
+        owedSeconds_ = std::min(owedSeconds_ + seconds, MostAtOnce);
+        return;
+    }
+    nextAt_ -= qint64(seconds) * 1000;
     arm();
 }
 

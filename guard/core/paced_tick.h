@@ -22,6 +22,10 @@ public:
     void start();
     void stop();
     bool isActive() const { return timer_.isActive(); }
+    // Seconds the count missed before it could run (a guard killed, and
+    // started again while the session went on): ticked at once, as a stall's
+    // are, at the next start or, when ticking already, at the next tick.
+    void owe(int seconds);
 
     // An hour: more than any stall of a running guard; a machine that slept
     // is not behind (the monotonic clock stops while it sleeps).
@@ -39,6 +43,7 @@ private:
     qint64 nextAt_ = 0;
     // What was counted of the second under way when the tick stopped.
     qint64 carriedMs_ = 0;
+    int owedSeconds_ = 0;
 };
 
 }  // namespace vespra

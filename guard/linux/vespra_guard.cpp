@@ -18,6 +18,7 @@
 #include "bus_guard.h"
 #include "guard_adaptor.h"
 #include "guard_logic.h"
+#include "last_save.h"
 #include "log.h"
 #include "logind_power_off.h"
 #include "machine_end.h"
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // An earlier run's last save, before this run's first one replaces it.
+    const std::optional<std::int64_t> lastSaved = vespra::lastSaveThisBootMs(options.store);
     // No other process reads the guard's store: it is held for the whole run.
     vespra::SqlCipherStore store(options.store, settings.dbPassword, vespra::SqlCipherStore::Sharing::Exclusive);
     qCDebug(vespra::logStore).noquote() << "the store:" << QString::fromStdString(options.store.string())
@@ -124,6 +127,7 @@ int main(int argc, char** argv) {
     vespra::GuardLogic logic(
         engine, view, callers, &store, budget, [&clock] { return clock.todayText(); }, vespra::msecsUntilTomorrow);
     callers.onGone([&](const QString& name) { logic.forgetCaller(name); });
+    if (lastSaved) logic.countedUntil(*lastSaved);
     vespra::LocalWallClock wallClock;
     vespra::FamilyGuard family(store, wallClock);
     vespra::PasswdAccounts accounts;

@@ -392,6 +392,43 @@ TEST_F(FamilyLogicTest, AChildsPauseEndsAtItsNextLogOn) {
     EXPECT_LT(remaining(A), left);
 }
 
+TEST_F(FamilyLogicTest, TheSecondsNoGuardRanAreChargedToASessionThatWasOnAtTheLastSaveOnly) {
+    constexpr qint64 Now = 1'800'000'000'000, LastSave = Now - 10'000;  // ms since the epoch
+    struct Case {
+        const char* what;
+        qint64 since;  // s
+        bool locked;
+        int charged;
+    };
+    for (const Case& c : {Case{"on at the last save", LastSave / 1000 - 60, false, 10},
+                          Case{"logged on since", LastSave / 1000 + 2, false, 0},
+                          Case{"on then, locked now", LastSave / 1000 - 60, true, 0},
+                          Case{"begun when it cannot be told", 0, false, 0}}) {
+        MemoryFamilyStore store;
+        FamilyGuard kids{store, wall};
+        GuardLogic restarted{engine,
+                             view,
+                             callers,
+                             nullptr,
+                             CheckBudget{3, std::chrono::hours(1), 1000, true},
+                             [this] { return clock.todayText(); },
+                             [] { return qint64(3600 * 1000); }};
+        restarted.setFamily(kids, shutdown, names);
+        const GuardAnswer saved = call([&](GuardReply r) {
+            restarted.setAccount("system", "", A, QStringLiteral("limited"), QStringLiteral("60:00"), QString(),
+                                 std::move(r));
+        });
+        ASSERT_EQ(saved.value.toString(), QString()) << saved.text.toStdString();
+        restarted.countedUntil(LastSave);
+        restarted.wallMsecsNow = [] { return Now; };
+        restarted.sessionsNow({CountedSession{QStringLiteral("a1"), A, c.locked, c.since}});
+        ASSERT_TRUE(waitFor([&] { return store.tickSaves >= 1; })) << c.what;
+        // The first tick comes a second after the start, or at once with the seconds owed.
+        const int counted = c.locked || c.charged ? 0 : 1;
+        EXPECT_EQ(store.accounts.at(A).remaining, 3600 - c.charged - counted) << c.what;
+    }
+}
+
 TEST_F(FamilyLogicTest, ANewDayEndsAChildsPauseThoughItNeverLoggedOff) {
     list(A, "limited", "60:00");
     wall.time = wallTimeOf(wall.time.day, 24 * 3600 - 30);  // 23:59:30

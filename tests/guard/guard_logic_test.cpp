@@ -337,6 +337,29 @@ TEST(PacedTickTest, PartsOfASecondAddUpAcrossStops) {
     EXPECT_GE(ticks, 3);
 }
 
+TEST(PacedTickTest, SecondsOwedAreTickedAtOnceWhetherStoppedOrTicking) {
+    int ticks = 0;
+    PacedTick tick([&] { ++ticks; });
+    tick.owe(5);
+    EXPECT_EQ(ticks, 0) << "owed while stopped: nothing ticks until it starts";
+    tick.start();
+    ASSERT_TRUE(waitFor([&] { return ticks >= 5; }, 500)) << "the owed seconds come before the first second";
+    EXPECT_LT(ticks, 7);
+    const int before = ticks;
+    tick.owe(3);
+    ASSERT_TRUE(waitFor([&] { return ticks >= before + 3; }, 500));
+    tick.stop();
+    // Never more than an hour at once, however much is owed.
+    PacedTick bounded([&] { ++ticks; });
+    ticks = 0;
+    bounded.owe(PacedTick::MostAtOnce);
+    bounded.owe(PacedTick::MostAtOnce);
+    bounded.start();
+    ASSERT_TRUE(waitFor([&] { return ticks >= PacedTick::MostAtOnce; }, 5000));
+    bounded.stop();
+    EXPECT_LE(ticks, PacedTick::MostAtOnce + 1);
+}
+
 // The guard's day on Windows keeps the zone it started in: a zone moved east
 // across midnight gives no new day, one moved west no day back.
 TEST(ZoneKeptClockTest, AChangeOfTheSystemZoneMovesNeitherTheDayNorMidnight) {
@@ -379,7 +402,8 @@ TEST(ZoneKeptClockTest, TheStoredZoneGivesTheSameDayAfterARestartInAnotherZone) 
         }
         EXPECT_EQ(restarted.todayText(), day) << system;
         const WallTime now = restarted.now();
-        EXPECT_EQ(std::tuple(now.date, now.weekday, now.second), std::tuple(wall.date, wall.weekday, wall.second)) << system;
+        EXPECT_EQ(std::tuple(now.date, now.weekday, now.second), std::tuple(wall.date, wall.weekday, wall.second))
+            << system;
     }
     if (started.isNull())
         qunsetenv("TZ");

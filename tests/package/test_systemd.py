@@ -15,6 +15,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -173,11 +174,21 @@ class RealSystemdTest(unittest.TestCase):
         m.log_on("session-tty", "child", "tty")
         self.assertTrue(wait_for(lambda: m.guard("Counting") == "true", 20), m.sessions())
 
-        # Killed: systemd starts it again, and it gives no time back.
-        before, pid = self.seconds(), m.main_pid()
-        m.run("systemctl", "kill", "-s", "KILL", "vespra-guard")
-        self.assertTrue(wait_for(lambda: m.main_pid() not in ("0", pid) and m.guard("Counting") == "true", 30))
-        self.assertLessEqual(self.seconds(), before)
+        # Killed five times in a row: systemd starts it again each time (two seconds
+        # later, RestartSec), and every second the child was on is counted all the same.
+        kills = 5
+        first_asked, first = time.monotonic(), self.seconds()
+        first_answered = time.monotonic()
+        for _ in range(kills):
+            pid = m.main_pid()
+            m.run("systemctl", "kill", "-s", "KILL", "vespra-guard")
+            self.assertTrue(wait_for(lambda: m.main_pid() not in ("0", pid) and m.guard("Counting") == "true", 30))
+        def caught_up():  # what a restart owes may come with its first tick
+            asked = time.monotonic()
+            return first - self.seconds() >= (asked - first_answered) - 1.5 - 0.5 * kills
+        self.assertTrue(wait_for(caught_up, 15), m.run("journalctl", "-u", "vespra-guard", check=False).stdout[-3000:])
+        left = self.seconds()
+        self.assertLessEqual(first - left, (time.monotonic() - first_asked) + 1.5 + 0.5 * kills)
 
         # The child's account: cannot stop it, kill it, read its store or take its name.
         guard_pid = m.main_pid()

@@ -12,6 +12,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import time
 from pathlib import Path
 
 import dbus
@@ -129,7 +130,9 @@ class MockLogind:
         """A log-on (graphical unless kind says otherwise), as logind announces it."""
         path = self.mock.AddSession(session, "seat0", dbus.UInt32(uid), f"user{uid}", True)
         self.paths[session] = path
-        self.update(session, Type=kind, Remote=dbus.Boolean(remote), Class=session_class)
+        # Timestamp: when the session was made, as logind keeps it (microseconds since the epoch).
+        self.update(session, Type=kind, Remote=dbus.Boolean(remote), Class=session_class,
+                    Timestamp=dbus.UInt64(int(time.time() * 1_000_000)))
         self.mock.EmitSignal(MANAGER, "SessionNew", "so", [session, dbus.ObjectPath(path)])
 
     def update(self, session, **properties):

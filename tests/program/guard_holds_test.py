@@ -256,5 +256,32 @@ class FullDiskTest(HoldsTestCase):
         self.keeps_pace(again, A, 2)
 
 
+class RestartLoopTest(HoldsTestCase):
+    def test_a_guard_killed_again_and_again_gives_no_time_back(self):
+        guard = self.child_counting()
+        first_asked, first = time.monotonic(), self.left(guard, A)
+        first_answered = time.monotonic()
+        kills = 5
+        for _ in range(kills):
+            # Killed as a crash or an OOM kill would end it: no last save.
+            guard.kill()
+            self.guards.remove(guard)
+            # Down for a while, as a guard restarted by systemd after its delay is.
+            time.sleep(2)
+            guard = self.start_guard()
+            # Counting again (what it owes may come at once with its first tick).
+            before = self.left(guard, A)
+            self.assertTrue(wait_for(lambda: self.left(guard, A) < before, 15), guard.stderr()[-3000:])
+        # Every second the child was on is counted, down or not (to the nearest
+        # second at each start), and none twice.
+        def caught_up():
+            asked = time.monotonic()
+            return first - self.left(guard, A) >= (asked - first_answered) - 1.5 - 0.5 * kills
+        self.assertTrue(wait_for(caught_up, 15), guard.stderr()[-3000:])
+        left = self.left(guard, A)
+        self.assertLessEqual(first - left, (time.monotonic() - first_asked) + 1.5 + 0.5 * kills)
+        self.assertIn("no guard counted for", guard.stderr())
+
+
 if __name__ == "__main__":
     unittest.main()
