@@ -16,7 +16,7 @@ jobs=$(nproc)
 # shellcheck source=build-env.sh
 . "$root/scripts/build-env.sh"
 
-# The Windows parts take longest on a new machine (Qt: about 13 minutes of
+# The Windows parts take longest on a new machine (Qt: about half an hour of
 # two cores; cached afterwards, then a second): they build at a low priority,
 # in a process group of their own, while the Linux tests run.
 mkdir -p "$root/build"

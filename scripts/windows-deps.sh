@@ -19,7 +19,7 @@ tomcrypt_version=1.18.2-6
 sodium_version=1.0.18-1+deb12u1
 # Raise this with every change to how anything below is built: it is part of
 # the cache folder's name, with the source versions.
-options_revision=1
+options_revision=2
 key=$(printf '%s\n' "$qt_version" "$sqlcipher_version" "$tomcrypt_version" "$sodium_version" "$options_revision" |
   sha256sum | cut -c1-16)
 cache=${VESPRA_WINDOWS_CACHE:-/var/cache/vespra-windows}
@@ -84,7 +84,8 @@ stage sqlcipher || ( cd sqlcipher-3.4.1 && cp /usr/share/misc/config.sub /usr/sh
   && cp sqlcipher.pc "$prefix/lib/pkgconfig/" ) >&2
 staged sqlcipher
 
-# Qt 6 base: shared, only Core, Gui, Widgets and the windows platform plugin.
+# Qt 6 base: shared, only Core, Gui, Widgets and the windows platform plugin,
+# optimized for size.
 qt_src=qt6-base-6.4.2+dfsg
 # Debian's tarball leaves out the tablet headers (their licence); wine's
 # LGPL ones declare the same interface.
@@ -97,6 +98,22 @@ cp /usr/include/wine/wine/windows/pktdef.h "$qt_src/src/3rdparty/wintab/"
     '#endif' '#ifndef API' '# define API WINAPI' '#endif'
   sed '1,/#define __WINE_WINTAB_H/d' /usr/include/wine/wine/windows/wintab.h
 } >"$qt_src/src/3rdparty/wintab/wintab.h"
+# What the program uses of Qt is Core, Gui and Widgets, and of those far from
+# all: what it does not use is not built (on a new machine Qt is the longest
+# part of a run). Qt's configure leaves out a feature whose condition names one
+# of these too; were it one the program uses, its build would fail on it.
+qt_unused=()
+for feature in \
+    mimetype sharedmemory systemsemaphore process processenvironment filesystemwatcher commandlineparser \
+    concatenatetablesproxymodel identityproxymodel transposeproxymodel \
+    pdf textodfwriter textmarkdownreader textmarkdownwriter movie undocommand undostack undogroup sessionmanager \
+    imageformat_bmp imageformat_ppm imageformat_xbm freetype \
+    graphicsview graphicseffect calendarwidget colordialog fontdialog filedialog filesystemmodel fontcombobox \
+    wizard mdiarea dockwidget toolbox undoview keysequenceedit lcdnumber dial splashscreen syntaxhighlighter \
+    columnview datetimeedit textbrowser \
+    splitter progressdialog errormessage commandlinkbutton; do
+  qt_unused+=("-DFEATURE_$feature=OFF")
+done
 mkdir -p qt-build
 stage qt || ( cd qt-build && cmake -G Ninja "../$qt_src" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_EXE_LINKER_FLAGS_INIT= \
@@ -107,7 +124,8 @@ stage qt || ( cd qt-build && cmake -G Ninja "../$qt_src" \
     -DFEATURE_network=OFF -DFEATURE_printsupport=OFF -DFEATURE_testlib=OFF -DFEATURE_concurrent=OFF \
     -DFEATURE_xml=OFF -DFEATURE_icu=OFF -DFEATURE_zstd=OFF -DFEATURE_jpeg=OFF -DFEATURE_system_zlib=OFF \
     -DFEATURE_sql_sqlite=OFF -DFEATURE_gif=OFF -DFEATURE_ico=ON \
-    -DINPUT_freetype=qt -DINPUT_harfbuzz=qt -DINPUT_libpng=qt -DINPUT_pcre=qt \
+    -DINPUT_harfbuzz=qt -DINPUT_libpng=qt -DINPUT_pcre=qt \
+    -DFEATURE_optimize_size=ON -DCMAKE_CXX_FLAGS=-pipe -DCMAKE_C_FLAGS=-pipe "${qt_unused[@]}" \
   && ninja -j"$jobs" && ninja install ) >&2
 staged qt
 touch "$cache/$key/done"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Windows installer (scripts/windows-app.sh: the Windows parts
-# are built once, about 45 minutes on 2 cores, then cached) and runs the
+# are built once, about half an hour on 2 cores, then cached) and runs the
 # whole Windows program's tests under wine, headless on Xvfb with a tray.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
