@@ -35,9 +35,9 @@ struct CountedSession {
     // Locked by the system (Windows), or by its own hint where that is
     // trusted (a setting on Linux): not counted while locked.
     bool locked = false;
-    // When the session began, in seconds since the epoch (logind's own
+    // When the session began, in milliseconds since the epoch (logind's own
     // record); 0 where the transport cannot tell.
-    qint64 since = 0;
+    qint64 sinceMs = 0;
     bool operator==(const CountedSession&) const = default;
 };
 

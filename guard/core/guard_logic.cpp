@@ -138,7 +138,7 @@ void GuardLogic::updateTick() {
 int GuardLogic::missedSinceLastSave(const std::function<bool(const CountedSession&)>& countsOnIt) const {
     if (!lastSavedMs_) return 0;
     const bool onThen = std::any_of(sessionList_.begin(), sessionList_.end(), [&](const CountedSession& session) {
-        return !session.locked && session.since > 0 && session.since * 1000 < *lastSavedMs_ && countsOnIt(session);
+        return !session.locked && session.sinceMs > 0 && session.sinceMs < *lastSavedMs_ && countsOnIt(session);
     });
     if (!onThen) return 0;
     // To the nearest second: neither the part of a second lost nor one more.

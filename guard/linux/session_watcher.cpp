@@ -147,9 +147,10 @@ void SessionWatcher::read(const QString& id, const QString& path) {
             !(keptCounting || countedTypes_.contains(properties.value(QStringLiteral("Type")).toString())))
             return judged(id, path, std::nullopt);
         // Timestamp: when logind made the session, in microseconds since the epoch.
-        const qint64 since = qint64(properties.value(QStringLiteral("Timestamp")).toULongLong() / 1000000);
-        judged(id, path,
-               CountedSession{id, uid, trustLocks_ && properties.value(QStringLiteral("LockedHint")).toBool(), since});
+        const qint64 sinceMs = qint64(properties.value(QStringLiteral("Timestamp")).toULongLong() / 1000);
+        judged(
+            id, path,
+            CountedSession{id, uid, trustLocks_ && properties.value(QStringLiteral("LockedHint")).toBool(), sinceMs});
     });
 }
 

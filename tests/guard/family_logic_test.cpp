@@ -396,14 +396,13 @@ TEST_F(FamilyLogicTest, TheSecondsNoGuardRanAreChargedToASessionThatWasOnAtTheLa
     constexpr qint64 Now = 1'800'000'000'000, LastSave = Now - 10'000;  // ms since the epoch
     struct Case {
         const char* what;
-        qint64 since;  // s
+        qint64 sinceMs;
         bool locked;
         int charged;
     };
-    for (const Case& c : {Case{"on at the last save", LastSave / 1000 - 60, false, 10},
-                          Case{"logged on since", LastSave / 1000 + 2, false, 0},
-                          Case{"on then, locked now", LastSave / 1000 - 60, true, 0},
-                          Case{"begun when it cannot be told", 0, false, 0}}) {
+    for (const Case& c :
+         {Case{"on at the last save", LastSave - 60'000, false, 10}, Case{"logged on since", LastSave + 300, false, 0},
+          Case{"on then, locked now", LastSave - 60'000, true, 0}, Case{"begun when it cannot be told", 0, false, 0}}) {
         MemoryFamilyStore store;
         FamilyGuard kids{store, wall};
         GuardLogic restarted{engine,
@@ -421,7 +420,7 @@ TEST_F(FamilyLogicTest, TheSecondsNoGuardRanAreChargedToASessionThatWasOnAtTheLa
         ASSERT_EQ(saved.value.toString(), QString()) << saved.text.toStdString();
         restarted.countedUntil(LastSave);
         restarted.wallMsecsNow = [] { return Now; };
-        restarted.sessionsNow({CountedSession{QStringLiteral("a1"), A, c.locked, c.since}});
+        restarted.sessionsNow({CountedSession{QStringLiteral("a1"), A, c.locked, c.sinceMs}});
         ASSERT_TRUE(waitFor([&] { return store.tickSaves >= 1; })) << c.what;
         // The first tick comes a second after the start, or at once with the seconds owed.
         const int counted = c.locked || c.charged ? 0 : 1;
