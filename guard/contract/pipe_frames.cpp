@@ -44,7 +44,8 @@ bool isContractCall(const QJsonObject& message) {
     const QJsonArray args = message.value(QLatin1String("args")).toArray();
     if (name == QLatin1String(PropertiesCall) || name == QLatin1String(GrantTokenCall)) return args.isEmpty();
     if (name == QLatin1String(VouchCall))
-        return args.size() == 1 && args[0].isString() && args[0].toString().size() <= qsizetype(contract::LongestArgument);
+        return args.size() == 1 && args[0].isString() &&
+               args[0].toString().size() <= qsizetype(contract::LongestArgument);
     const contract::Member* method = contract::method(name.toStdString());
     if (!method || args.size() != qsizetype(method->in.size())) return false;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -58,6 +59,24 @@ bool isContractCall(const QJsonObject& message) {
             return false;
     }
     return true;
+}
+
+QVariantList argumentsOf(const QJsonObject& call) {
+    const contract::Member* method = contract::method(call.value(QLatin1String("call")).toString().toStdString());
+    const QJsonArray args = call.value(QLatin1String("args")).toArray();
+    QVariantList arguments;
+    for (qsizetype i = 0; method && i < args.size() && std::size_t(i) < method->in.size(); ++i) {
+        const char type = method->in[std::size_t(i)];
+        if (type == 's')
+            arguments << args[i].toString();
+        else if (type == 'u')
+            arguments << uint(qint64(args[i].toDouble()));
+        else if (type == 'i')
+            arguments << int(qint64(args[i].toDouble()));
+        else
+            arguments << args[i].toBool();
+    }
+    return arguments;
 }
 
 }  // namespace vespra::pipe

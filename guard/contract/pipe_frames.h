@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QVariantList>
 
 #include <cstdint>
 
@@ -45,5 +46,9 @@ private:
 // A call the contract has: a method of it (or "Properties"), an id, and
 // arguments of the method's signature.
 bool isContractCall(const QJsonObject& message);
+// A contract call's arguments in order, as its signature has them: a text
+// as a QString, a 'u' as a uint, an 'i' as an int, a 'b' as a bool. For a
+// message that isContractCall took.
+QVariantList argumentsOf(const QJsonObject& call);
 
 }  // namespace vespra::pipe

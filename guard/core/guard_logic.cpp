@@ -21,6 +21,8 @@ static_assert(contract::LongestPassword == LongestPassword, "the contract's pass
 
 }  // namespace
 
+GuardAnswer tooLongRefusal() { return refusal(contract::InvalidArgumentError, VESPRA_TEXT("参数太长，没有读它。")); }
+
 bool isPasswordArgument(const QString& text) {
     return text.size() <= qsizetype(LongestPassword) && vespra::isPasswordText(text.toStdString());
 }
@@ -224,7 +226,7 @@ void GuardLogic::refuseOversized(const CallerId& caller, const GuardReply& reply
         if (account && !(*account == 0 && rootExempt_)) limiter_.allow(*account, today_(), CheckLimiter::Clock::now());
         qCInfo(logGuard) << "a call with a text longer than the guard reads, refused, from account"
                          << (account ? qint64(*account) : -1);
-        reply(refusal(contract::InvalidArgumentError, VESPRA_TEXT("参数太长，没有读它。")));
+        reply(tooLongRefusal());
     });
 }
 

@@ -64,6 +64,8 @@ struct GuardAnswer {
     QString text;
 };
 using GuardReply = std::function<void(const GuardAnswer&)>;
+// The answer to a call with a text longer than its argument may be.
+GuardAnswer tooLongRefusal();
 
 struct TodaysChange;
 

@@ -2,14 +2,18 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QObject>
 #include <QString>
-#include <QStringList>
+
+#include <systemd/sd-bus.h>
+
+#include <memory>
+#include <vector>
 
 #include "caller_accounts.h"
 #include "guard_logic.h"
 #include "polkit_check.h"
+#include "sd_bus_loop.h"
 
 namespace vespra {
 
@@ -30,62 +34,37 @@ private:
     PolkitCheck polkit_;
 };
 
-// The guard's object on the system bus (/org/vespra/Guard), which the
-// adaptor made from org.vespra.Guard.xml serves: the logic's state as
-// properties, its signals, and its controls as methods. Nothing here waits on
-// the bus: a method that needs the caller's account (or polkit's answer)
-// replies later, when the bus has told.
-class BusGuard final : public QObject, protected QDBusContext {
+// The guard's object on the bus (/org/vespra/Guard, org.vespra.Guard), as
+// the contract's table has it: its properties, its signals, and its methods,
+// each dispatched to the logic from the table. A call is checked against the
+// table before a byte of its body is read: a member or signature the table
+// does not have is refused by sd-bus unread, and a text is read only up to
+// what its argument may be (a longer one reaches the logic cut, still too
+// long, and is refused there). Nothing here waits on the bus: a method that
+// needs the caller's account (or polkit's answer) replies later.
+class BusGuard final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString Display READ display)
-    Q_PROPERTY(bool StartEnabled READ startEnabled)
-    Q_PROPERTY(bool Counting READ counting)
-    Q_PROPERTY(QString TrayHint READ trayHint)
-    Q_PROPERTY(QString Allowance READ allowance)
-    Q_PROPERTY(QStringList Reports READ reports)
 
 public:
-    BusGuard(GuardLogic& logic, QDBusConnection bus, QObject* parent = nullptr);
-
-    QString display() const { return logic_.display(); }
-    bool startEnabled() const { return logic_.startEnabled(); }
-    bool counting() const { return logic_.counting(); }
-    QString trayHint() const { return logic_.trayHint(); }
-    QString allowance() const { return logic_.allowance(); }
-    QStringList reports() const { return logic_.reports(); }
-
-public slots:
-    void Start();
-    bool Pause(const QString& password);
-    bool CheckPassword(const QString& password);
-    QString SaveSettings(const QString& currentPassword, const QString& allowance, const QString& newPassword,
-                         const QString& confirmation);
-    bool Authorize();
-    QString Mine(QString& display, bool& startEnabled, bool& counting, QString& trayHint);
-    QList<QVariantMap> Accounts(const QString& password);
-    QString SetAccount(const QString& password, uint account, const QString& kind, const QString& allowances,
-                       const QString& hours);
-    QString Grant(const QString& password, uint account, uint seconds);
-    QString SetLeft(const QString& password, uint account, uint seconds);
-    QString TakeBack(const QString& password, uint account, uint seconds);
-    QList<QVariantMap> History(const QString& password, uint account, int days);
-
-signals:
-    void Changed(const QString& display, bool startEnabled, bool counting, const QString& trayHint);
-    void ShowWindow();
-    void Report(const QString& text);
+    BusGuard(GuardLogic& logic, SdBusLoop& bus, QObject* parent = nullptr);
+    ~BusGuard() override;
+    // Serves the object and owns the service's name; false, with the reason
+    // in error, when the bus refuses either.
+    bool serve(QString& error);
 
 private:
-    // How an answer's value is sent: as it is, as several out arguments
-    // (a list of them), or as a list of dictionaries (aa{sv}).
-    enum class Shape { One, Several, Dictionaries };
-    // The reply to the message being handled, sent when the logic answers.
-    GuardReply later(Shape shape = Shape::One);
-    // AccountChanged and AccountShowWindow go to one window's connection only.
-    void sendTo(const CallerId& target, const char* member, const QList<QVariant>& arguments);
+    static int onMethod(sd_bus_message* call, void* self, sd_bus_error* error);
+    static int onProperty(sd_bus* bus, const char* path, const char* interface, const char* property,
+                          sd_bus_message* reply, void* self, sd_bus_error* error);
+    void emitSignal(const char* member, const char* target, const QVariantList& arguments);
+    GuardReply later(sd_bus_message* call, const char* outSignature);
 
     GuardLogic& logic_;
-    QDBusConnection bus_;
+    SdBusLoop& loop_;
+    std::vector<sd_bus_vtable> vtable_;
+    sd_bus_slot* slot_ = nullptr;
+    // Replies to calls still unanswered when the object goes are dropped.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vespra

@@ -16,7 +16,6 @@
 #include "bus_watchdog.h"
 #include "command_launcher.h"
 #include "bus_guard.h"
-#include "guard_adaptor.h"
 #include "guard_logic.h"
 #include "last_save.h"
 #include "log.h"
@@ -30,6 +29,7 @@
 #include "qt_clock.h"
 #include "quit_on_signals.h"
 #include "session_ender.h"
+#include "sd_bus_loop.h"
 #include "session_watcher.h"
 #include "settings_file.h"
 #include "sqlcipher_store.h"
@@ -95,6 +95,15 @@ int main(int argc, char** argv) {
             << "cannot reach the system bus:" << (bus.isConnected() ? polkitBus : bus).lastError().message();
         return 1;
     }
+    // The windows' calls come on a connection of their own, which reads a
+    // message's header before its body.
+    std::string busError;
+    const std::unique_ptr<vespra::SdBusLoop> serviceBus = vespra::SdBusLoop::connect(options.busAddress, busError);
+    if (!serviceBus) {
+        qCCritical(vespra::logBus).noquote() << "cannot reach the system bus:" << QString::fromStdString(busError);
+        return 1;
+    }
+    serviceBus->onLost = [] { QCoreApplication::exit(1); };
 
     // An earlier run's last save, before this run's first one replaces it.
     const std::optional<std::int64_t> lastSaved = vespra::lastSaveThisBootMs(options.store);
@@ -133,8 +142,7 @@ int main(int argc, char** argv) {
     vespra::PasswdAccounts accounts;
     logic.setFamily(family, *shutdown, accounts);
     machineEnd.decidedElsewhere = [&] { return logic.familyDecidesEnd(); };
-    vespra::BusGuard service(logic, bus);
-    new GuardAdaptor(&service);
+    vespra::BusGuard service(logic, *serviceBus);
 
     QStringList types;
     for (const std::string& type : settings.countedSessionTypes) types << QString::fromStdString(type);
@@ -155,9 +163,8 @@ int main(int argc, char** argv) {
         powerOff->onReport = [&](const std::string& text) { view.reportError(text); };
     }
 
-    if (!bus.registerObject(QStringLiteral("/org/vespra/Guard"), &service) ||
-        !bus.registerService(QStringLiteral("org.vespra.Guard"))) {
-        qCCritical(vespra::logBus).noquote() << "cannot own org.vespra.Guard on the bus:" << bus.lastError().message();
+    if (QString refused; !service.serve(refused)) {
+        qCCritical(vespra::logBus).noquote() << "cannot own org.vespra.Guard on the bus:" << refused;
         return 1;
     }
     sessions.start();

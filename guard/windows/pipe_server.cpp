@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 
+#include "guard_calls.h"
 #include "guard_contract.h"
 #include "log.h"
 #include "message_text.h"
@@ -411,8 +412,6 @@ void PipeServer::handle(PipeConnection* connection, const QJsonObject& message) 
     const QString call = message.value(QLatin1String("call")).toString();
     const QJsonArray args = message.value(QLatin1String("args")).toArray();
     const auto arg = [&](int i) { return args.at(i).toString(); };
-    // Whole numbers of the signature's range: isContractCall has checked them.
-    const auto number = [&](int i) { return std::uint32_t(qint64(args.at(i).toDouble())); };
     connection->answering = true;
     const GuardReply reply = [connection = QPointer<PipeConnection>(connection), id](const GuardAnswer& answer) {
         if (!connection) return;
@@ -437,31 +436,8 @@ void PipeServer::handle(PipeConnection* connection, const QJsonObject& message) 
         qCInfo(logBus).noquote() << connection->id() << (vouched ? "redeemed" : "could not redeem")
                                  << "an administrator's token";
         reply(GuardAnswer{vouched, nullptr, {}});
-    } else if (call == QLatin1String("Start")) {
-        logic_->start(caller);
-        reply(GuardAnswer{true, nullptr, {}});
-    } else if (call == QLatin1String("Pause")) {
-        logic_->pause(caller, arg(0), reply);
-    } else if (call == QLatin1String("CheckPassword")) {
-        logic_->checkPassword(caller, arg(0), reply);
-    } else if (call == QLatin1String("SaveSettings")) {
-        logic_->saveSettings(caller, arg(0), arg(1), arg(2), arg(3), reply);
-    } else if (call == QLatin1String("Authorize")) {
-        logic_->authorize(caller, reply);
-    } else if (call == QLatin1String("Mine")) {
-        logic_->mine(caller, reply);
-    } else if (call == QLatin1String("Accounts")) {
-        logic_->accounts(caller, arg(0), reply);
-    } else if (call == QLatin1String("SetAccount")) {
-        logic_->setAccount(caller, arg(0), number(1), arg(2), arg(3), arg(4), reply);
-    } else if (call == QLatin1String("Grant")) {
-        logic_->grant(caller, arg(0), number(1), number(2), reply);
-    } else if (call == QLatin1String("SetLeft")) {
-        logic_->setLeft(caller, arg(0), number(1), number(2), reply);
-    } else if (call == QLatin1String("TakeBack")) {
-        logic_->takeBack(caller, arg(0), number(1), number(2), reply);
-    } else if (call == QLatin1String("History")) {
-        logic_->history(caller, arg(0), number(1), int(qint64(args.at(2).toDouble())), reply);
+    } else {
+        callLogic(*logic_, caller, call.toStdString(), pipe::argumentsOf(message), reply);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "allowance_engine.h"
 #include "fake_callers.h"
 #include "fakes.h"
+#include "guard_calls.h"
 #include "guard_contract.h"
 #include "guard_logic.h"
 #include "memory_store.h"
@@ -112,6 +113,34 @@ TEST_F(GuardLogicTest, ArgumentsOutsideTheContractAreRefusedUnchecked) {
     // The one too long to read spent a check, as a wrong password does; the others none.
     for (const char* text : {"1", "2"}) EXPECT_EQ(check("child", text).error, nullptr);
     EXPECT_STREQ(check("child", "3").error, contract::TooManyChecksError);
+}
+
+TEST_F(GuardLogicTest, EveryMethodOfTheContractReachesTheLogicThroughTheTableWithItsArgumentsInOrder) {
+    logic.logOn();
+    // Each method, with arguments of its signature, is answered.
+    for (const contract::Member& member : contract::Members) {
+        if (member.kind != contract::Kind::Method) continue;
+        QVariantList arguments;
+        for (const char type : member.in)
+            arguments << (type == 's' ? QVariant(QStringLiteral("1")) : type == 'u' ? QVariant(0u) : QVariant(1));
+        std::optional<GuardAnswer> answered;
+        EXPECT_TRUE(callLogic(logic, "system", member.name, arguments, [&](const GuardAnswer& answer) {
+            answered = answer;
+        })) << member.name;
+        EXPECT_TRUE(waitFor([&] { return answered.has_value(); })) << member.name << " was not answered";
+    }
+    // A name the contract does not have calls nothing.
+    EXPECT_FALSE(callLogic(logic, "system", "Properties", {}, [](const GuardAnswer&) { ADD_FAILURE(); }));
+    // The texts each where the method has them.
+    const GuardAnswer checked = call(
+        [&](GuardReply r) { callLogic(logic, "child", "CheckPassword", {QStringLiteral("480759")}, std::move(r)); });
+    EXPECT_EQ(checked.value, QVariant(true));
+    const GuardAnswer saved = call([&](GuardReply r) {
+        callLogic(logic, "child", "SaveSettings",
+                  {QStringLiteral("480759"), QStringLiteral("45:00"), QString(), QString()}, std::move(r));
+    });
+    EXPECT_EQ(saved.error, nullptr) << saved.text.toStdString();
+    EXPECT_EQ(store.row.setTime, "45:00");
 }
 
 TEST_F(GuardLogicTest, AnyTextLongerThanTheContractAllowsIsRefusedUnreadAndCostsACheck) {

@@ -10,6 +10,7 @@ import signal
 import subprocess
 import time
 import unittest
+from pathlib import Path
 
 import dbus
 
@@ -26,6 +27,37 @@ try:
     print(guard.SetAccount("", dbus.UInt32(int(sys.argv[2])), "limited", "," * (30 * 1000 * 1000), "", timeout=120))
 except dbus.exceptions.DBusException as error:
     print(error.get_dbus_name())
+"""
+
+# One message as large as the bus carries, of a shape no member of the guard
+# has or with a text far past any argument's size; then a call that the
+# guard answers only after it has read the message before it.
+BIG_MESSAGE = """
+import dbus, dbus.lowlevel, sys
+bus = dbus.bus.BusConnection(sys.argv[1])
+shape, member = sys.argv[2], sys.argv[3]
+path, interface = "/org/vespra/Guard", "org.vespra.Guard"
+if shape == "signal":
+    owner = bus.get_name_owner("org.vespra.Guard")
+    message = dbus.lowlevel.SignalMessage(path, interface, member)
+    message.set_destination(owner)
+else:
+    message = dbus.lowlevel.MethodCallMessage("org.vespra.Guard", path, interface, member)
+if shape == "text":
+    message.append("1" * (32 * 1000 * 1000), signature="s")
+else:
+    message.append(dbus.Array(["x"] * (4 * 1000 * 1000), signature="s"), signature="as")
+try:
+    if shape == "signal":
+        bus.send_message(message)
+        print("sent")
+    else:
+        bus.send_message_with_reply_and_block(message, 120000)
+        print("answered")
+except dbus.exceptions.DBusException as error:
+    print(error.get_dbus_name())
+guard = dbus.Interface(bus.get_object("org.vespra.Guard", path, introspect=False), interface)
+guard.Mine(timeout=120)
 """
 
 # Calls sent without waiting for their answers, from many connections; then
@@ -128,6 +160,31 @@ class LongArgumentTest(HoldsTestCase):
         print(f"the guard's peak memory after a 30 MB argument: {peak} KiB")
         if os.environ.get("VESPRA_SANITIZED") != "1":  # a sanitizer keeps memory back on purpose
             self.assertLess(peak, 200 * 1024, "well under the unit's 256 MiB")
+        self.keeps_pace(guard, A)
+
+
+class BigMessageTest(HoldsTestCase):
+    # Each as the child sends it: its shape, the member, and what it hears back.
+    CASES = [
+        ("strings", "Pause", "org.freedesktop.DBus.Error.InvalidArgs"),
+        ("strings", "NoSuchMember", "org.freedesktop.DBus.Error.UnknownMethod"),
+        ("text", "Pause", "org.vespra.Guard.Error.InvalidArgument"),
+        ("text", "CheckPassword", "org.vespra.Guard.Error.InvalidArgument"),
+        ("signal", "Changed", "sent"),
+    ]
+
+    def test_no_message_the_bus_carries_is_expanded_before_it_is_checked(self):
+        guard = self.child_counting()
+        for shape, member, heard in self.CASES:
+            with self.subTest(shape=shape, member=member):
+                # The guard's highest memory, from now on.
+                Path(f"/proc/{guard.process.pid}/clear_refs").write_text("5")
+                sent = self.child(BIG_MESSAGE, shape, member)
+                self.assertEqual(sent.stdout.split(), [heard], sent.stderr[-2000:])
+                peak = guard.memory_kib("VmHWM")
+                print(f"the guard's peak memory under a 32 MB message ({shape}, {member}): {peak} KiB")
+                if os.environ.get("VESPRA_SANITIZED") != "1":  # a sanitizer keeps memory back on purpose
+                    self.assertLess(peak, 64 * 1024, "under a quarter of the unit's 256 MiB")
         self.keeps_pace(guard, A)
 
 

@@ -12,7 +12,6 @@
 #include <set>
 
 #include "family_dialog.h"
-#include "guard_adaptor.h"
 #include "guard_control.h"
 #include "bus_guard.h"
 #include "guard_logic.h"
@@ -63,23 +62,25 @@ private:
 struct GuardParts {
     GuardParts(const std::filesystem::path& folder, const QString& address, CheckBudget budget)
         : bus(QDBusConnection::connectToBus(address, QStringLiteral("guard ") + address)),
-          store(folder / "set.db", TestKey),
+          serviceBus(connectService(address)), store(folder / "set.db", TestKey),
           engine(store, passwords, clock, autostart, shutdown, view, folder / "vespra"), callers(bus, bus),
           logic(
               engine, view, callers, &store, budget, [this] { return clock.todayText(); }, msecsUntilTomorrow),
-          object(logic, bus) {
+          object(logic, *serviceBus) {
         callers.onGone([this](const QString& name) { logic.forgetCaller(name); });
         logic.setFamily(family, shutdown, names);
-        new GuardAdaptor(&object);
-        bus.registerObject(QString::fromLatin1(GuardObjectPath), &object);
-        bus.registerService(QString::fromLatin1(GuardServiceName));
+        QString refused;
+        if (!object.serve(refused)) qFatal("the guard cannot serve on the test's bus: %s", qPrintable(refused));
     }
-    ~GuardParts() {
-        bus.unregisterService(QString::fromLatin1(GuardServiceName));
-        bus.unregisterObject(QString::fromLatin1(GuardObjectPath));
-        QDBusConnection::disconnectFromBus(bus.name());
+    ~GuardParts() { QDBusConnection::disconnectFromBus(bus.name()); }
+    static std::unique_ptr<SdBusLoop> connectService(const QString& address) {
+        std::string error;
+        auto loop = SdBusLoop::connect(address.toStdString(), error);
+        if (!loop) qFatal("cannot reach the test's bus: %s", error.c_str());
+        return loop;
     }
     QDBusConnection bus;
+    std::unique_ptr<SdBusLoop> serviceBus;
     SqlCipherStore store;
     SodiumPasswords passwords;
     FakeClock clock;
@@ -467,7 +468,8 @@ private slots:
         QVERIFY(dialog.todayLabel->text().contains(QStringLiteral("每天 ") + stored));
         // Its own use on the chart, the machine's allowance on every day.
         QCOMPARE(int(dialog.chart->days().size()), FamilyDialog::ChartDays);
-        for (const FamilyDay& day : dialog.chart->days()) QCOMPARE(day.allowance, *parseAllowance(stored.toStdString()));
+        for (const FamilyDay& day : dialog.chart->days())
+            QCOMPARE(day.allowance, *parseAllowance(stored.toStdString()));
         // Too little is the settings dialog's refusal, the field marked; enough is saved for the settings dialog too.
         dialog.machineAllowanceEdit->setText(QStringLiteral("15:00"));
         dialog.save();
@@ -486,7 +488,8 @@ private slots:
     void todaysFiguresCountOnWhileTheDialogIsOpen() {
         OneCountingChild family;
         FamilyDialog dialog(family, QStringLiteral("480759"), nullptr);
-        QVERIFY2(dialog.todayLabel->text().contains(QStringLiteral("还剩 01:40")), qPrintable(dialog.todayLabel->text()));
+        QVERIFY2(dialog.todayLabel->text().contains(QStringLiteral("还剩 01:40")),
+                 qPrintable(dialog.todayLabel->text()));
         QVERIFY(dialog.todayLabel->text().contains(QStringLiteral("会话：1 个")));
         QTRY_VERIFY_WITH_TIMEOUT(dialog.todayLabel->text().contains(QStringLiteral("还剩 01:38")), 10000);
         QVERIFY(dialog.todayLabel->text().contains(QStringLiteral("已用 58:2")));
@@ -607,7 +610,12 @@ private slots:
             const int expected = dialog.chart->heightOf(day.seconds);
             const int line = day.allowance > 0 ? 2 : 0;  // the allowance's line may cross the bar
             QVERIFY2(coloured <= expected && coloured >= expected - line,
-                     qPrintable(QStringLiteral("%1: %2 px for %3 s, %4 expected, allowance %5").arg(day.date).arg(coloured).arg(day.seconds).arg(expected).arg(day.allowance)));
+                     qPrintable(QStringLiteral("%1: %2 px for %3 s, %4 expected, allowance %5")
+                                    .arg(day.date)
+                                    .arg(coloured)
+                                    .arg(day.seconds)
+                                    .arg(expected)
+                                    .arg(day.allowance)));
         }
         QCOMPARE(recorded, use.size());
         // The dialog fits a 1024×768 screen.
@@ -623,8 +631,7 @@ private slots:
     void theFamilyDialogInEnglish() {
         vespra::Translations english;
         english.install(QStringList{QStringLiteral("en_US")});
-        GuardModeFixture f(Today, {}, true,
-                           [](SqlCipherStore& store) { store.saveAccounts({childWithAnHour()}, {}); });
+        GuardModeFixture f(Today, {}, true, [](SqlCipherStore& store) { store.saveAccounts({childWithAnHour()}, {}); });
         f.openWindows();
         auto& family = dynamic_cast<FamilyControl&>(f.window->control());
         FamilyDialog refused(family, QStringLiteral("111111"), nullptr);
