@@ -8,7 +8,7 @@ windows=(g++-mingw-w64-x86-64-posix wine wine64 googletest nsis qt6-base-dev-too
          automake libtool autotools-dev tcl)
 if [ "${1:-}" = --windows ]; then shift; set -- "${windows[@]}" "$@"; fi
 packages=(cmake g++ make ninja-build ccache pkg-config python3 qt6-base-dev libsqlcipher-dev sqlcipher libsodium-dev libgtest-dev
-          xvfb trayer xdotool x11-utils x11-apps imagemagick fonts-wqy-microhei util-linux gdb strace
+          xvfb trayer xdotool x11-utils x11-apps imagemagick fonts-wqy-microhei util-linux gdb strace iproute2
           dbus-daemon python3-dbus python3-dbusmock systemd libsystemd-dev faketime weston xwayland qt6-wayland
           gnome-shell qt6-translations-l10n qt6-l10n-tools "$@")
 missing=()

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 
@@ -23,7 +22,7 @@ namespace vespra {
 // answers) never fill the replies the guard's own connection may wait for.
 class BusCallers final : public Callers {
 public:
-    BusCallers(QDBusConnection bus, QDBusConnection polkitBus) : accounts_(bus), polkit_(polkitBus) {}
+    BusCallers(SdBusLoop& bus, SdBusLoop& polkitBus) : accounts_(bus), polkit_(polkitBus) {}
     void accountOf(const CallerId& caller, std::function<void(std::optional<std::uint32_t>)> answer) override;
     void authorise(const CallerId& caller, std::function<void(bool)> answer) override;
     // Told of each connection that has left the bus.

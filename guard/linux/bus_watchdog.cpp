@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bus_watchdog.h"
 
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-
 #include <systemd/sd-daemon.h>
 
 #include <cstdint>
 
 namespace vespra {
 
-BusWatchdog::BusWatchdog(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
+BusWatchdog::BusWatchdog(SdBusLoop& bus, QObject* parent) : QObject(parent), bus_(bus) {
     connect(&timer_, &QTimer::timeout, this, [this] { ask(); });
 }
 
@@ -28,15 +25,13 @@ void BusWatchdog::ask() {
     waiting_ = true;
     // logind's own answer, not the bus driver's: a connection whose replies
     // are all taken (the bus refuses its calls to logind) is not alive.
-    const QDBusMessage ping = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ping, timer_.interval()), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        waiting_ = false;
-        if (!watcher->isError()) sd_notify(0, "WATCHDOG=1");
-    });
+    bus_.call(
+        "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.DBus.Peer", "Ping", {},
+        [this](sd_bus_message* reply) {
+            waiting_ = false;
+            if (reply && !sd_bus_message_is_method_error(reply, nullptr)) sd_notify(0, "WATCHDOG=1");
+        },
+        std::uint64_t(timer_.interval()) * 1000);
 }
 
 }  // namespace vespra

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QDBusConnection>
 #include <QObject>
 #include <QTimer>
+
+#include "sd_bus_loop.h"
 
 namespace vespra {
 
@@ -16,14 +17,14 @@ class BusWatchdog final : public QObject {
     Q_OBJECT
 
 public:
-    explicit BusWatchdog(QDBusConnection bus, QObject* parent = nullptr);
+    explicit BusWatchdog(SdBusLoop& bus, QObject* parent = nullptr);
     // READY=1, and the round trips begin when systemd watches the guard.
     void ready();
 
 private:
     void ask();
 
-    QDBusConnection bus_;
+    SdBusLoop& bus_;
     QTimer timer_;
     bool waiting_ = false;
 };

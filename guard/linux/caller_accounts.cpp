@@ -1,21 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "caller_accounts.h"
 
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include <cstdint>
 
 namespace vespra {
 namespace {
 
-const QString Bus = QStringLiteral("org.freedesktop.DBus");
-const QString BusPath = QStringLiteral("/org/freedesktop/DBus");
+constexpr const char* Bus = "org.freedesktop.DBus";
+constexpr const char* BusPath = "/org/freedesktop/DBus";
 
 }  // namespace
 
-CallerAccounts::CallerAccounts(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
-    bus_.connect(Bus, BusPath, Bus, QStringLiteral("NameOwnerChanged"), this,
-                 SLOT(nameOwnerChanged(QString, QString, QString)));
+CallerAccounts::CallerAccounts(SdBusLoop& bus) : bus_(bus) {
+    bus_.onSignal(Bus, BusPath, false, Bus, "NameOwnerChanged", [this](sd_bus_message* message) {
+        const char *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
+        if (sd_bus_message_read(message, "sss", &name, &oldOwner, &newOwner) < 0) return;
+        if (*newOwner || name[0] != ':') return;
+        const QString gone = QString::fromLatin1(name);
+        known_.erase(gone);
+        if (onGone) onGone(gone);
+    });
 }
 
 void CallerAccounts::accountOf(const QString& uniqueName, Answer answer) {
@@ -23,28 +27,23 @@ void CallerAccounts::accountOf(const QString& uniqueName, Answer answer) {
     auto& waiting = asking_[uniqueName];
     waiting.push_back(std::move(answer));
     if (waiting.size() > 1) return;  // already asked
-    QDBusMessage ask = QDBusMessage::createMethodCall(Bus, BusPath, Bus, QStringLiteral("GetConnectionUnixUser"));
-    ask << uniqueName;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, uniqueName] {
-        watcher->deleteLater();
-        const QDBusPendingReply<uint> reply = *watcher;
-        std::optional<uint> account;
-        // A connection that is gone already has no account to keep.
-        if (reply.isValid()) {
-            account = reply.value();
-            known_[uniqueName] = *account;
-        }
-        auto waiting = std::move(asking_[uniqueName]);
-        asking_.erase(uniqueName);
-        for (auto& answer : waiting) answer(account);
-    });
-}
-
-void CallerAccounts::nameOwnerChanged(const QString& name, const QString&, const QString& newOwner) {
-    if (!newOwner.isEmpty() || !name.startsWith(u':')) return;
-    known_.erase(name);
-    if (onGone) onGone(name);
+    const QByteArray name = uniqueName.toLatin1();
+    bus_.call(
+        Bus, BusPath, Bus, "GetConnectionUnixUser",
+        [name](sd_bus_message* call) { return sd_bus_message_append(call, "s", name.constData()); },
+        [this, uniqueName](sd_bus_message* reply) {
+            std::optional<uint> account;
+            std::uint32_t uid = 0;
+            // A connection that is gone already has no account to keep.
+            if (reply && !sd_bus_message_is_method_error(reply, nullptr) &&
+                sd_bus_message_read(reply, "u", &uid) >= 0) {
+                account = uid;
+                known_[uniqueName] = uid;
+            }
+            auto waiting = std::move(asking_[uniqueName]);
+            asking_.erase(uniqueName);
+            for (auto& answer : waiting) answer(account);
+        });
 }
 
 }  // namespace vespra

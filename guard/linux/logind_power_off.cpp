@@ -1,35 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logind_power_off.h"
 
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-
 namespace vespra {
-namespace {
 
-QDBusMessage managerCall(const char* method) {
-    return QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.login1.Manager"), QString::fromLatin1(method));
-}
-
-}  // namespace
-
-LogindPowerOff::LogindPowerOff(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {}
+LogindPowerOff::LogindPowerOff(SdBusLoop& bus, QObject* parent) : QObject(parent), bus_(bus) {}
 
 void LogindPowerOff::powerOff(std::function<void(std::optional<std::string>)> done) {
-    QDBusMessage call = managerCall("PowerOff");
-    call << false;  // not interactive: no one is asked
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, done = std::move(done)] {
-        watcher->deleteLater();
-        const QDBusPendingReply<> reply = *watcher;
-        if (reply.isError())
-            done(reply.error().message().toStdString());
-        else
+    bus_.call(
+        "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PowerOff",
+        // not interactive: no one is asked
+        [](sd_bus_message* call) { return sd_bus_message_append(call, "b", 0); },
+        [done = std::move(done)](sd_bus_message* reply) {
+            if (!reply) return done(std::string("the call could not be sent"));
+            if (const sd_bus_error* error = sd_bus_message_get_error(reply))
+                return done(std::string(error->message ? error->message : error->name));
             done(std::nullopt);
-    });
+        });
 }
 
 void LogindPowerOff::endCountedSessions() {

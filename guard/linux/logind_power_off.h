@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QDBusConnection>
 #include <QObject>
 #include <QStringList>
 
 #include <functional>
 
 #include "power_off_retries.h"
+#include "sd_bus_loop.h"
 
 namespace vespra {
 
@@ -17,7 +17,7 @@ class LogindPowerOff final : public QObject, public PowerOffMethod {
     Q_OBJECT
 
 public:
-    explicit LogindPowerOff(QDBusConnection bus, QObject* parent = nullptr);
+    explicit LogindPowerOff(SdBusLoop& bus, QObject* parent = nullptr);
     void powerOff(std::function<void(std::optional<std::string>)> done) override;
     void endCountedSessions() override;
     std::string refuserName() const override { return "logind"; }
@@ -25,7 +25,7 @@ public:
     std::function<void()> endSessions;
 
 private:
-    QDBusConnection bus_;
+    SdBusLoop& bus_;
 };
 
 }  // namespace vespra

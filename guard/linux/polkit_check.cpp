@@ -1,71 +1,38 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "polkit_check.h"
 
-#include <QDBusArgument>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusPendingCallWatcher>
-#include <QDBusVariant>
+#include <cstdint>
 
 namespace vespra {
 namespace {
 
-// CheckAuthorization's subject: (sa{sv}) naming the caller's bus connection.
-struct Subject {
-    QString name;
-};
-
-QDBusArgument& operator<<(QDBusArgument& argument, const Subject& subject) {
-    argument.beginStructure();
-    argument << QStringLiteral("system-bus-name");
-    argument.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QDBusVariant>());
-    argument.beginMapEntry();
-    argument << QStringLiteral("name") << QDBusVariant(subject.name);
-    argument.endMapEntry();
-    argument.endMap();
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, Subject&) { return argument; }
-
-using Details = QMap<QString, QString>;
-constexpr uint AllowUserInteraction = 1;
+constexpr std::uint32_t AllowUserInteraction = 1;
+// Long enough for a person to type the administrator's password; an
+// authentication agent that never answers is given up on then.
+constexpr std::uint64_t PersonTimeoutUs = 2ull * 60 * 1000 * 1000;
 
 }  // namespace
-}  // namespace vespra
-
-Q_DECLARE_METATYPE(vespra::Subject)
-
-namespace vespra {
-
-PolkitCheck::PolkitCheck(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
-    qDBusRegisterMetaType<Subject>();
-    qDBusRegisterMetaType<Details>();
-}
 
 void PolkitCheck::authorise(const QString& uniqueName, std::function<void(bool)> answer) {
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.PolicyKit1"), QStringLiteral("/org/freedesktop/PolicyKit1/Authority"),
-        QStringLiteral("org.freedesktop.PolicyKit1.Authority"), QStringLiteral("CheckAuthorization"));
-    ask << QVariant::fromValue(Subject{uniqueName}) << QString::fromLatin1(ManageAction)
-        << QVariant::fromValue(Details{}) << AllowUserInteraction << QString();
-    // Long enough for a person to type the administrator's password; an
-    // authentication agent that never answers is given up on then.
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask, 2 * 60 * 1000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, answer = std::move(answer)] {
-        watcher->deleteLater();
-        const QDBusMessage reply = watcher->reply();
-        bool authorised = false;
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+    const QByteArray name = uniqueName.toLatin1();
+    bus_.call(
+        "org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority", "org.freedesktop.PolicyKit1.Authority",
+        "CheckAuthorization",
+        [name](sd_bus_message* call) {
+            // The subject (sa{sv}): the caller's bus connection; no details; no cancellation id.
+            return sd_bus_message_append(call, "(sa{sv})sa{ss}us", "system-bus-name", 1, "name", "s", name.constData(),
+                                         ManageAction, 0, AllowUserInteraction, "");
+        },
+        [answer = std::move(answer)](sd_bus_message* reply) {
             // (bba{ss}): is_authorized, is_challenge, details
-            const QDBusArgument result = reply.arguments().constFirst().value<QDBusArgument>();
-            result.beginStructure();
-            result >> authorised;
-            result.endStructure();
-        }
-        answer(authorised);
-    });
+            int authorised = 0;
+            if (!reply || sd_bus_message_is_method_error(reply, nullptr) ||
+                sd_bus_message_enter_container(reply, 'r', "bba{ss}") < 0 ||
+                sd_bus_message_read_basic(reply, 'b', &authorised) < 0)
+                authorised = 0;
+            answer(authorised != 0);
+        },
+        PersonTimeoutUs);
 }
 
 }  // namespace vespra

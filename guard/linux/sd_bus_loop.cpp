@@ -12,6 +12,25 @@
 
 namespace vespra {
 
+namespace {
+
+constexpr const char* BusDriver = "org.freedesktop.DBus";
+
+// A callback's function, freed with its slot.
+template <class Function>
+int run(sd_bus_message* message, void* function, sd_bus_error*) {
+    (*static_cast<Function*>(function))(message);
+    return 0;
+}
+
+template <class Function>
+void freeWithSlot(sd_bus_slot* slot) {
+    sd_bus_slot_set_destroy_callback(slot, [](void* f) { delete static_cast<Function*>(f); });
+    sd_bus_slot_set_floating(slot, 1);
+}
+
+}  // namespace
+
 std::unique_ptr<SdBusLoop> SdBusLoop::connect(const std::string& address, std::string& error) {
     sd_bus* bus = nullptr;
     int r = sd_bus_new(&bus);
@@ -92,6 +111,95 @@ void SdBusLoop::rearm() {
     const std::uint64_t nowUs = std::uint64_t(now.tv_sec) * 1000000u + std::uint64_t(now.tv_nsec) / 1000u;
     const std::uint64_t waitMs = until > nowUs ? (until - nowUs + 999) / 1000 : 0;
     due_.start(int(waitMs > 60000 ? 60000 : waitMs));
+}
+
+void SdBusLoop::call(const char* destination, const char* path, const char* interface, const char* member,
+                     const Append& append, Answer answer, std::uint64_t timeoutUs) {
+    sd_bus_message* message = nullptr;
+    int r = sd_bus_message_new_method_call(bus_, &message, destination, path, interface, member);
+    if (r >= 0) r = sd_bus_message_set_auto_start(message, 0);
+    if (r >= 0 && append) r = append(message);
+    if (r >= 0 && !answer) {
+        r = sd_bus_message_set_expect_reply(message, 0);
+        if (r >= 0) r = sd_bus_send(bus_, message, nullptr);
+    } else if (r >= 0) {
+        auto* function = new Answer(std::move(answer));
+        sd_bus_slot* slot = nullptr;
+        r = sd_bus_call_async(bus_, &slot, message, &run<Answer>, function, timeoutUs);
+        if (r >= 0) {
+            freeWithSlot<Answer>(slot);
+        } else {
+            answer = std::move(*function);
+            delete function;
+        }
+    }
+    sd_bus_message_unref(message);
+    sent();
+    if (r < 0) {
+        qCDebug(logBus) << "could not call" << member << "of" << destination << ":" << std::strerror(-r);
+        if (answer) answer(nullptr);
+    }
+}
+
+void SdBusLoop::onSignal(const char* sender, const char* path, bool pathNamespace, const char* interface,
+                         const char* member, std::function<void(sd_bus_message*)> signal) {
+    const std::string from = sender;
+    if (from != BusDriver) follow(from);
+    std::string rule = "type='signal',sender='" + from + "',interface='" + interface + "',member='" + member + "'";
+    if (path) rule += std::string(pathNamespace ? ",path_namespace='" : ",path='") + path + "'";
+    using Signal = std::function<void(sd_bus_message*)>;
+    auto* function = new Signal([this, from, signal = std::move(signal)](sd_bus_message* message) {
+        if (sentBy(message, from)) signal(message);
+    });
+    sd_bus_slot* slot = nullptr;
+    const int r = sd_bus_add_match_async(bus_, &slot, rule.c_str(), &run<Signal>, nullptr, function);
+    if (r < 0) {
+        delete function;
+        qCWarning(logBus) << "cannot follow" << member << "of" << sender << ":" << std::strerror(-r);
+    } else {
+        freeWithSlot<Signal>(slot);
+    }
+    sent();
+}
+
+bool SdBusLoop::sentBy(sd_bus_message* message, const std::string& sender) const {
+    const char* from = sd_bus_message_get_sender(message);
+    if (!from) return false;
+    if (sender == BusDriver) return sender == from;
+    const auto owner = owners_.find(sender);
+    return owner != owners_.end() && !owner->second.empty() && owner->second == from;
+}
+
+void SdBusLoop::follow(const std::string& name) {
+    if (owners_.count(name)) return;
+    owners_[name];
+    // Its owner from now on, then its owner now: a change that comes first is not lost.
+    using Signal = std::function<void(sd_bus_message*)>;
+    auto* changed = new Signal([this, name](sd_bus_message* message) {
+        const char *changedName = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
+        if (!sentBy(message, BusDriver) ||
+            sd_bus_message_read(message, "sss", &changedName, &oldOwner, &newOwner) < 0 || name != changedName)
+            return;
+        owners_[name] = newOwner;
+    });
+    const std::string rule =
+        "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+        "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='" +
+        name + "'";
+    sd_bus_slot* slot = nullptr;
+    if (sd_bus_add_match_async(bus_, &slot, rule.c_str(), &run<Signal>, nullptr, changed) < 0)
+        delete changed;
+    else
+        freeWithSlot<Signal>(slot);
+    call(
+        BusDriver, "/org/freedesktop/DBus", BusDriver, "GetNameOwner",
+        [name](sd_bus_message* m) { return sd_bus_message_append(m, "s", name.c_str()); },
+        [this, name](sd_bus_message* reply) {
+            const char* owner = nullptr;
+            if (reply && !sd_bus_message_is_method_error(reply, nullptr) &&
+                sd_bus_message_read(reply, "s", &owner) >= 0 && owners_[name].empty())
+                owners_[name] = owner;
+        });
 }
 
 }  // namespace vespra

@@ -7,7 +7,9 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -35,6 +37,25 @@ public:
     // Told once when the connection to the bus is lost.
     std::function<void()> onLost;
 
+    // A method call, its arguments written by append (may be empty); answer
+    // gets the reply (a method return or an error), or nullptr when the call
+    // could not be sent. An empty answer asks for no reply at all. timeoutUs
+    // 0: sd-bus's own (25 s).
+    using Append = std::function<int(sd_bus_message*)>;
+    using Answer = std::function<void(sd_bus_message* reply)>;
+    void call(const char* destination, const char* path, const char* interface, const char* member,
+              const Append& append, Answer answer, std::uint64_t timeoutUs = 0);
+    // The signals of sender (a well-known name, whose owner is followed, or
+    // the bus itself, org.freedesktop.DBus) on path (or, when pathNamespace,
+    // under it), of interface and member. A signal any other connection
+    // sends, to this one alone, that only looks like one of them (the bus
+    // delivers a signal addressed to a connection whatever its rules) is
+    // dropped unread.
+    void onSignal(const char* sender, const char* path, bool pathNamespace, const char* interface, const char* member,
+                  std::function<void(sd_bus_message*)> signal);
+    // Whether the message was sent by sender's owner now (or by the bus itself).
+    bool sentBy(sd_bus_message* message, const std::string& sender) const;
+
     // Messages served in one round before the event loop runs again.
     static constexpr int MostPerRound = 64;
 
@@ -42,6 +63,10 @@ private:
     explicit SdBusLoop(sd_bus* bus);
     void serve();
     void rearm();
+    // Follows who owns the well-known name, from now on.
+    void follow(const std::string& name);
+
+    std::map<std::string, std::string> owners_;
 
     sd_bus* bus_;
     std::unique_ptr<QSocketNotifier> readable_;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session_ender.h"
 
-#include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QTimer>
 
 #include <csignal>
@@ -11,30 +9,36 @@
 
 namespace vespra {
 
-SessionEnder::SessionEnder(QDBusConnection bus, int graceMs, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)), graceMs_(graceMs) {}
+SessionEnder::SessionEnder(SdBusLoop& bus, int graceMs, QObject* parent)
+    : QObject(parent), bus_(bus), graceMs_(graceMs) {}
 
-void SessionEnder::call(const char* method, const QList<QVariant>& arguments) {
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.login1.Manager"), QString::fromLatin1(method));
-    message.setArguments(arguments);
+void SessionEnder::call(const char* method, const SdBusLoop::Append& arguments) {
     // No reply is waited for: an end that fails is asked for again by the tick.
-    message.setAutoStartService(false);
-    bus_.asyncCall(message);
+    bus_.call("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", method, arguments,
+              {});
 }
 
 void SessionEnder::end(const QStringList& ids, const std::set<std::uint32_t>& accounts) {
     // root is the administrator's: never ended beyond its sessions.
     std::set<std::uint32_t> people = accounts;
     people.erase(0);
-    for (std::uint32_t account : people) call("SetUserLinger", {uint(account), false, false});
-    for (const QString& id : ids) call("TerminateSession", {id});
-    QTimer::singleShot(graceMs_, this, [this, ids, people] {
-        for (const QString& id : ids) call("KillSession", {id, QStringLiteral("all"), int(SIGKILL)});
-        for (std::uint32_t account : people) {
-            qCInfo(logSessions) << "account" << account << "is out of time: everything it runs is ended";
-            call("TerminateUser", {uint(account)});
+    const auto account = [](std::uint32_t uid) {
+        return [uid](sd_bus_message* m) { return sd_bus_message_append(m, "u", uid); };
+    };
+    const auto session = [](const QString& id) {
+        return [id = id.toUtf8()](sd_bus_message* m) { return sd_bus_message_append(m, "s", id.constData()); };
+    };
+    for (std::uint32_t uid : people)
+        call("SetUserLinger", [uid](sd_bus_message* m) { return sd_bus_message_append(m, "ubb", uid, 0, 0); });
+    for (const QString& id : ids) call("TerminateSession", session(id));
+    QTimer::singleShot(graceMs_, this, [this, ids, people, account] {
+        for (const QString& id : ids)
+            call("KillSession", [id = id.toUtf8()](sd_bus_message* m) {
+                return sd_bus_message_append(m, "ssi", id.constData(), "all", std::int32_t(SIGKILL));
+            });
+        for (std::uint32_t uid : people) {
+            qCInfo(logSessions) << "account" << uid << "is out of time: everything it runs is ended";
+            call("TerminateUser", account(uid));
         }
     });
 }

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QDBusConnection>
 #include <QObject>
 #include <QStringList>
 
 #include <cstdint>
 #include <set>
+
+#include "sd_bus_loop.h"
 
 namespace vespra {
 
@@ -21,16 +22,16 @@ class SessionEnder final : public QObject {
     Q_OBJECT
 
 public:
-    explicit SessionEnder(QDBusConnection bus, int graceMs = GraceMs, QObject* parent = nullptr);
+    explicit SessionEnder(SdBusLoop& bus, int graceMs = GraceMs, QObject* parent = nullptr);
     // accounts: the sessions' accounts, whose time is used up on this machine.
     void end(const QStringList& ids, const std::set<std::uint32_t>& accounts);
 
     static constexpr int GraceMs = 5 * 1000;
 
 private:
-    void call(const char* method, const QList<QVariant>& arguments);
+    void call(const char* method, const SdBusLoop::Append& arguments);
 
-    QDBusConnection bus_;
+    SdBusLoop& bus_;
     int graceMs_;
 };
 

@@ -1,27 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session_watcher.h"
 
-#include <QDBusArgument>
-#include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
-#include <QDBusVariant>
+#include <cerrno>
+#include <cstdint>
+#include <string_view>
 
 #include "log.h"
 
 namespace vespra {
 namespace {
 
-const QString Login1 = QStringLiteral("org.freedesktop.login1");
-const QString ManagerPath = QStringLiteral("/org/freedesktop/login1");
-const QString ManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
-const QString SessionInterface = QStringLiteral("org.freedesktop.login1.Session");
-const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
-const QString SessionPathPrefix = QStringLiteral("/org/freedesktop/login1/session/");
+constexpr const char* Login1 = "org.freedesktop.login1";
+constexpr const char* ManagerPath = "/org/freedesktop/login1";
+constexpr const char* ManagerInterface = "org.freedesktop.login1.Manager";
+constexpr const char* SessionInterface = "org.freedesktop.login1.Session";
+constexpr const char* PropertiesInterface = "org.freedesktop.DBus.Properties";
+constexpr const char* SessionPaths = "/org/freedesktop/login1/session";
+
+QString errorOf(sd_bus_message* reply) {
+    if (!reply) return QStringLiteral("the call could not be sent");
+    const sd_bus_error* error = sd_bus_message_get_error(reply);
+    return error ? QString::fromUtf8(error->message ? error->message : error->name) : QString();
+}
+
+bool isAnswer(sd_bus_message* reply) { return reply && !sd_bus_message_is_method_error(reply, nullptr); }
 
 }  // namespace
 
-SessionWatcher::SessionWatcher(QDBusConnection bus, QStringList countedTypes, bool trustLocks, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)), countedTypes_(std::move(countedTypes)), trustLocks_(trustLocks) {
+SessionWatcher::SessionWatcher(SdBusLoop& bus, QStringList countedTypes, bool trustLocks, QObject* parent)
+    : QObject(parent), bus_(bus), countedTypes_(std::move(countedTypes)), trustLocks_(trustLocks) {
     relist_.setInterval(RelistMs);
     connect(&relist_, &QTimer::timeout, this, [this] { list(); });
 }
@@ -39,17 +46,28 @@ std::vector<CountedSession> SessionWatcher::sessions() const {
 }
 
 void SessionWatcher::start() {
-    // Only logind's own signals arrive here: a signal is matched to the name's owner.
-    bool following = true;
-    for (const char* name : {"SessionNew", "SessionRemoved"})
-        following = bus_.connect(Login1, ManagerPath, ManagerInterface, QString::fromLatin1(name), this,
-                                 SLOT(managerSignal(QDBusMessage))) &&
-                    following;
+    // Only logind's own signals arrive here: each is matched to the name's owner.
+    const auto managerSignal = [this](bool isNew) {
+        return [this, isNew](sd_bus_message* message) {
+            const char *id = nullptr, *path = nullptr;
+            if (sd_bus_message_read(message, "so", &id, &path) < 0) return;
+            if (!isNew) return removed(QString::fromUtf8(id));
+            known_[QString::fromUtf8(id)] = QString::fromUtf8(path);
+            examine(QString::fromUtf8(id), QString::fromUtf8(path));
+        };
+    };
+    bus_.onSignal(Login1, ManagerPath, false, ManagerInterface, "SessionNew", managerSignal(true));
+    bus_.onSignal(Login1, ManagerPath, false, ManagerInterface, "SessionRemoved", managerSignal(false));
     // Every session object's changes; the path is read from each message.
-    following = bus_.connect(Login1, QString(), PropertiesInterface, QStringLiteral("PropertiesChanged"), this,
-                             SLOT(propertiesChanged(QDBusMessage))) &&
-                following;
-    if (!following) qCWarning(logSessions) << "cannot follow logind's log-ons and log-outs";
+    bus_.onSignal(
+        Login1, SessionPaths, true, PropertiesInterface, "PropertiesChanged", [this](sd_bus_message* message) {
+            const char* interface = nullptr;
+            if (sd_bus_message_read(message, "s", &interface) < 0 || std::string_view(interface) != SessionInterface)
+                return;
+            const QString path = QString::fromUtf8(sd_bus_message_get_path(message));
+            for (const auto& [id, known] : known_)
+                if (known == path) return examine(id, known);
+        });
     list();
     relist_.start();
 }
@@ -57,32 +75,21 @@ void SessionWatcher::start() {
 void SessionWatcher::list() {
     if (listing_) return;  // the last listing has not come back yet
     listing_ = true;
-    auto* watcher =
-        new QDBusPendingCallWatcher(bus_.asyncCall(QDBusMessage::createMethodCall(Login1, ManagerPath, ManagerInterface,
-                                                                                  QStringLiteral("ListSessions"))),
-                                    this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
-        watcher->deleteLater();
+    bus_.call(Login1, ManagerPath, ManagerInterface, "ListSessions", {}, [this](sd_bus_message* reply) {
         listing_ = false;
-        const QDBusMessage reply = watcher->reply();
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            qCWarning(logSessions).noquote() << "cannot list logind's sessions:" << reply.errorMessage();
-            return;
-        }
         // a(susso): id, uid, user name, seat, object path
         std::map<QString, QString> listed;
-        const QDBusArgument sessions = reply.arguments().constFirst().value<QDBusArgument>();
-        sessions.beginArray();
-        while (!sessions.atEnd()) {
-            QString id, user, seat;
-            uint uid = 0;
-            QDBusObjectPath path;
-            sessions.beginStructure();
-            sessions >> id >> uid >> user >> seat >> path;
-            sessions.endStructure();
-            listed[id] = path.path();
+        int r = isAnswer(reply) ? sd_bus_message_enter_container(reply, 'a', "(susso)") : -EINVAL;
+        while (r > 0) {
+            const char *id = nullptr, *user = nullptr, *seat = nullptr, *path = nullptr;
+            std::uint32_t uid = 0;
+            r = sd_bus_message_read(reply, "(susso)", &id, &uid, &user, &seat, &path);
+            if (r > 0) listed[QString::fromUtf8(id)] = QString::fromUtf8(path);
         }
-        sessions.endArray();
+        if (r < 0) {
+            qCWarning(logSessions).noquote() << "cannot list logind's sessions:" << errorOf(reply);
+            return;
+        }
         // Sessions whose end was missed end now; the others are looked at again.
         std::map<QString, QString> gone;
         for (const auto& entry : known_)
@@ -107,51 +114,71 @@ void SessionWatcher::examine(const QString& id, const QString& path) {
 void SessionWatcher::read(const QString& id, const QString& path) {
     reading_.insert(id);
     changedSince_.erase(id);
-    QDBusMessage get = QDBusMessage::createMethodCall(Login1, path, PropertiesInterface, QStringLiteral("GetAll"));
-    get << SessionInterface;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, id, path] {
-        watcher->deleteLater();
-        reading_.erase(id);
-        const QDBusMessage reply = watcher->reply();
-        const auto again = [this, id] {
-            const auto known = known_.find(id);
-            if (known != known_.end()) examine(id, known->second);
-        };
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            // Not an answer about the session: it stays as it was. One that
-            // ended is told by SessionRemoved, or by the next listing.
-            qCDebug(logSessions).noquote() << "cannot read session" << id << "now:" << reply.errorMessage();
-            QTimer::singleShot(RereadMs, this, again);
-            return;
+    const QByteArray objectPath = path.toUtf8();
+    bus_.call(
+        Login1, objectPath.constData(), PropertiesInterface, "GetAll",
+        [](sd_bus_message* call) { return sd_bus_message_append(call, "s", SessionInterface); },
+        [this, id, path](sd_bus_message* reply) {
+            reading_.erase(id);
+            const auto again = [this, id] {
+                const auto known = known_.find(id);
+                if (known != known_.end()) examine(id, known->second);
+            };
+            if (!isAnswer(reply)) {
+                // Not an answer about the session: it stays as it was. One that
+                // ended is told by SessionRemoved, or by the next listing.
+                qCDebug(logSessions).noquote() << "cannot read session" << id << "now:" << errorOf(reply);
+                QTimer::singleShot(RereadMs, this, again);
+                return;
+            }
+            if (changedSince_.count(id)) return again();  // what was read is old already
+            judged(id, path, counting(id, reply));
+        });
+}
+
+std::optional<CountedSession> SessionWatcher::counting(const QString& id, sd_bus_message* properties) const {
+    std::optional<std::uint32_t> uid;
+    QString sessionClass, type;
+    int remote = 0, locked = 0;
+    std::uint64_t timestampUs = 0;
+    if (sd_bus_message_enter_container(properties, 'a', "{sv}") < 0) return std::nullopt;
+    for (;;) {
+        int r = sd_bus_message_enter_container(properties, 'e', "sv");
+        if (r == 0) break;
+        const char* key = nullptr;
+        if (r > 0) r = sd_bus_message_read_basic(properties, 's', &key);
+        if (r < 0) return std::nullopt;
+        const std::string_view name = key;
+        const char* text = nullptr;
+        if (name == "User") {
+            // (uo): the account and its object.
+            std::uint32_t account = 0;
+            const char* object = nullptr;
+            r = sd_bus_message_read(properties, "v", "(uo)", &account, &object);
+            uid = account;
+        } else if (name == "Class" || name == "Type") {
+            r = sd_bus_message_read(properties, "v", "s", &text);
+            if (r >= 0) (name == "Class" ? sessionClass : type) = QString::fromUtf8(text);
+        } else if (name == "Remote") {
+            r = sd_bus_message_read(properties, "v", "b", &remote);
+        } else if (name == "LockedHint") {
+            r = sd_bus_message_read(properties, "v", "b", &locked);
+        } else if (name == "Timestamp") {
+            // When logind made the session, in microseconds since the epoch.
+            r = sd_bus_message_read(properties, "v", "t", &timestampUs);
+        } else {
+            r = sd_bus_message_skip(properties, "v");
         }
-        if (changedSince_.count(id)) return again();  // what was read is old already
-        QVariantMap properties;
-        reply.arguments().constFirst().value<QDBusArgument>() >> properties;
-        // User: (uo), the account and its object.
-        uint uid = 0;
-        QDBusObjectPath userPath;
-        const QVariant user = properties.value(QStringLiteral("User"));
-        if (!user.canConvert<QDBusArgument>()) return judged(id, path, std::nullopt);
-        const QDBusArgument userArgument = user.value<QDBusArgument>();
-        userArgument.beginStructure();
-        userArgument >> uid >> userPath;
-        userArgument.endStructure();
-        // The class and whether it is remote are logind's; the type, its owner may set.
-        const bool person = properties.value(QStringLiteral("Class")).toString() == QLatin1String("user") &&
-                            !properties.value(QStringLiteral("Remote")).toBool();
-        const auto already = counted_.find(id);
-        const bool keptCounting = already != counted_.end() && already->second.account == uid;
-        // root is the administrator's own account: never counted, as SYSTEM is not on Windows.
-        if (!person || uid == 0 ||
-            !(keptCounting || countedTypes_.contains(properties.value(QStringLiteral("Type")).toString())))
-            return judged(id, path, std::nullopt);
-        // Timestamp: when logind made the session, in microseconds since the epoch.
-        const qint64 sinceMs = qint64(properties.value(QStringLiteral("Timestamp")).toULongLong() / 1000);
-        judged(
-            id, path,
-            CountedSession{id, uid, trustLocks_ && properties.value(QStringLiteral("LockedHint")).toBool(), sinceMs});
-    });
+        if (r < 0 || sd_bus_message_exit_container(properties) < 0) return std::nullopt;
+    }
+    if (!uid) return std::nullopt;
+    // The class and whether it is remote are logind's; the type, its owner may set.
+    const bool person = sessionClass == QLatin1String("user") && !remote;
+    const auto already = counted_.find(id);
+    const bool keptCounting = already != counted_.end() && already->second.account == *uid;
+    // root is the administrator's own account: never counted, as SYSTEM is not on Windows.
+    if (!person || *uid == 0 || !(keptCounting || countedTypes_.contains(type))) return std::nullopt;
+    return CountedSession{id, *uid, trustLocks_ && locked, qint64(timestampUs / 1000)};
 }
 
 void SessionWatcher::judged(const QString& id, const QString& path, std::optional<CountedSession> counted) {
@@ -176,27 +203,6 @@ void SessionWatcher::removed(const QString& id) {
     known_.erase(id);
     changedSince_.erase(id);
     if (counted_.erase(id) && onChanged) onChanged(sessions());
-}
-
-void SessionWatcher::managerSignal(const QDBusMessage& message) {
-    const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() != 2) return;
-    const QString id = arguments[0].toString();
-    const QString path = arguments[1].value<QDBusObjectPath>().path();
-    if (message.member() == QLatin1String("SessionNew")) {
-        known_[id] = path;
-        examine(id, path);
-    } else if (message.member() == QLatin1String("SessionRemoved")) {
-        removed(id);
-    }
-}
-
-void SessionWatcher::propertiesChanged(const QDBusMessage& message) {
-    if (!message.path().startsWith(SessionPathPrefix) || message.arguments().isEmpty() ||
-        message.arguments().constFirst().toString() != SessionInterface)
-        return;
-    for (const auto& [id, path] : known_)
-        if (path == message.path()) return examine(id, path);
 }
 
 }  // namespace vespra

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "family_guard.h"
+#include "sd_bus_loop.h"
 
 namespace vespra {
 
@@ -42,7 +41,7 @@ class SessionWatcher final : public QObject {
     Q_OBJECT
 
 public:
-    SessionWatcher(QDBusConnection bus, QStringList countedTypes, bool trustLocks, QObject* parent = nullptr);
+    SessionWatcher(SdBusLoop& bus, QStringList countedTypes, bool trustLocks, QObject* parent = nullptr);
 
     // Subscribes to logind's signals, then lists the sessions there are.
     void start();
@@ -58,10 +57,6 @@ public:
     static constexpr int RelistMs = 60 * 1000;
     static constexpr int RereadMs = 2 * 1000;
 
-private slots:
-    void managerSignal(const QDBusMessage& message);
-    void propertiesChanged(const QDBusMessage& message);
-
 private:
     void list();
     // Reads the session's properties, then counts it or stops counting it.
@@ -69,8 +64,10 @@ private:
     void read(const QString& id, const QString& path);
     void judged(const QString& id, const QString& path, std::optional<CountedSession> counted);
     void removed(const QString& id);
+    // A session's properties as logind answered GetAll: empty when it is not counted.
+    std::optional<CountedSession> counting(const QString& id, sd_bus_message* properties) const;
 
-    QDBusConnection bus_;
+    SdBusLoop& bus_;
     QStringList countedTypes_;
     bool trustLocks_;
     QTimer relist_;

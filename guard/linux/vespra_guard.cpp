@@ -5,8 +5,6 @@
 // machine off through logind, and offers the count to every window on the
 // system bus.
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusError>
 
 #include <cstdio>
 #include <memory>
@@ -81,29 +79,18 @@ int main(int argc, char** argv) {
         qCCritical(vespra::logGuard).noquote() << QString::fromStdString(error.what());
         return 1;
     }
-    QDBusConnection bus =
-        options.busAddress.empty()
-            ? QDBusConnection::systemBus()
-            : QDBusConnection::connectToBus(QString::fromStdString(options.busAddress), QStringLiteral("vespra-guard"));
-    QDBusConnection polkitBus =
-        options.busAddress.empty()
-            ? QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("vespra-guard-polkit"))
-            : QDBusConnection::connectToBus(QString::fromStdString(options.busAddress),
-                                            QStringLiteral("vespra-guard-polkit"));
-    if (!bus.isConnected() || !polkitBus.isConnected()) {
-        qCCritical(vespra::logBus).noquote()
-            << "cannot reach the system bus:" << (bus.isConnected() ? polkitBus : bus).lastError().message();
-        return 1;
-    }
-    // The windows' calls come on a connection of their own, which reads a
-    // message's header before its body.
+    // Two connections, each of which reads a message's header before its
+    // body: the guard's own (its name, logind, the callers' accounts), and
+    // polkit's, whose checks may wait minutes for a person.
     std::string busError;
-    const std::unique_ptr<vespra::SdBusLoop> serviceBus = vespra::SdBusLoop::connect(options.busAddress, busError);
-    if (!serviceBus) {
+    const std::unique_ptr<vespra::SdBusLoop> bus = vespra::SdBusLoop::connect(options.busAddress, busError);
+    const std::unique_ptr<vespra::SdBusLoop> polkitBus =
+        bus ? vespra::SdBusLoop::connect(options.busAddress, busError) : nullptr;
+    if (!bus || !polkitBus) {
         qCCritical(vespra::logBus).noquote() << "cannot reach the system bus:" << QString::fromStdString(busError);
         return 1;
     }
-    serviceBus->onLost = [] { QCoreApplication::exit(1); };
+    bus->onLost = polkitBus->onLost = [] { QCoreApplication::exit(1); };
 
     // An earlier run's last save, before this run's first one replaces it.
     const std::optional<std::int64_t> lastSaved = vespra::lastSaveThisBootMs(options.store);
@@ -119,7 +106,7 @@ int main(int argc, char** argv) {
     if (settings.shutdownCommandGiven) {
         shutdown = std::make_unique<vespra::CommandLauncher>(settings.shutdownCommand);
     } else {
-        logind = std::make_unique<vespra::LogindPowerOff>(bus);
+        logind = std::make_unique<vespra::LogindPowerOff>(*bus);
         auto retries = std::make_unique<vespra::PowerOffRetries>(*logind);
         powerOff = retries.get();
         shutdown = std::move(retries);
@@ -132,7 +119,7 @@ int main(int argc, char** argv) {
     vespra::AllowanceEngine engine(store, passwords, clock, *autostart, machineEnd, view, options.window);
     const vespra::CheckLimiter::Budget budget{settings.checkBurst, std::chrono::seconds(settings.checkEverySeconds),
                                               settings.checksPerDay};
-    vespra::BusCallers callers(bus, polkitBus);
+    vespra::BusCallers callers(*bus, *polkitBus);
     vespra::GuardLogic logic(
         engine, view, callers, &store, budget, [&clock] { return clock.todayText(); }, vespra::msecsUntilTomorrow);
     callers.onGone([&](const QString& name) { logic.forgetCaller(name); });
@@ -142,12 +129,12 @@ int main(int argc, char** argv) {
     vespra::PasswdAccounts accounts;
     logic.setFamily(family, *shutdown, accounts);
     machineEnd.decidedElsewhere = [&] { return logic.familyDecidesEnd(); };
-    vespra::BusGuard service(logic, *serviceBus);
+    vespra::BusGuard service(logic, *bus);
 
     QStringList types;
     for (const std::string& type : settings.countedSessionTypes) types << QString::fromStdString(type);
-    vespra::SessionWatcher sessions(bus, types, settings.pauseWhenLocked);
-    vespra::SessionEnder ender(bus);
+    vespra::SessionWatcher sessions(*bus, types, settings.pauseWhenLocked);
+    vespra::SessionEnder ender(*bus);
     const auto endSessions = [&](const QStringList& ids) {
         std::set<std::uint32_t> accounts;
         for (const vespra::CountedSession& session : sessions.sessions())
@@ -171,7 +158,7 @@ int main(int argc, char** argv) {
     qCDebug(vespra::logBus) << "org.vespra.Guard is on the bus";
     // Alive is logind answering the guard on its own connection: a guard cut
     // off from logind cannot count, and is restarted.
-    vespra::BusWatchdog watchdog(bus);
+    vespra::BusWatchdog watchdog(*bus);
     watchdog.ready();
     return QCoreApplication::exec();
 }

@@ -35,28 +35,52 @@ except dbus.exceptions.DBusException as error:
 BIG_MESSAGE = """
 import dbus, dbus.lowlevel, sys
 bus = dbus.bus.BusConnection(sys.argv[1])
-shape, member = sys.argv[2], sys.argv[3]
+shape, member, guard_pid = sys.argv[2], sys.argv[3], int(sys.argv[4])
 path, interface = "/org/vespra/Guard", "org.vespra.Guard"
-if shape == "signal":
-    owner = bus.get_name_owner("org.vespra.Guard")
-    message = dbus.lowlevel.SignalMessage(path, interface, member)
-    message.set_destination(owner)
-else:
-    message = dbus.lowlevel.MethodCallMessage("org.vespra.Guard", path, interface, member)
-if shape == "text":
-    message.append("1" * (32 * 1000 * 1000), signature="s")
-else:
-    message.append(dbus.Array(["x"] * (4 * 1000 * 1000), signature="s"), signature="as")
+driver = dbus.Interface(bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus"), "org.freedesktop.DBus")
+# Every connection the guard's process has on the bus, not only its name's.
+guards = [name for name in driver.ListNames() if name.startswith(":")
+          and driver.GetConnectionUnixProcessID(name) == guard_pid]
+def big(message):
+    if shape == "text":
+        message.append("1" * (32 * 1000 * 1000), signature="s")
+    else:
+        message.append(dbus.Array(["x"] * (4 * 1000 * 1000), signature="s"), signature="as")
+    return message
 try:
     if shape == "signal":
-        bus.send_message(message)
-        print("sent")
+        for name in guards:
+            message = big(dbus.lowlevel.SignalMessage(path, interface, member))
+            message.set_destination(name)
+            bus.send_message(message)
+        print("sent", len(guards))
     else:
-        bus.send_message_with_reply_and_block(message, 120000)
+        bus.send_message_with_reply_and_block(
+            big(dbus.lowlevel.MethodCallMessage("org.vespra.Guard", path, interface, member)), 120000)
         print("answered")
 except dbus.exceptions.DBusException as error:
     print(error.get_dbus_name())
 guard = dbus.Interface(bus.get_object("org.vespra.Guard", path, introspect=False), interface)
+guard.Mine(timeout=120)
+"""
+
+# logind's SessionRemoved for a session, as a child may send it to each of
+# the guard's connections: the bus delivers a signal addressed to one
+# connection whatever rules it has, and its sender is the child's.
+FORGED_REMOVAL = """
+import dbus, dbus.lowlevel, sys
+bus = dbus.bus.BusConnection(sys.argv[1])
+session, guard_pid = sys.argv[2], int(sys.argv[3])
+driver = dbus.Interface(bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus"), "org.freedesktop.DBus")
+for name in driver.ListNames():
+    if name.startswith(":") and driver.GetConnectionUnixProcessID(name) == guard_pid:
+        message = dbus.lowlevel.SignalMessage("/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                                              "SessionRemoved")
+        message.append(session, dbus.ObjectPath("/org/freedesktop/login1/session/" + session), signature="so")
+        message.set_destination(name)
+        bus.send_message(message)
+bus.flush()
+guard = dbus.Interface(bus.get_object("org.vespra.Guard", "/org/vespra/Guard", introspect=False), "org.vespra.Guard")
 guard.Mine(timeout=120)
 """
 
@@ -164,13 +188,31 @@ class LongArgumentTest(HoldsTestCase):
 
 
 class BigMessageTest(HoldsTestCase):
+    def delivered(self, guard):
+        """Whether the bus holds nothing more for any of the guard's connections
+        and the guard has read everything on its sockets."""
+        bus = dbus.bus.BusConnection(self.bus.address)
+        try:
+            driver = dbus.Interface(bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus"),
+                                    "org.freedesktop.DBus")
+            stats = dbus.Interface(bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus"),
+                                   "org.freedesktop.DBus.Debug.Stats")
+            for name in driver.ListNames():
+                if name.startswith(":") and driver.GetConnectionUnixProcessID(name) == guard.process.pid:
+                    if stats.GetConnectionStats(name)["OutgoingBytes"]:
+                        return False
+        finally:
+            bus.close()
+        sockets = subprocess.run(["ss", "-xnp"], capture_output=True, text=True, check=True).stdout
+        return all(line.split()[2] == "0" for line in sockets.splitlines() if f"pid={guard.process.pid}," in line)
+
     # Each as the child sends it: its shape, the member, and what it hears back.
     CASES = [
         ("strings", "Pause", "org.freedesktop.DBus.Error.InvalidArgs"),
         ("strings", "NoSuchMember", "org.freedesktop.DBus.Error.UnknownMethod"),
         ("text", "Pause", "org.vespra.Guard.Error.InvalidArgument"),
         ("text", "CheckPassword", "org.vespra.Guard.Error.InvalidArgument"),
-        ("signal", "Changed", "sent"),
+        ("signal", "Changed", "sent 2"),
     ]
 
     def test_no_message_the_bus_carries_is_expanded_before_it_is_checked(self):
@@ -179,13 +221,27 @@ class BigMessageTest(HoldsTestCase):
             with self.subTest(shape=shape, member=member):
                 # The guard's highest memory, from now on.
                 Path(f"/proc/{guard.process.pid}/clear_refs").write_text("5")
-                sent = self.child(BIG_MESSAGE, shape, member)
-                self.assertEqual(sent.stdout.split(), [heard], sent.stderr[-2000:])
+                sent = self.child(BIG_MESSAGE, shape, member, guard.process.pid)
+                self.assertEqual(sent.stdout.strip(), heard, sent.stderr[-2000:])
+                # Each of the guard's connections has read its message whole.
+                self.assertTrue(wait_for(lambda: self.delivered(guard), 60))
                 peak = guard.memory_kib("VmHWM")
                 print(f"the guard's peak memory under a 32 MB message ({shape}, {member}): {peak} KiB")
                 if os.environ.get("VESPRA_SANITIZED") != "1":  # a sanitizer keeps memory back on purpose
                     self.assertLess(peak, 64 * 1024, "under a quarter of the unit's 256 MiB")
         self.keeps_pace(guard, A)
+
+
+class ForgedSignalTest(HoldsTestCase):
+    def test_a_childs_signal_in_loginds_words_ends_no_count(self):
+        guard = self.child_counting()
+        forged = self.child(FORGED_REMOVAL, "a1", guard.process.pid)
+        self.assertEqual(forged.returncode, 0, forged.stderr[-2000:])
+        self.assertTrue(self.accounts(guard)[A]["counting"])
+        self.keeps_pace(guard, A)
+        # logind's own removal still ends it.
+        self.logind.log_out("a1")
+        self.assertTrue(wait_for(lambda: not self.accounts(guard)[A]["counting"], 10), guard.stderr()[-3000:])
 
 
 class RetypedSessionTest(HoldsTestCase):

@@ -61,9 +61,9 @@ private:
 
 struct GuardParts {
     GuardParts(const std::filesystem::path& folder, const QString& address, CheckBudget budget)
-        : bus(QDBusConnection::connectToBus(address, QStringLiteral("guard ") + address)),
-          serviceBus(connectService(address)), store(folder / "set.db", TestKey),
-          engine(store, passwords, clock, autostart, shutdown, view, folder / "vespra"), callers(bus, bus),
+        : serviceBus(connectService(address)), store(folder / "set.db", TestKey),
+          engine(store, passwords, clock, autostart, shutdown, view, folder / "vespra"),
+          callers(*serviceBus, *serviceBus),
           logic(
               engine, view, callers, &store, budget, [this] { return clock.todayText(); }, msecsUntilTomorrow),
           object(logic, *serviceBus) {
@@ -72,14 +72,12 @@ struct GuardParts {
         QString refused;
         if (!object.serve(refused)) qFatal("the guard cannot serve on the test's bus: %s", qPrintable(refused));
     }
-    ~GuardParts() { QDBusConnection::disconnectFromBus(bus.name()); }
     static std::unique_ptr<SdBusLoop> connectService(const QString& address) {
         std::string error;
         auto loop = SdBusLoop::connect(address.toStdString(), error);
         if (!loop) qFatal("cannot reach the test's bus: %s", error.c_str());
         return loop;
     }
-    QDBusConnection bus;
     std::unique_ptr<SdBusLoop> serviceBus;
     SqlCipherStore store;
     SodiumPasswords passwords;
