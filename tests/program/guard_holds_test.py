@@ -150,6 +150,14 @@ print("full", n)
 
 
 class HoldsTestCase(FamilyTestCase):
+    def on_two_cores(self):
+        """The bus and logind's stand-in held to two cores, as a small family's laptop has them;
+        the command prefix that holds the guard and the child's processes there too."""
+        cores = ",".join(map(str, sorted(os.sched_getaffinity(0))[:2]))
+        for pid in (self.bus.daemon.pid, self.logind.process.pid):
+            subprocess.run(["taskset", "-a", "-p", "-c", cores, str(pid)], check=True, capture_output=True)
+        return ["taskset", "-c", cores]
+
     def child(self, script, *args, uid=A, **kwargs):
         return subprocess.run(self.as_account_command(uid, "/usr/bin/python3", "-c", script, self.bus.address,
                                                       *map(str, args)),
@@ -324,9 +332,14 @@ class EndIsTheEndTest(HoldsTestCase):
 
 class ReadFloodTest(HoldsTestCase):
     def test_a_flood_of_history_reads_keeps_neither_the_parent_nor_the_count_waiting(self):
-        guard = self.child_counting()
-        floods = [subprocess.Popen(self.as_account_command(A, "/usr/bin/python3", "-c", FLOOD, self.bus.address,
-                                                           "40", "100", "History", str(A)),
+        two_cores = self.on_two_cores()
+        guard = self.start_guard(prefix=two_cores)
+        self.list_family(guard)
+        self.logind.log_on("a1", A)
+        self.keeps_pace(guard, A, 2)
+        floods = [subprocess.Popen([*two_cores, *self.as_account_command(A, "/usr/bin/python3", "-c", FLOOD,
+                                                                         self.bus.address, "40", "100", "History",
+                                                                         str(A))],
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True) for _ in range(6)]
         for flood in floods:
             self.addCleanup(flood.kill)
