@@ -610,6 +610,10 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
 <context>
     <name>vespra</name>
     <message>
+        <source>参数太长，没有读它。</source>
+        <translation>An argument was too long, and it was not read.</translation>
+    </message>
+    <message>
         <source>系统的时区（%1）不是计时所用的时区（%2）：每天的时间和允许的时段仍按 %2 计算。要改，请管理员修改 vespra.ini 里的 TimeZone。</source>
         <translation>The system&apos;s time zone (%1) is not the one the count keeps (%2): the days and the allowed hours still follow %2. To change it, an administrator edits TimeZone in vespra.ini.</translation>
     </message>
@@ -908,10 +912,6 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     <message>
         <source>同时的请求太多了，请等前面的有了回答再问。</source>
         <translation>Too many requests at once: wait until the earlier ones are answered.</translation>
-    </message>
-    <message>
-        <source>参数太长，没有读它。</source>
-        <translation>An argument was too long, and it was not read.</translation>
     </message>
     <message>
         <source>无法确定是哪个账户在询问密码。</source>
