@@ -172,13 +172,17 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     whole->addLayout(buttons);
 
     connect(accountList, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row == shownRow_) return;
+        if (row == shownRow_ || row < 0 || row >= int(accounts_.size())) return;
+        // The account clicked, by number: a save on the way may reload the list.
+        const std::uint32_t wanted = accounts_[std::size_t(row)].account;
         if (!mayLeave()) {
+            // Staying, with the edit as it was.
             const QSignalBlocker quiet(accountList);
             accountList->setCurrentRow(shownRow_);
             return;
         }
-        choose(row);
+        for (std::size_t i = 0; i < accounts_.size(); ++i)
+            if (accounts_[i].account == wanted) return choose(int(i));
     });
     connect(kindBox, &QComboBox::activated, this, [this] {
         unsaved_ = true;
@@ -273,7 +277,6 @@ void FamilyDialog::reload() {
                                  : translate("Family", "%1（%2）").arg(name, kindShort(account.kind)));
         if (account.account == keep) again = int(i);
     }
-    accountList->setCurrentRow(again);
     choose(again);
 }
 
@@ -281,9 +284,7 @@ bool FamilyDialog::mayLeave() {
     if (!unsaved_ || !chosen()) return true;
     const QString name = chosen()->name.isEmpty() ? QStringLiteral("#%1").arg(chosen()->account) : chosen()->name;
     switch (askUnsaved(translate("Family", "对“%1”的改动还没有保存。要保存吗？").arg(name))) {
-        case QMessageBox::Save:
-            save();
-            return !unsaved_;  // a refused save stays, with its refusal shown
+        case QMessageBox::Save: save(); return !unsaved_;  // a refused save stays, with its refusal shown
         case QMessageBox::Discard: return true;
         default: return false;
     }
@@ -298,6 +299,11 @@ void FamilyDialog::choose(int row) {
     if (row < 0 || row >= int(accounts_.size())) return;
     shownRow_ = row;
     unsaved_ = false;
+    {
+        // The list shows the account the page shows, whatever led here.
+        const QSignalBlocker quiet(accountList);
+        accountList->setCurrentRow(row);
+    }
     say(QString(), false);
     const FamilyAccount& account = accounts_[std::size_t(row)];
     const bool machineRow = account.account == contract::MachineAccount;
@@ -361,8 +367,8 @@ void FamilyDialog::showKind() {
             // A week typed in for an account just made limited starts from the usual one.
             if (limited && edit->text().isEmpty())
                 edit->setText(edit == allowanceEdits[day] ? QStringLiteral("1:00")
-                              : edit == fromEdits[day]   ? QStringLiteral("00:00")
-                                                         : QStringLiteral("24:00"));
+                              : edit == fromEdits[day]    ? QStringLiteral("00:00")
+                                                          : QStringLiteral("24:00"));
         }
     for (QPushButton* button : copyButtons) button->setEnabled(limited);
     saveButton->setEnabled(account != nullptr);

@@ -401,6 +401,49 @@ private slots:
         QCOMPARE(again.toEdits[5]->text(), QStringLiteral("24:00"));
     }
 
+    void theListAndThePageAgreeWhateverTheQuestionIsAnswered() {
+        struct Case {
+            QMessageBox::StandardButton answer;
+            const char* firstDay;  // what 1001's first day is saved as in the end
+        };
+        for (const Case& c : {Case{QMessageBox::Save, "90:00"}, Case{QMessageBox::Discard, "60:00"},
+                              Case{QMessageBox::Cancel, "90:00"}}) {
+            GuardModeFixture f(Today);
+            f.openWindows();
+            auto& family = dynamic_cast<FamilyControl&>(f.window->control());
+            ASSERT_OK(family.setAccount(QStringLiteral("480759"), 1001, QStringLiteral("limited"),
+                                        QStringLiteral("60:00"), QString()));
+            ASSERT_OK(family.setAccount(QStringLiteral("480759"), 1002, QStringLiteral("limited"),
+                                        QStringLiteral("120:00"), QString()));
+            FamilyDialog dialog(family, QStringLiteral("480759"), nullptr);
+            dialog.askUnsaved = [&](const QString&) { return c.answer; };
+            const auto shown = [&] { return dialog.allowanceEdits[6]->text(); };  // 1:00 for 1001, 2:00 for 1002
+            dialog.accountList->setCurrentRow(rowOf(dialog, 1001));
+            dialog.allowanceEdits[0]->clear();
+            QTest::keyClicks(dialog.allowanceEdits[0], QStringLiteral("1:30"));
+            // The other child clicked, the question answered; then the first clicked again.
+            dialog.accountList->setCurrentRow(rowOf(dialog, 1002));
+            const bool left = c.answer != QMessageBox::Cancel;
+            QCOMPARE(dialog.accountList->currentRow(), rowOf(dialog, left ? 1002 : 1001));
+            QCOMPARE(shown(), left ? QStringLiteral("2:00") : QStringLiteral("1:00"));
+            dialog.accountList->setCurrentRow(rowOf(dialog, 1001));
+            QCOMPARE(dialog.accountList->currentRow(), rowOf(dialog, 1001));
+            QCOMPARE(shown(), QStringLiteral("1:00"));
+            QCOMPARE(dialog.allowanceEdits[0]->text(), QLatin1String(c.firstDay) == QLatin1String("90:00")
+                                                           ? QStringLiteral("1:30")
+                                                           : QStringLiteral("1:00"));
+            // A save goes to the account both show, and to no other.
+            dialog.allowanceEdits[1]->setText(QStringLiteral("0:45"));
+            dialog.save();
+            std::map<std::uint32_t, AccountRecord> records;
+            f.guard->onGuard([&] { records = f.guard->parts().family.records(); });
+            QCOMPARE(QString::fromStdString(formatWeekAllowances(records.at(1001).schedule.allowance)),
+                     QStringLiteral("%1,45:00,60:00,60:00,60:00,60:00,60:00").arg(QLatin1String(c.firstDay)));
+            QCOMPARE(QString::fromStdString(formatWeekAllowances(records.at(1002).schedule.allowance)),
+                     QStringLiteral("120:00,120:00,120:00,120:00,120:00,120:00,120:00"));
+        }
+    }
+
     void editsAreNotLostUnaskedAndARefusalDoesNotFollowToTheNext() {
         GuardModeFixture f(Today);
         f.openWindows();
