@@ -15,7 +15,11 @@ void PacedTick::start() {
     if (timer_.isActive()) return;
     counted_.start();
     nextAt_ = 1000 - carriedMs_ - qint64(owedSeconds_) * 1000;
+    const bool owed = owedSeconds_ > 0;
     owedSeconds_ = 0;
+    // Seconds owed are ticked (and so saved) before anything else runs: a
+    // guard killed again before the next turn of its loop loses none of them.
+    if (owed) return fired();
     arm();
 }
 
@@ -26,6 +30,7 @@ void PacedTick::owe(int seconds) {
         return;
     }
     nextAt_ -= qint64(seconds) * 1000;
+    if (seconds > 0 && !inside_) return fired();
     arm();
 }
 
@@ -40,10 +45,12 @@ void PacedTick::arm() { timer_.start(int(std::max<qint64>(nextAt_ - counted_.ela
 void PacedTick::fired() {
     carriedMs_ = 0;
     timer_.start(0);  // active while it ticks: `each` may stop it
+    inside_ = true;
     for (int ticks = 0; ticks < MostAtOnce && timer_.isActive() && counted_.elapsed() + EarlyMs >= nextAt_; ++ticks) {
         nextAt_ += 1000;
         each_();
     }
+    inside_ = false;
     if (!timer_.isActive()) return;
     // Behind by more than it may catch up with: the rest is not ticked.
     if (counted_.elapsed() >= nextAt_) nextAt_ = counted_.elapsed() / 1000 * 1000 + 1000;

@@ -24,7 +24,7 @@ public:
     bool isActive() const { return timer_.isActive(); }
     // Seconds the count missed before it could run (a guard killed, and
     // started again while the session went on): ticked at once, as a stall's
-    // are, at the next start or, when ticking already, at the next tick.
+    // are, within the start or, when ticking already, within this call.
     void owe(int seconds);
 
     // An hour: more than any stall of a running guard; a machine that slept
@@ -44,6 +44,8 @@ private:
     // What was counted of the second under way when the tick stopped.
     qint64 carriedMs_ = 0;
     int owedSeconds_ = 0;
+    // Ticking now: what `each` owes is ticked by the loop under way.
+    bool inside_ = false;
 };
 
 }  // namespace vespra

@@ -371,12 +371,16 @@ TEST(PacedTickTest, SecondsOwedAreTickedAtOnceWhetherStoppedOrTicking) {
     PacedTick tick([&] { ++ticks; });
     tick.owe(5);
     EXPECT_EQ(ticks, 0) << "owed while stopped: nothing ticks until it starts";
+    // Ticked within the call, before the loop runs anything else: a guard
+    // killed right after loses none of them.
     tick.start();
-    ASSERT_TRUE(waitFor([&] { return ticks >= 5; }, 500)) << "the owed seconds come before the first second";
-    EXPECT_LT(ticks, 7);
+    EXPECT_EQ(ticks, 5) << "the owed seconds come with the start";
     const int before = ticks;
     tick.owe(3);
-    ASSERT_TRUE(waitFor([&] { return ticks >= before + 3; }, 500));
+    EXPECT_EQ(ticks, before + 3);
+    // And the pace goes on from there.
+    ASSERT_TRUE(waitFor([&] { return ticks > before + 3; }, 2000));
+    EXPECT_LT(ticks, before + 6);
     tick.stop();
     // Never more than an hour at once, however much is owed.
     PacedTick bounded([&] { ++ticks; });
@@ -384,7 +388,7 @@ TEST(PacedTickTest, SecondsOwedAreTickedAtOnceWhetherStoppedOrTicking) {
     bounded.owe(PacedTick::MostAtOnce);
     bounded.owe(PacedTick::MostAtOnce);
     bounded.start();
-    ASSERT_TRUE(waitFor([&] { return ticks >= PacedTick::MostAtOnce; }, 5000));
+    EXPECT_EQ(ticks, PacedTick::MostAtOnce);
     bounded.stop();
     EXPECT_LE(ticks, PacedTick::MostAtOnce + 1);
 }
