@@ -139,12 +139,21 @@ void GuardLogic::updateTick() {
 
 int GuardLogic::missedSinceLastSave(const std::function<bool(const CountedSession&)>& countsOnIt) const {
     if (!lastSavedMs_) return 0;
-    const bool onThen = std::any_of(sessionList_.begin(), sessionList_.end(), [&](const CountedSession& session) {
-        return !session.locked && session.sinceMs > 0 && session.sinceMs < *lastSavedMs_ && countsOnIt(session);
-    });
-    if (!onThen) return 0;
+    // Nothing counted since the last save is in the store: each session
+    // counted now was uncounted from then, or from its log-on if it came
+    // later (a guard killed before its first save, or down when the session
+    // began). A session whose start cannot be told is charged nothing.
+    std::optional<qint64> from;
+    for (const CountedSession& session : sessionList_)
+        if (!session.locked && session.sinceMs > 0 && countsOnIt(session))
+            from = std::min(from.value_or(session.sinceMs), session.sinceMs);
+    if (!from) {
+        qCDebug(logGuard) << "no session counted now has a known start: nothing is owed";
+        return 0;
+    }
     // To the nearest second: neither the part of a second lost nor one more.
-    const qint64 missed = std::clamp<qint64>((wallMsecsNow() - *lastSavedMs_ + 500) / 1000, 0, PacedTick::MostAtOnce);
+    const qint64 since = std::max(*from, *lastSavedMs_);
+    const qint64 missed = std::clamp<qint64>((wallMsecsNow() - since + 500) / 1000, 0, PacedTick::MostAtOnce);
     if (missed > 0) qCInfo(logGuard) << "no guard counted for" << missed << "s while a session was on: counted now";
     return int(missed);
 }

@@ -5,6 +5,7 @@
 // machine off through logind, and offers the count to every window on the
 // system bus.
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include <cstdio>
 #include <memory>
@@ -123,7 +124,13 @@ int main(int argc, char** argv) {
     vespra::GuardLogic logic(
         engine, view, callers, &store, budget, [&clock] { return clock.todayText(); }, vespra::msecsUntilTomorrow);
     callers.onGone([&](const QString& name) { logic.forgetCaller(name); });
-    if (lastSaved) logic.countedUntil(*lastSaved);
+    if (lastSaved) {
+        qCDebug(vespra::logGuard).noquote()
+            << "an earlier run last saved at" << QDateTime::fromMSecsSinceEpoch(*lastSaved).toString(Qt::ISODateWithMs);
+        logic.countedUntil(*lastSaved);
+    } else {
+        qCDebug(vespra::logGuard) << "no earlier run saved in this boot";
+    }
     vespra::LocalWallClock wallClock;
     vespra::FamilyGuard family(store, wallClock);
     vespra::PasswdAccounts accounts;

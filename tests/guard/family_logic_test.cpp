@@ -392,7 +392,7 @@ TEST_F(FamilyLogicTest, AChildsPauseEndsAtItsNextLogOn) {
     EXPECT_LT(remaining(A), left);
 }
 
-TEST_F(FamilyLogicTest, TheSecondsNoGuardRanAreChargedToASessionThatWasOnAtTheLastSaveOnly) {
+TEST_F(FamilyLogicTest, TheSecondsNoGuardRanAreChargedFromTheLastSaveOrTheLogOnIfLater) {
     constexpr qint64 Now = 1'800'000'000'000, LastSave = Now - 10'000;  // ms since the epoch
     struct Case {
         const char* what;
@@ -401,7 +401,8 @@ TEST_F(FamilyLogicTest, TheSecondsNoGuardRanAreChargedToASessionThatWasOnAtTheLa
         int charged;
     };
     for (const Case& c :
-         {Case{"on at the last save", LastSave - 60'000, false, 10}, Case{"logged on since", LastSave + 300, false, 0},
+         {Case{"on at the last save", LastSave - 60'000, false, 10},
+          Case{"logged on after the last save, before no guard counted it", LastSave + 3'000, false, 7},
           Case{"on then, locked now", LastSave - 60'000, true, 0}, Case{"begun when it cannot be told", 0, false, 0}}) {
         MemoryFamilyStore store;
         FamilyGuard kids{store, wall};

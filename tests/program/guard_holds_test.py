@@ -383,9 +383,31 @@ class FullDiskTest(HoldsTestCase):
 
 
 class RestartLoopTest(HoldsTestCase):
+    MACHINE = 0xFFFFFFFF  # the machine's row, where an account not listed counts
+
     def test_a_guard_killed_again_and_again_gives_no_time_back(self):
-        guard = self.child_counting()
-        first_asked, first = time.monotonic(), self.left(guard, A)
+        # A listed child counts on its own row; an account not listed on the
+        # machine's, whether a family is listed or not.
+        for session, uid, row, family in (("a1", A, A, True), ("u1", 65534, self.MACHINE, True),
+                                          ("u2", 65534, self.MACHINE, False)):
+            with self.subTest(row=row, family=family):
+                self.killed_again_and_again(session, uid, row, family)
+
+    def killed_again_and_again(self, session, uid, row, family):
+        # The guard's own clock, as logind's records and the store's times
+        # are (a faked one would disagree with both), away from midnight.
+        def seconds_to_midnight():
+            now = time.localtime()
+            return 24 * 3600 - (now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec)
+        self.assertTrue(wait_for(lambda: seconds_to_midnight() > 120, 130))
+        guard = self.start_guard(env={})
+        if family:
+            self.list_family(guard)
+        self.logind.log_on(session, uid)
+        counting = lambda: self.accounts(guard)[row]["counting"]  # noqa: E731
+        # Killed as soon as it counts: before its first save of the session, too.
+        self.assertTrue(wait_for(counting, 15), guard.stderr()[-3000:])
+        first_asked, first = time.monotonic(), self.left(guard, row)
         first_answered = time.monotonic()
         kills = 5
         for _ in range(kills):
@@ -394,19 +416,22 @@ class RestartLoopTest(HoldsTestCase):
             self.guards.remove(guard)
             # Down for a while, as a guard restarted by systemd after its delay is.
             time.sleep(2)
-            guard = self.start_guard()
-            # Counting again (what it owes may come at once with its first tick).
-            before = self.left(guard, A)
-            self.assertTrue(wait_for(lambda: self.left(guard, A) < before, 15), guard.stderr()[-3000:])
-        # Every second the child was on is counted, down or not (to the nearest
-        # second at each start), and none twice.
+            guard = self.start_guard(env={})
+            # Counting again (what it owes comes with the start of its count).
+            self.assertTrue(wait_for(counting, 15), guard.stderr()[-3000:])
+        # Every second the session was on is counted, down or not (to the
+        # nearest second at each start), and none twice.
         def caught_up():
             asked = time.monotonic()
-            return first - self.left(guard, A) >= (asked - first_answered) - 1.5 - 0.5 * kills
-        self.assertTrue(wait_for(caught_up, 15), guard.stderr()[-3000:])
-        left = self.left(guard, A)
+            return first - self.left(guard, row) >= (asked - first_answered) - 1.5 - 0.5 * kills
+        self.assertTrue(wait_for(caught_up, 15), "\n".join(line for line in guard.stderr().splitlines()
+                                                            if "counted" in line or "start" in line)[-3000:])
+        left = self.left(guard, row)
         self.assertLessEqual(first - left, (time.monotonic() - first_asked) + 1.5 + 0.5 * kills)
         self.assertIn("no guard counted for", guard.stderr())
+        guard.kill()
+        self.guards.remove(guard)
+        self.logind.log_out(session)
 
 
 if __name__ == "__main__":
