@@ -108,8 +108,11 @@ FunctionEnd
 Section "Vespra"
   SetRegView 64
   ; An upgrade: the running guard stops (saving its count) before its files are replaced.
-  IfFileExists "$INSTDIR\vespra-guard.exe" 0 +2
+  ; $9: whether it was stopped, so that an upgrade that fails starts it again.
+  StrCpy $9 ""
+  IfFileExists "$INSTDIR\vespra-guard.exe" 0 +3
     ExecWait '"$INSTDIR\vespra-guard.exe" --stop'
+    StrCpy $9 "stopped"
   ; The program's folder gets Program Files' rights before anything is copied
   ; into it, wherever it is (a folder under C:\ would let every account
   ; replace the guard's programs and DLLs, which run as SYSTEM): owner
@@ -158,12 +161,17 @@ Section "Vespra"
   Goto done
   rights_failed:
     MessageBox MB_ICONEXCLAMATION|MB_OK "$(RightsFailed)" /SD IDOK
-    Abort
+    Goto failed
   setup_failed:
     MessageBox MB_ICONEXCLAMATION|MB_OK "$(SetupFailed)" /SD IDOK
-    Abort
+    Goto failed
   service_failed:
     MessageBox MB_ICONEXCLAMATION|MB_OK "$(ServiceFailed)" /SD IDOK
+  failed:
+    ; A failed upgrade leaves the guard that was there counting, not stopped until the next boot.
+    ${If} $9 == "stopped"
+      ExecWait '"$SYSDIR\sc.exe" start vespra-guard'
+    ${EndIf}
     Abort
   done:
 SectionEnd

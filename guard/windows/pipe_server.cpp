@@ -277,8 +277,12 @@ void PipeServer::setLogic(GuardLogic& logic) {
 namespace {
 
 // The process that serves the pipe's name now, as a client of it sees it: 0 when none can be told.
+// The server may be a squatter's: it may learn who opened it (SYSTEM) but
+// never act as SYSTEM (without SECURITY_SQOS_PRESENT a pipe's client lets
+// its server impersonate it in full).
 DWORD pipeHolder() {
-    HANDLE client = CreateFileW(contract::PipeName, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE client = CreateFileW(contract::PipeName, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
     if (client == INVALID_HANDLE_VALUE) return 0;
     ULONG holder = 0;
     if (!GetNamedPipeServerProcessId(client, &holder)) holder = 0;

@@ -36,6 +36,41 @@ std::string failed(const char* what) {
     return formatMessage(VESPRA_TEXT("%1：%2"), {what, systemMessage(GetLastError())});
 }
 
+// The keys that let a service start in Safe Mode (Minimal) and in Safe Mode
+// with Networking (Network): any account may restart into either from the
+// sign-in screen, and a service not named there does not start.
+constexpr const wchar_t* SafeBootKeys[] = {
+    L"SYSTEM\\CurrentControlSet\\Control\\SafeBoot\\Minimal\\vespra-guard",
+    L"SYSTEM\\CurrentControlSet\\Control\\SafeBoot\\Network\\vespra-guard",
+};
+
+std::string startInSafeMode() {
+    for (const wchar_t* path : SafeBootKeys) {
+        HKEY key = nullptr;
+        LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                                         nullptr, &key, nullptr);
+        if (status == ERROR_SUCCESS) {
+            static constexpr wchar_t Kind[] = L"Service";
+            status = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(Kind), sizeof(Kind));
+            RegCloseKey(key);
+        }
+        if (status != ERROR_SUCCESS)
+            return formatMessage(VESPRA_TEXT("无法让服务 vespra-guard 在安全模式下也启动：%1"),
+                                 {systemMessage(DWORD(status))});
+    }
+    return {};
+}
+
+std::string notInSafeMode() {
+    for (const wchar_t* path : SafeBootKeys) {
+        const LSTATUS status = RegDeleteKeyW(HKEY_LOCAL_MACHINE, path);
+        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+            return formatMessage(VESPRA_TEXT("无法删除服务 vespra-guard 的安全模式设置：%1"),
+                                 {systemMessage(DWORD(status))});
+    }
+    return {};
+}
+
 std::string start(SC_HANDLE service) {
     // The service manager's lock is held while it starts the automatic
     // services, and a first start in a new machine may be slow: asked again.
@@ -93,6 +128,7 @@ std::string installService(const std::wstring& program) {
     // restarts the guard after a crash.
     SERVICE_FAILURE_ACTIONS_FLAG onAnyFailure{TRUE};
     ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &onAnyFailure);
+    if (std::string refused = startInSafeMode(); !refused.empty()) return refused;
     // Started through the handle it was made with (another may not see it yet).
     return start(service);
 }
@@ -128,11 +164,11 @@ std::string uninstallService() {
     if (!manager) return failed(VESPRA_TEXT("无法打开服务管理器"));
     Handle service(OpenServiceW(manager, contract::WindowsServiceName, DELETE));
     if (!service)
-        return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? std::string()
+        return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? notInSafeMode()
                                                               : failed(VESPRA_TEXT("无法打开服务 vespra-guard"));
     if (!DeleteService(service) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE)
         return failed(VESPRA_TEXT("无法删除服务 vespra-guard"));
-    return {};
+    return notInSafeMode();
 }
 
 }  // namespace vespra

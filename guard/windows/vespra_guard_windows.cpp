@@ -228,8 +228,8 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
                     << "the folder" << QString::fromStdWString(folder.wstring())
                     << "was another account's: it is SYSTEM's and Administrators' alone now";
             for (const auto& file : taken.setAside)
-                qCWarning(vespra::logGuard).noquote() << "set aside, never read (not an administrator's):"
-                                                      << QString::fromStdWString(file.wstring());
+                qCWarning(vespra::logGuard).noquote()
+                    << "set aside, never read (not an administrator's):" << QString::fromStdWString(file.wstring());
             options.store = folder / L"set.db";
         }
         if (options.settings.empty()) options.settings = options.store.parent_path() / L"vespra.ini";
@@ -238,6 +238,11 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
 
         vespra::SqlCipherStore store(options.store, settings.dbPassword, vespra::SqlCipherStore::Sharing::Exclusive);
         qCDebug(vespra::logStore).noquote() << "the store:" << QString::fromStdWString(options.store.wstring());
+        // Named under SafeBoot at install, the guard starts in Safe Mode too;
+        // the console's session is counted there even where the session
+        // listing is not served.
+        if (GetSystemMetrics(SM_CLEANBOOT) != 0)
+            qCInfo(vespra::logGuard) << "Windows started in Safe Mode: the guard counts as in a normal start";
         // The zone stored at install, whatever the system's is now (any account may change that).
         const std::optional<QTimeZone> keptZone = vespra::zoneNamed(settings.timeZone);
         vespra::ZoneKeptClock clock(keptZone.value_or(QTimeZone::systemTimeZone()));

@@ -36,6 +36,9 @@ PROGRAM = "C:\\Program Files\\Vespra"
 TEST = "C:\\vespra-test"
 RUN_KEY = "HKLM\\SOFTWARE\\Microsoft\\windows\\CurrentVersion\\Run"
 SERVICE_KEY = "HKLM\\System\\CurrentControlSet\\Services\\vespra-guard"
+# Where a service is named to start in Safe Mode, and in Safe Mode with Networking.
+SAFE_BOOT_KEYS = [f"HKLM\\System\\CurrentControlSet\\Control\\SafeBoot\\{mode}\\vespra-guard"
+                  for mode in ("Minimal", "Network")]
 
 
 @unittest.skipUnless(INSTALLER and TOOLS, "VESPRA_INSTALLER and VESPRA_WINDOWS_TOOLS name the built files")
@@ -215,6 +218,10 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         _, run = self.wine("reg", "query", RUN_KEY, "/v", "Vespra")
         self.assertIn("vespra.exe", run)
         self.assertEqual(self.properties()["Allowance"], "60:00")
+        # Any account may restart into Safe Mode: the guard starts there too.
+        for key in SAFE_BOOT_KEYS:
+            _, safe_boot = self.wine("reg", "query", key)
+            self.assertRegex(safe_boot, r"REG_SZ\s+Service", key)
 
     def test_2_the_window_is_the_guards_face(self):
         process, at = self.start_window(f"{PROGRAM}\\vespra.exe", 90)
@@ -438,6 +445,8 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         self.wine(f"{PROGRAM}\\uninstall.exe", "/S", f"_?={PROGRAM}", timeout=300)
         self.assertTrue(wait_for(lambda: self.state() == "NONE", 60), self.state())
         self.assertTrue((self.data / "set.db").exists())
+        for key in SAFE_BOOT_KEYS:
+            self.assertNotEqual(self.wine("reg", "query", key, check=False)[0], 0, key)
 
 
 if __name__ == "__main__":
