@@ -143,8 +143,7 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
         } else if (key == "TimeZone") {
             if (!seenNumbers.insert(key).second)
                 throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 设置了两次。"), {key}));
-            if (value.empty() || value.size() > 64 ||
-                !std::all_of(value.begin(), value.end(), [](char c) {
+            if (value.empty() || value.size() > 64 || !std::all_of(value.begin(), value.end(), [](char c) {
                     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                            std::string_view(" ()+-_/.").find(c) != std::string_view::npos;
                 }))

@@ -280,8 +280,10 @@ private:
             QString name = field(row, "name");
             if (name.contains(QLatin1Char(',')) || name.contains(QLatin1Char('"')))
                 name = QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-            const QStringList fields{field(row, "account"), name, field(row, "kind"), field(row, "left"),
-                                     field(row, "used"), field(row, "extra"), field(row, "counting")};
+            const QStringList fields{field(row, "account"), name,
+                                     field(row, "kind"),    field(row, "left"),
+                                     field(row, "used"),    field(row, "extra"),
+                                     field(row, "counting")};
             std::puts(fields.join(QLatin1Char(',')).toUtf8().constData());
         }
         return 0;

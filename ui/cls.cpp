@@ -284,8 +284,7 @@ void TForm1::reportError(const std::string& text) { showErrorReport(QString::fro
 
 void TForm1::showOwner(CountOwner owner, const std::string& name) {
     // The machine's own count keeps the words the program was first made with.
-    const QString who = QFontMetrics(Label1->font())
-                            .elidedText(QString::fromStdString(name), Qt::ElideMiddle, 110);
+    const QString who = QFontMetrics(Label1->font()).elidedText(QString::fromStdString(name), Qt::ElideMiddle, 110);
     const bool parent = owner == CountOwner::Parent;
     owner_ = owner;
     switch (owner) {

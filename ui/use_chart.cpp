@@ -62,8 +62,7 @@ QRect UseChart::plot() const {
     const int axis = metrics.horizontalAdvance(QStringLiteral("00:00")) + Margin;
     const int legend = metrics.height() + Margin;
     const int labels = 2 * metrics.height() + 2;
-    return QRect(Margin + axis, Margin + legend, width() - 2 * Margin - axis,
-                 height() - 2 * Margin - legend - labels);
+    return QRect(Margin + axis, Margin + legend, width() - 2 * Margin - axis, height() - 2 * Margin - legend - labels);
 }
 
 int UseChart::top() const {
@@ -159,8 +158,8 @@ void UseChart::paintEvent(QPaintEvent*) {
     const int count = int(days_.size());
 
     // Today's slot, behind everything.
-    if (count > 0) painter.fillRect(QRect(area.left() + (count - 1) * slot, area.top(), slot, area.height() + 1),
-                                    TodayColour);
+    if (count > 0)
+        painter.fillRect(QRect(area.left() + (count - 1) * slot, area.top(), slot, area.height() + 1), TodayColour);
     // The scale: a grid line and its value at each step.
     for (int value = 0; value <= top(); value += gridStep()) {
         const int y = area.bottom() + 1 - heightOf(value);

@@ -57,8 +57,8 @@ bool LocalUsers::isAdministrator(std::uint32_t account) {
     if (name.empty() || administrators.empty()) return false;
     LPBYTE buffer = nullptr;
     DWORD read = 0, total = 0;
-    if (NetUserGetLocalGroups(nullptr, wide(name).c_str(), 0, LG_INCLUDE_INDIRECT, &buffer, MAX_PREFERRED_LENGTH,
-                              &read, &total) != NERR_Success)
+    if (NetUserGetLocalGroups(nullptr, wide(name).c_str(), 0, LG_INCLUDE_INDIRECT, &buffer, MAX_PREFERRED_LENGTH, &read,
+                              &total) != NERR_Success)
         return false;
     bool member = false;
     const auto* groups = reinterpret_cast<const LOCALGROUP_USERS_INFO_0*>(buffer);

@@ -152,11 +152,10 @@ GuardFolderTaken protectGuardFolder(const std::filesystem::path& folder, RightsR
     // The rights are set each time; the owner too when another account may change the folder (an
     // owner may always rewrite the rights).
     taken.takenOver = !readRights(folder.wstring()).empty();
-    const DWORD set = SetSecurityInfo(
-        opened.get(), SE_FILE_OBJECT,
-        DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION |
-            (taken.takenOver ? OWNER_SECURITY_INFORMATION : 0),
-        taken.takenOver ? wanted.owner() : nullptr, nullptr, wanted.dacl(), nullptr);
+    const DWORD set = SetSecurityInfo(opened.get(), SE_FILE_OBJECT,
+                                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION |
+                                          (taken.takenOver ? OWNER_SECURITY_INFORMATION : 0),
+                                      taken.takenOver ? wanted.owner() : nullptr, nullptr, wanted.dacl(), nullptr);
     if (set != ERROR_SUCCESS)
         throw VespraError(
             formatMessage(VESPRA_TEXT("无法设定文件夹%1的访问权限：%2"), {quoted(folder), systemMessage(set)}));

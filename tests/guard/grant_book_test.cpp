@@ -36,7 +36,8 @@ TEST(GrantBookTest, AYesIsTheAskingConnectionsOnceAndSoon) {
         const std::string token = book.issue("window", start);
         const std::string presented = c.sameToken ? token : std::string(GrantBook::TokenLength, 'f');
         std::vector<bool> redeemed;
-        for (int i = 0; i < c.redemptions; ++i) redeemed.push_back(book.redeem(presented, start + c.redeemedAfter).has_value());
+        for (int i = 0; i < c.redemptions; ++i)
+            redeemed.push_back(book.redeem(presented, start + c.redeemedAfter).has_value());
         if (c.redemptions == 2) {
             EXPECT_FALSE(redeemed[1]) << c.what;
         }

@@ -333,9 +333,10 @@ private slots:
         QTest::addColumn<QString>("heading");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<bool>("controls");
-        QTest::newRow("a parent") << int(vespra::CountOwner::Parent) << "mum：家长的账户" << "从不计时" << false;
-        QTest::newRow("a child") << int(vespra::CountOwner::Child) << "ann 今天还剩(分:秒)：" << "你的会话会被注销"
-                                 << true;
+        QTest::newRow("a parent") << int(vespra::CountOwner::Parent) << "mum：家长的账户"
+                                  << "从不计时" << false;
+        QTest::newRow("a child") << int(vespra::CountOwner::Child) << "ann 今天还剩(分:秒)："
+                                 << "你的会话会被注销" << true;
         // Back to the machine's own count: the words it was first made with.
         QTest::newRow("the machine") << int(vespra::CountOwner::Machine) << "距离今天关机时间还有(分:秒)："
                                      << "本程序到时将强制关机" << true;

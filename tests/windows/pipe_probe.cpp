@@ -9,7 +9,8 @@
 //   pipe_probe spoken N SECONDS     N connections that each ask for the properties, then are held open
 //   pipe_probe service              the service's state and process: "RUNNING 1234", "STOPPED 0", "NONE 0"
 //   pipe_probe control CODE         a control sent to the service: "sent", or "refused ERROR"
-//   pipe_probe mutex NAME SECONDS   a mutex of that name made and held that long ("holding", or "taken" when it was there)
+//   pipe_probe mutex NAME SECONDS   a mutex of that name made and held that long ("holding", or "taken" when it was
+//   there)
 // (wine's sc writes its answers to a console only.)
 #include <windows.h>
 

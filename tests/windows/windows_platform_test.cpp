@@ -262,8 +262,8 @@ TEST(FolderRights, WhoElseMayWrite) {
     };
     for (const auto& c : cases) {
         PSECURITY_DESCRIPTOR descriptor = nullptr;
-        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl.c_str(), SDDL_REVISION_1, &descriptor,
-                                                                         nullptr))
+        ASSERT_TRUE(
+            ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
             << utf8(c.sddl);
         EXPECT_EQ(untrustedWriters(descriptor), c.writers) << utf8(c.sddl);
         LocalFree(descriptor);
