@@ -3,6 +3,8 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -150,7 +152,11 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     buttons->addWidget(saveButton);
     buttons->addWidget(close);
 
-    auto* right = new QVBoxLayout;
+    // The account's page scrolls: the dialog fits a small screen, or one at
+    // twice the scale, with the list, the message line, Save and Close in sight.
+    auto* page = new QWidget;
+    auto* right = new QVBoxLayout(page);
+    right->setContentsMargins(0, 0, 0, 0);
     auto* kindRow = new QHBoxLayout;
     kindRow->addWidget(new QLabel(translate("Family", "类别："), this));
     kindRow->addWidget(kindBox, 1);
@@ -163,13 +169,21 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     right->addWidget(new QLabel(translate("Family", "最近 14 天的使用："), this));
     right->addWidget(chart, 1);
 
+    auto* pageArea = new QScrollArea(this);
+    pageArea->setWidgetResizable(true);
+    pageArea->setFrameShape(QFrame::NoFrame);
+    pageArea->setWidget(page);
     auto* columns = new QHBoxLayout;
     columns->addWidget(accountList);
-    columns->addLayout(right, 1);
+    columns->addWidget(pageArea, 1);
     auto* whole = new QVBoxLayout(this);
     whole->addWidget(passwordRow);
     whole->addLayout(columns, 1);
     whole->addLayout(buttons);
+    // Opened as large as its page wants, as far as the screen has room for it.
+    const QSize unscrolled = sizeHint() + (page->sizeHint() - pageArea->sizeHint()).expandedTo(QSize(0, 0));
+    const QSize room = screen() ? screen()->availableGeometry().size() - QSize(16, 48) : unscrolled;
+    resize(unscrolled.boundedTo(room));
 
     connect(accountList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row == shownRow_ || row < 0 || row >= int(accounts_.size())) return;

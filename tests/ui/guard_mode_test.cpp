@@ -659,8 +659,7 @@ private slots:
                                     .arg(day.allowance)));
         }
         QCOMPARE(recorded, use.size());
-        // The dialog fits a 1024×768 screen.
-        QVERIFY(dialog.minimumSizeHint().width() <= 1024 && dialog.minimumSizeHint().height() <= 768);
+        QVERIFY(fitsASmallScreen(dialog));
         if (const QString folder = qEnvironmentVariable("VESPRA_ARTEFACTS"); !folder.isEmpty()) {
             QDir().mkpath(folder);
             dialog.grab().save(folder + QStringLiteral("/family-dialog.png"));
@@ -694,7 +693,7 @@ private slots:
         const QString day = QLocale(QLocale::English, QLocale::UnitedStates).toString(last, QStringLiteral("ddd M/d"));
         QVERIFY2(dialog.chart->valueText(FamilyDialog::ChartDays - 1).startsWith(day + QStringLiteral(": used ")),
                  qPrintable(dialog.chart->valueText(FamilyDialog::ChartDays - 1)));
-        QVERIFY(dialog.minimumSizeHint().width() <= 1024 && dialog.minimumSizeHint().height() <= 768);
+        QVERIFY(fitsASmallScreen(dialog));
         if (const QString folder = qEnvironmentVariable("VESPRA_ARTEFACTS"); !folder.isEmpty()) {
             QDir().mkpath(folder);
             dialog.grab().save(folder + QStringLiteral("/family-dialog-english.png"));
@@ -702,6 +701,27 @@ private slots:
     }
 
 private:
+    // The dialog fits 1024×600 at the system's scale and 1920×1080 at twice
+    // it (960×540 logical pixels), less a title bar: the page scrolls, and
+    // the message line, Save and Close stay in sight.
+    static bool fitsASmallScreen(FamilyDialog& dialog) {
+        const QSize screen(960, 540 - 40);
+        if (dialog.minimumSizeHint().width() > screen.width() || dialog.minimumSizeHint().height() > screen.height()) {
+            qWarning() << "the family dialog needs at least" << dialog.minimumSizeHint();
+            return false;
+        }
+        dialog.resize(screen);
+        dialog.show();
+        QCoreApplication::processEvents();
+        const QRect inside = dialog.rect();
+        const bool inSight =
+            dialog.saveButton->isVisible() &&
+            inside.contains(QRect(dialog.saveButton->mapTo(&dialog, QPoint()), dialog.saveButton->size())) &&
+            inside.contains(QRect(dialog.message->mapTo(&dialog, QPoint()), dialog.message->size()));
+        dialog.hide();
+        return inSight;
+    }
+
     static int rowOf(const FamilyDialog& dialog, std::uint32_t account) {
         for (std::size_t i = 0; i < dialog.accounts().size(); ++i)
             if (dialog.accounts()[i].account == account) return int(i);
