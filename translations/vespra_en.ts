@@ -568,6 +568,14 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <translation>Could not delete the service vespra-guard</translation>
     </message>
     <message>
+        <source>无法删除服务 vespra-guard 的安全模式设置：%1</source>
+        <translation>Could not remove the Safe Mode setting of the service vespra-guard: %1</translation>
+    </message>
+    <message>
+        <source>无法让服务 vespra-guard 在安全模式下也启动：%1</source>
+        <translation>Could not set the service vespra-guard to start in Safe Mode too: %1</translation>
+    </message>
+    <message>
         <source>无法为设置文件生成随机的数据库密码（DbPassword）。</source>
         <translation>Could not make a random database password (DbPassword) for the settings file.</translation>
     </message>
