@@ -81,17 +81,22 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Two connections, each of which reads a message's header before its
-    // body: the guard's own (its name, logind, the callers' accounts), and
-    // polkit's, whose checks may wait minutes for a person.
+    // body. The windows' (the guard's name, its callers' accounts): a caller
+    // that leaves its replies unread fills what the bus holds for this
+    // connection until the bus reads nothing more from it. And the count's
+    // own (logind's sessions, the ends, the power-off, the watchdog, polkit),
+    // which answers no caller, so that nothing a caller does stops a log-on
+    // being seen or the machine going off at zero. polkit's few checks
+    // (MostAuthorizing) wait there beside logind's calls.
     std::string busError;
     const std::unique_ptr<vespra::SdBusLoop> bus = vespra::SdBusLoop::connect(options.busAddress, busError);
-    const std::unique_ptr<vespra::SdBusLoop> polkitBus =
+    const std::unique_ptr<vespra::SdBusLoop> countBus =
         bus ? vespra::SdBusLoop::connect(options.busAddress, busError) : nullptr;
-    if (!bus || !polkitBus) {
+    if (!bus || !countBus) {
         qCCritical(vespra::logBus).noquote() << "cannot reach the system bus:" << QString::fromStdString(busError);
         return 1;
     }
-    bus->onLost = polkitBus->onLost = [] { QCoreApplication::exit(1); };
+    bus->onLost = countBus->onLost = [] { QCoreApplication::exit(1); };
 
     // An earlier run's last save, before this run's first one replaces it.
     const std::optional<std::int64_t> lastSaved = vespra::lastSaveThisBootMs(options.store);
@@ -107,7 +112,7 @@ int main(int argc, char** argv) {
     if (settings.shutdownCommandGiven) {
         shutdown = std::make_unique<vespra::CommandLauncher>(settings.shutdownCommand);
     } else {
-        logind = std::make_unique<vespra::LogindPowerOff>(*bus);
+        logind = std::make_unique<vespra::LogindPowerOff>(*countBus);
         auto retries = std::make_unique<vespra::PowerOffRetries>(*logind);
         powerOff = retries.get();
         shutdown = std::move(retries);
@@ -120,7 +125,7 @@ int main(int argc, char** argv) {
     vespra::AllowanceEngine engine(store, passwords, clock, *autostart, machineEnd, view, options.window);
     const vespra::CheckLimiter::Budget budget{settings.checkBurst, std::chrono::seconds(settings.checkEverySeconds),
                                               settings.checksPerDay};
-    vespra::BusCallers callers(*bus, *polkitBus);
+    vespra::BusCallers callers(*bus, *countBus);
     vespra::GuardLogic logic(
         engine, view, callers, &store, budget, [&clock] { return clock.todayText(); }, vespra::msecsUntilTomorrow);
     callers.onGone([&](const QString& name) { logic.forgetCaller(name); });
@@ -140,8 +145,8 @@ int main(int argc, char** argv) {
 
     QStringList types;
     for (const std::string& type : settings.countedSessionTypes) types << QString::fromStdString(type);
-    vespra::SessionWatcher sessions(*bus, types, settings.pauseWhenLocked);
-    vespra::SessionEnder ender(*bus);
+    vespra::SessionWatcher sessions(*countBus, types, settings.pauseWhenLocked);
+    vespra::SessionEnder ender(*countBus);
     const auto endSessions = [&](const QStringList& ids) {
         std::set<std::uint32_t> accounts;
         for (const vespra::CountedSession& session : sessions.sessions())
@@ -165,7 +170,7 @@ int main(int argc, char** argv) {
     qCDebug(vespra::logBus) << "org.vespra.Guard is on the bus";
     // Alive is logind answering the guard on its own connection: a guard cut
     // off from logind cannot count, and is restarted.
-    vespra::BusWatchdog watchdog(*bus);
+    vespra::BusWatchdog watchdog(*countBus);
     watchdog.ready();
     return QCoreApplication::exec();
 }

@@ -14,7 +14,7 @@ from pathlib import Path
 
 import dbus
 
-from guard_family_test import A, FamilyTestCase, P
+from guard_family_test import A, B, FamilyTestCase, P
 from guard_harness import MANAGER, MockPolkit, wait_for
 from harness import MountNamespace, seconds, stays
 
@@ -82,6 +82,49 @@ for name in driver.ListNames():
 bus.flush()
 guard = dbus.Interface(bus.get_object("org.vespra.Guard", "/org/vespra/Guard", introspect=False), "org.vespra.Guard")
 guard.Mine(timeout=120)
+"""
+
+# Connections of the child's that ask and never read a byte of the answers:
+# what the bus holds for them counts against the guard's connection, until
+# the bus reads nothing more from it. A D-Bus client of its own: libdbus
+# reads its replies whenever it writes.
+UNREAD = """
+import os, socket, struct, sys, time
+def pad(data, n):
+    return data + bytes(-len(data) % n)
+def field(fields, code, signature, value):
+    fields = pad(fields, 8) + bytes([code, len(signature)]) + signature.encode() + b"\\0"
+    if signature == "g":
+        return fields + bytes([len(value)]) + value.encode() + b"\\0"
+    fields = pad(fields, 4)
+    return fields + struct.pack("<I", len(value)) + value.encode() + b"\\0"
+def call(serial, path, interface, member, destination):
+    fields = b""
+    for code, signature, value in ((1, "o", path), (2, "s", interface), (3, "s", member), (6, "s", destination)):
+        fields = field(fields, code, signature, value)
+    return pad(b"l" + bytes([1, 0, 1]) + struct.pack("<III", 0, serial, len(fields)) + fields, 8)
+path = sys.argv[1].split("unix:path=")[1].split(",")[0]
+connections, calls = int(sys.argv[2]), int(sys.argv[3])
+sockets = []
+for _ in range(connections):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.connect(path)
+    s.sendall(b"\\0AUTH EXTERNAL " + str(os.getuid()).encode().hex().encode() + b"\\r\\n")
+    assert s.recv(4096).startswith(b"OK")
+    s.sendall(b"BEGIN\\r\\n" + call(1, "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello", "org.freedesktop.DBus"))
+    sockets.append(s)
+serial = 1
+for _ in range(0, calls, 100):
+    for s in sockets:
+        batch = b""
+        for _ in range(100):
+            serial += 1
+            batch += call(serial, "/org/vespra/Guard", "org.freedesktop.DBus.Introspectable", "Introspect",
+                          "org.vespra.Guard")
+        s.sendall(batch)
+    time.sleep(0.02)  # under the bus's 128 calls a connection may wait on at once
+print("sent", flush=True)
+sys.stdin.read()
 """
 
 # Calls sent without waiting for their answers, from many connections; then
@@ -250,6 +293,40 @@ class ForgedSignalTest(HoldsTestCase):
         # logind's own removal still ends it.
         self.logind.log_out("a1")
         self.assertTrue(wait_for(lambda: not self.accounts(guard)[A]["counting"], 10), guard.stderr()[-3000:])
+
+
+class UnreadRepliesTest(HoldsTestCase):
+    def guard_connection_held(self, guard):
+        """How much the bus holds of what the guard's name sent and its callers have not read."""
+        bus = dbus.bus.BusConnection(self.bus.address)
+        try:
+            stats = dbus.Interface(bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus"),
+                                   "org.freedesktop.DBus.Debug.Stats")
+            return int(stats.GetConnectionStats(self.bus.owner("org.vespra.Guard"))["IncomingBytes"])
+        finally:
+            bus.close()
+
+    def test_replies_left_unread_stop_neither_the_count_nor_the_end(self):
+        guard = self.start_guard(arguments=("--verbose",))
+        self.list_family(guard)
+        self.logind.log_on("a1", A)
+        self.assertTrue(wait_for(lambda: self.accounts(guard)[A]["counting"], 15), guard.stderr()[-3000:])
+        self.assertEqual(guard.methods.SetLeft("", dbus.UInt32(A), dbus.UInt32(20)), "")
+        unread = subprocess.Popen(self.as_account_command(A, "/usr/bin/python3", "-c", UNREAD, self.bus.address,
+                                                          "3", "40000"),
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(unread.kill)
+        self.assertEqual(unread.stdout.readline().strip(), "sent")
+        # The bus reads nothing more from the guard's name: the windows' calls wait.
+        self.assertTrue(wait_for(lambda: self.guard_connection_held(guard) > 100 * 2**20, 60))
+        # The count goes on: a log-on is seen, and the child out of time is ended.
+        self.logind.log_on("b1", B)
+        self.assertTrue(wait_for(lambda: "session b1 is counted" in guard.stderr(), 30), guard.stderr()[-3000:])
+        self.assertTrue(wait_for(lambda: "a1" in self.terminated(), 60), guard.stderr()[-3000:])
+        # Once the child's connections go, the windows are answered again.
+        unread.kill()
+        unread.wait()
+        self.assertTrue(wait_for(lambda: not self.accounts(guard)[A]["counting"], 60))
 
 
 class RetypedSessionTest(HoldsTestCase):
