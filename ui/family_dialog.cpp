@@ -259,6 +259,15 @@ void FamilyDialog::retryPassword() {
     reload();
 }
 
+bool FamilyDialog::showAccount(std::uint32_t account) {
+    for (std::size_t i = 0; i < accounts_.size(); ++i)
+        if (accounts_[i].account == account) {
+            choose(int(i));
+            return true;
+        }
+    return false;
+}
+
 const FamilyAccount* FamilyDialog::chosen() const {
     return shownRow_ >= 0 && shownRow_ < int(accounts_.size()) ? &accounts_[std::size_t(shownRow_)] : nullptr;
 }

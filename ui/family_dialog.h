@@ -35,6 +35,9 @@ public:
     // Reads the accounts again, keeping the chosen one.
     void reload();
     void choose(int row);
+    // The account's page, when it is listed (the dialog opened again on the
+    // account last shown); whether it was.
+    bool showAccount(std::uint32_t account);
     void save();
     void grantExtra();
     // Takes the amount in the extra box back from what is left today.
@@ -73,12 +76,13 @@ public:
 
     // Whether the edit is marked as not holding a time.
     static bool marked(const QLineEdit* edit);
+    // The account on the page, if any.
+    const FamilyAccount* chosen() const;
 
 protected:
     void done(int result) override;
 
 private:
-    const FamilyAccount* chosen() const;
     void showKind();
     void showToday();
     void say(const QString& text, bool refusal);

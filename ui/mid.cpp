@@ -117,7 +117,9 @@ void TForm2::FamilyButtonClick() {
     auto* family = dynamic_cast<FamilyControl*>(&control_);
     if (!family) return;
     FamilyDialog dialog(*family, LabeledEdit1->text(), this);
+    if (familyAccountShown_) dialog.showAccount(*familyAccountShown_);
     dialog.exec();
+    if (const FamilyAccount* shown = dialog.chosen()) familyAccountShown_ = shown->account;
 }
 
 int TForm2::ShowModal() {

@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdint>
+#include <optional>
+
 #include "allowance_control.h"
 
 namespace vespra {
@@ -46,6 +49,8 @@ private:
     void checkTyped();
 
     AllowanceControl& control_;
+    // The account the family dialog showed last: it opens on it again.
+    std::optional<std::uint32_t> familyAccountShown_;
     QTimer retryCheck_;
     bool checksRefused_ = false;
 };

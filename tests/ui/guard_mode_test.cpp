@@ -401,6 +401,36 @@ private slots:
         QCOMPARE(again.toEdits[5]->text(), QStringLiteral("24:00"));
     }
 
+    void theFamilyDialogOpensAgainOnTheAccountLastShown() {
+        GuardModeFixture f(Today);
+        f.openWindows();
+        auto& family = dynamic_cast<FamilyControl&>(f.window->control());
+        for (std::uint32_t account : {1001u, 1002u})
+            ASSERT_OK(family.setAccount(QStringLiteral("480759"), account, QStringLiteral("limited"),
+                                        QStringLiteral("60:00"), QString()));
+        f.dialog->FormShow();
+        QTest::keyClicks(f.dialog->LabeledEdit1, "480759");
+        QTRY_VERIFY(f.dialog->FamilyButton->isEnabled());
+        // Each time it opens: which account it shows, then the next one chosen, and closed.
+        std::vector<std::uint32_t> opened;
+        std::uint32_t next = 1002;
+        const auto openAndChoose = [&] {
+            QTimer::singleShot(0, [&] {
+                auto* open = dynamic_cast<FamilyDialog*>(QApplication::activeModalWidget());
+                QVERIFY(open);
+                opened.push_back(open->chosen() ? open->chosen()->account : 0);
+                open->accountList->setCurrentRow(rowOf(*open, next));
+                open->reject();
+            });
+            f.dialog->FamilyButtonClick();
+        };
+        openAndChoose();
+        next = 1001;
+        openAndChoose();
+        openAndChoose();
+        QCOMPARE(opened, (std::vector<std::uint32_t>{contract::MachineAccount, 1002, 1001}));
+    }
+
     void theListAndThePageAgreeWhateverTheQuestionIsAnswered() {
         struct Case {
             QMessageBox::StandardButton answer;
