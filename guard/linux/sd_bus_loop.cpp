@@ -17,19 +17,49 @@ namespace {
 constexpr const char* BusDriver = "org.freedesktop.DBus";
 
 // A callback's function, freed with its slot.
-template <class Function>
-int run(sd_bus_message* message, void* function, sd_bus_error*) {
-    (*static_cast<Function*>(function))(message);
+}  // namespace
+
+// A callback's function, freed with its slot; the loop empties it first
+// when it goes, so that nothing it holds (a caller's message, which holds
+// the bus) keeps the bus from being freed.
+struct SdBusLoop::Callback {
+    SdBusLoop* loop;
+    std::function<void(sd_bus_message*)> function;
+};
+
+namespace {
+
+int run(sd_bus_message* message, void* callback, sd_bus_error*) {
+    // A copy: the function may end the slot that holds it.
+    const auto function = static_cast<SdBusLoop::Callback*>(callback)->function;
+    if (function) function(message);
     return 0;
 }
 
-template <class Function>
-void freeWithSlot(sd_bus_slot* slot) {
-    sd_bus_slot_set_destroy_callback(slot, [](void* f) { delete static_cast<Function*>(f); });
-    sd_bus_slot_set_floating(slot, 1);
+}  // namespace
+
+SdBusLoop::Callback* SdBusLoop::hold(std::function<void(sd_bus_message*)> function) {
+    auto* callback = new Callback{this, std::move(function)};
+    callbacks_.insert(callback);
+    return callback;
 }
 
-}  // namespace
+void SdBusLoop::freeWithSlot(sd_bus_slot* slot) {
+    sd_bus_slot_set_destroy_callback(slot, [](void* userdata) {
+        auto* callback = static_cast<Callback*>(userdata);
+        callback->loop->callbacks_.erase(callback);
+        delete callback;
+    });
+    // Floating: the bus holds the slot, and frees it when the call is
+    // answered or the bus goes; the reference the call gave here is let go.
+    sd_bus_slot_set_floating(slot, 1);
+    sd_bus_slot_unref(slot);
+}
+
+void SdBusLoop::drop(Callback* callback) {
+    callbacks_.erase(callback);
+    delete callback;
+}
 
 std::unique_ptr<SdBusLoop> SdBusLoop::connect(const std::string& address, std::string& error) {
     sd_bus* bus = nullptr;
@@ -72,6 +102,7 @@ SdBusLoop::SdBusLoop(sd_bus* bus) : bus_(bus) {
 SdBusLoop::~SdBusLoop() {
     readable_.reset();
     writable_.reset();
+    for (Callback* callback : callbacks_) callback->function = nullptr;
     sd_bus_flush_close_unref(bus_);
 }
 
@@ -123,14 +154,14 @@ void SdBusLoop::call(const char* destination, const char* path, const char* inte
         r = sd_bus_message_set_expect_reply(message, 0);
         if (r >= 0) r = sd_bus_send(bus_, message, nullptr);
     } else if (r >= 0) {
-        auto* function = new Answer(std::move(answer));
+        Callback* callback = hold(std::move(answer));
         sd_bus_slot* slot = nullptr;
-        r = sd_bus_call_async(bus_, &slot, message, &run<Answer>, function, timeoutUs);
+        r = sd_bus_call_async(bus_, &slot, message, &run, callback, timeoutUs);
         if (r >= 0) {
-            freeWithSlot<Answer>(slot);
+            freeWithSlot(slot);
         } else {
-            answer = std::move(*function);
-            delete function;
+            answer = std::move(callback->function);
+            drop(callback);
         }
     }
     sd_bus_message_unref(message);
@@ -147,17 +178,16 @@ void SdBusLoop::onSignal(const char* sender, const char* path, bool pathNamespac
     if (from != BusDriver) follow(from);
     std::string rule = "type='signal',sender='" + from + "',interface='" + interface + "',member='" + member + "'";
     if (path) rule += std::string(pathNamespace ? ",path_namespace='" : ",path='") + path + "'";
-    using Signal = std::function<void(sd_bus_message*)>;
-    auto* function = new Signal([this, from, signal = std::move(signal)](sd_bus_message* message) {
+    Callback* callback = hold([this, from, signal = std::move(signal)](sd_bus_message* message) {
         if (sentBy(message, from)) signal(message);
     });
     sd_bus_slot* slot = nullptr;
-    const int r = sd_bus_add_match_async(bus_, &slot, rule.c_str(), &run<Signal>, nullptr, function);
+    const int r = sd_bus_add_match_async(bus_, &slot, rule.c_str(), &run, nullptr, callback);
     if (r < 0) {
-        delete function;
+        drop(callback);
         qCWarning(logBus) << "cannot follow" << member << "of" << sender << ":" << std::strerror(-r);
     } else {
-        freeWithSlot<Signal>(slot);
+        freeWithSlot(slot);
     }
     sent();
 }
@@ -174,8 +204,7 @@ void SdBusLoop::follow(const std::string& name) {
     if (owners_.count(name)) return;
     owners_[name];
     // Its owner from now on, then its owner now: a change that comes first is not lost.
-    using Signal = std::function<void(sd_bus_message*)>;
-    auto* changed = new Signal([this, name](sd_bus_message* message) {
+    Callback* changed = hold([this, name](sd_bus_message* message) {
         const char *changedName = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
         if (!sentBy(message, BusDriver) ||
             sd_bus_message_read(message, "sss", &changedName, &oldOwner, &newOwner) < 0 || name != changedName)
@@ -187,10 +216,10 @@ void SdBusLoop::follow(const std::string& name) {
         "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='" +
         name + "'";
     sd_bus_slot* slot = nullptr;
-    if (sd_bus_add_match_async(bus_, &slot, rule.c_str(), &run<Signal>, nullptr, changed) < 0)
-        delete changed;
+    if (sd_bus_add_match_async(bus_, &slot, rule.c_str(), &run, nullptr, changed) < 0)
+        drop(changed);
     else
-        freeWithSlot<Signal>(slot);
+        freeWithSlot(slot);
     call(
         BusDriver, "/org/freedesktop/DBus", BusDriver, "GetNameOwner",
         [name](sd_bus_message* m) { return sd_bus_message_append(m, "s", name.c_str()); },

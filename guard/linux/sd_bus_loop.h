@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -59,12 +60,21 @@ public:
     // Messages served in one round before the event loop runs again.
     static constexpr int MostPerRound = 64;
 
+    struct Callback;
+
 private:
     explicit SdBusLoop(sd_bus* bus);
     void serve();
     void rearm();
     // Follows who owns the well-known name, from now on.
     void follow(const std::string& name);
+    // A slot's callback, kept until its slot is freed (freeWithSlot makes
+    // the slot the bus's own) or dropped when no slot was made.
+    Callback* hold(std::function<void(sd_bus_message*)> function);
+    void freeWithSlot(sd_bus_slot* slot);
+    void drop(Callback* callback);
+
+    std::set<Callback*> callbacks_;
 
     std::map<std::string, std::string> owners_;
 
