@@ -16,7 +16,6 @@ namespace {
 
 constexpr const char* BusDriver = "org.freedesktop.DBus";
 
-// A callback's function, freed with its slot.
 }  // namespace
 
 // A callback's function, freed with its slot; the loop empties it first
