@@ -29,8 +29,8 @@ struct SdBusLoop::Callback {
 namespace {
 
 int run(sd_bus_message* message, void* callback, sd_bus_error*) {
-    // A copy: the function may end the slot that holds it.
-    const auto function = static_cast<SdBusLoop::Callback*>(callback)->function;
+    // sd-bus holds the slot (and so its callback) until the function returns.
+    const auto& function = static_cast<SdBusLoop::Callback*>(callback)->function;
     if (function) function(message);
     return 0;
 }

@@ -41,6 +41,12 @@ const char* variantType(const QVariant& value) {
     }
 }
 
+// A number (or a yes or no, as an int) of the type's own size.
+template <class Number>
+int appendBasic(sd_bus_message* message, char type, Number number) {
+    return sd_bus_message_append_basic(message, type, &number);
+}
+
 }  // namespace
 
 int appendValue(sd_bus_message* message, std::string_view type, const QVariant& value) {
@@ -50,30 +56,12 @@ int appendValue(sd_bus_message* message, std::string_view type, const QVariant& 
             const QByteArray text = value.toString().toUtf8();
             return sd_bus_message_append_basic(message, 's', text.constData());
         }
-        case 'b': {
-            const int yes = value.toBool() ? 1 : 0;
-            return sd_bus_message_append_basic(message, 'b', &yes);
-        }
-        case 'u': {
-            const std::uint32_t number = value.toUInt();
-            return sd_bus_message_append_basic(message, 'u', &number);
-        }
-        case 'i': {
-            const std::int32_t number = value.toInt();
-            return sd_bus_message_append_basic(message, 'i', &number);
-        }
-        case 'x': {
-            const std::int64_t number = value.toLongLong();
-            return sd_bus_message_append_basic(message, 'x', &number);
-        }
-        case 't': {
-            const std::uint64_t number = value.toULongLong();
-            return sd_bus_message_append_basic(message, 't', &number);
-        }
-        case 'd': {
-            const double number = value.toDouble();
-            return sd_bus_message_append_basic(message, 'd', &number);
-        }
+        case 'b': return appendBasic(message, 'b', int(value.toBool()));
+        case 'u': return appendBasic(message, 'u', std::uint32_t(value.toUInt()));
+        case 'i': return appendBasic(message, 'i', std::int32_t(value.toInt()));
+        case 'x': return appendBasic(message, 'x', std::int64_t(value.toLongLong()));
+        case 't': return appendBasic(message, 't', std::uint64_t(value.toULongLong()));
+        case 'd': return appendBasic(message, 'd', value.toDouble());
         case 'a': {
             const std::string element(type.substr(1));
             int r = sd_bus_message_open_container(message, 'a', element.c_str());
