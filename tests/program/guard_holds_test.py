@@ -193,6 +193,12 @@ print("full", n)
 
 
 class HoldsTestCase(FamilyTestCase):
+    def bus_stats(self, name):
+        """What the bus counts of a connection (its Debug.Stats, which root may read)."""
+        stats = dbus.Interface(self.bus.connection.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus"),
+                               "org.freedesktop.DBus.Debug.Stats")
+        return stats.GetConnectionStats(name)
+
     def on_two_cores(self):
         """The bus and logind's stand-in held to two cores, as a small family's laptop has them;
         the command prefix that holds the guard and the child's processes there too."""
@@ -242,18 +248,11 @@ class BigMessageTest(HoldsTestCase):
     def delivered(self, guard):
         """Whether the bus holds nothing more for any of the guard's connections
         and the guard has read everything on its sockets."""
-        bus = dbus.bus.BusConnection(self.bus.address)
-        try:
-            driver = dbus.Interface(bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus"),
-                                    "org.freedesktop.DBus")
-            stats = dbus.Interface(bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus"),
-                                   "org.freedesktop.DBus.Debug.Stats")
-            for name in driver.ListNames():
-                if name.startswith(":") and driver.GetConnectionUnixProcessID(name) == guard.process.pid:
-                    if stats.GetConnectionStats(name)["OutgoingBytes"]:
-                        return False
-        finally:
-            bus.close()
+        driver = dbus.Interface(self.bus.connection.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus"),
+                                "org.freedesktop.DBus")
+        if any(self.bus_stats(name)["OutgoingBytes"] for name in driver.ListNames()
+               if name.startswith(":") and driver.GetConnectionUnixProcessID(name) == guard.process.pid):
+            return False
         sockets = subprocess.run(["ss", "-xnp"], capture_output=True, text=True, check=True).stdout
         return all(line.split()[2] == "0" for line in sockets.splitlines() if f"pid={guard.process.pid}," in line)
 
@@ -296,15 +295,9 @@ class ForgedSignalTest(HoldsTestCase):
 
 
 class UnreadRepliesTest(HoldsTestCase):
-    def guard_connection_held(self, guard):
+    def guard_connection_held(self):
         """How much the bus holds of what the guard's name sent and its callers have not read."""
-        bus = dbus.bus.BusConnection(self.bus.address)
-        try:
-            stats = dbus.Interface(bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus"),
-                                   "org.freedesktop.DBus.Debug.Stats")
-            return int(stats.GetConnectionStats(self.bus.owner("org.vespra.Guard"))["IncomingBytes"])
-        finally:
-            bus.close()
+        return int(self.bus_stats(self.bus.owner("org.vespra.Guard"))["IncomingBytes"])
 
     def test_replies_left_unread_stop_neither_the_count_nor_the_end(self):
         guard = self.start_guard(arguments=("--verbose",))
@@ -318,7 +311,7 @@ class UnreadRepliesTest(HoldsTestCase):
         self.addCleanup(unread.kill)
         self.assertEqual(unread.stdout.readline().strip(), "sent")
         # The bus reads nothing more from the guard's name: the windows' calls wait.
-        self.assertTrue(wait_for(lambda: self.guard_connection_held(guard) > 100 * 2**20, 60))
+        self.assertTrue(wait_for(lambda: self.guard_connection_held() > 100 * 2**20, 60))
         # The count goes on: a log-on is seen, and the child out of time is ended.
         self.logind.log_on("b1", B)
         self.assertTrue(wait_for(lambda: "session b1 is counted" in guard.stderr(), 30), guard.stderr()[-3000:])
