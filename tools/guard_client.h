@@ -13,6 +13,9 @@
 
 namespace vespra {
 
+// A channel whose other end is not the guard (a socket of another account's): its text says which.
+inline constexpr const char* NotTheGuardError = "NotTheGuard";
+
 // A method's answer from the guard: its out arguments (a list of
 // dictionaries as a QVariantList of QVariantMap), or the error's name and text.
 struct ClientAnswer {
@@ -39,7 +42,10 @@ public:
 // with no prompt. Empty at its end.
 std::string readSecretLine(const char* prompt);
 
-// The guard on the system bus, or on the bus at address when it is given.
-std::unique_ptr<GuardClient> makeGuardClient(const std::string& address);
+// The guard on its own socket at socketPath when it is given; else on the bus
+// at busAddress when that is given; else on the guard's socket where the
+// running guard has made it, and on the system bus where it has not (a
+// guard of an earlier version). On Windows, the guard's pipe.
+std::unique_ptr<GuardClient> makeGuardClient(const std::string& busAddress, const std::string& socketPath);
 
 }  // namespace vespra

@@ -8,9 +8,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
 
 #include "guard_client.h"
+#include "guard_client_socket.h"
 #include "guard_contract.h"
 #include "message_text.h"
 
@@ -86,10 +88,14 @@ std::string readSecretLine(const char* prompt) {
     return line;
 }
 
-std::unique_ptr<GuardClient> makeGuardClient(const std::string& address) {
-    return std::make_unique<BusClient>(
-        address.empty() ? QDBusConnection::systemBus()
-                        : QDBusConnection::connectToBus(QString::fromStdString(address), QStringLiteral("vespractl")));
+std::unique_ptr<GuardClient> makeGuardClient(const std::string& busAddress, const std::string& socketPath) {
+    if (!socketPath.empty()) return makeSocketClient(socketPath);
+    if (!busAddress.empty())
+        return std::make_unique<BusClient>(
+            QDBusConnection::connectToBus(QString::fromStdString(busAddress), QStringLiteral("vespractl")));
+    std::error_code ignored;
+    if (std::filesystem::is_socket(VESPRA_GUARD_SOCKET, ignored)) return makeSocketClient(VESPRA_GUARD_SOCKET);
+    return std::make_unique<BusClient>(QDBusConnection::systemBus());
 }
 
 }  // namespace vespra

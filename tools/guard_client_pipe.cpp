@@ -77,6 +77,8 @@ std::string readSecretLine(const char* prompt) {
     return line;
 }
 
-std::unique_ptr<GuardClient> makeGuardClient(const std::string&) { return std::make_unique<PipeClient>(); }
+std::unique_ptr<GuardClient> makeGuardClient(const std::string&, const std::string&) {
+    return std::make_unique<PipeClient>();
+}
 
 }  // namespace vespra

@@ -34,7 +34,7 @@ using vespra::translate;
 
 constexpr const char* Usage =
     QT_TRANSLATE_NOOP("vespractl",
-                      "用法：vespractl [--ask-password] [--bus 地址] 命令\n"
+                      "用法：vespractl [--ask-password] [--socket 路径 | --bus 地址] 命令\n"
                       "      vespractl --help | --version\n"
                       "计时服务（vespra-guard）上的家庭账户：\n"
                       "  status [--csv | --json]         每个账户：类别、今天还剩的时间、是否正在计时\n"
@@ -60,6 +60,7 @@ constexpr int AuthorizeTimeoutMs = 6 * 60 * 1000;
 
 struct Options {
     std::string bus;
+    std::string socket;
     bool askPassword = false;
     bool csv = false;
     bool json = false;
@@ -159,7 +160,9 @@ private:
     }
 
     int failed(const vespra::ClientAnswer& answer) {
-        if (answer.error.startsWith(QLatin1String("org.vespra.Guard.Error."))) return refused(answer.text);
+        if (answer.error.startsWith(QLatin1String("org.vespra.Guard.Error.")) ||
+            answer.error == QLatin1String(vespra::NotTheGuardError))
+            return refused(answer.text);
         // The transport's own words say nothing to a parent: one sentence, and where to look.
         return refused(translate("vespractl",
                                  "计时服务（vespra-guard）没有运行，或者没有回应；"
@@ -490,6 +493,7 @@ int main(int argc, char** argv) {
     Options options;
     vespra::ProgramOptions parser("vespractl", usageText.constData());
     parser.value("--bus", [&](const char* v) { options.bus = v; });
+    parser.value("--socket", [&](const char* v) { options.socket = v; });
     parser.flag("--ask-password", [&] { options.askPassword = true; });
     parser.flag("--csv", [&] { options.csv = true; });
     parser.flag("--json", [&] { options.json = true; });
@@ -521,6 +525,6 @@ int main(int argc, char** argv) {
         return usage(translate("vespractl", "--json 只用于 status 和 history"));
     if (options.json && options.csv) return usage(translate("vespractl", "--csv 和 --json 只能用一个"));
 
-    const auto guard = vespra::makeGuardClient(options.bus);
+    const auto guard = vespra::makeGuardClient(options.bus, options.socket);
     return Tool(*guard, options).run();
 }

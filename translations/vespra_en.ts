@@ -1034,6 +1034,21 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
 </context>
 <context>
+    <name>vespra::SocketClient</name>
+    <message>
+        <source>没有回应。</source>
+        <translation>No answer.</translation>
+    </message>
+    <message>
+        <source>找不到计时服务 vespra-guard。</source>
+        <translation>The time guard vespra-guard was not found.</translation>
+    </message>
+    <message>
+        <source>套接字 %1 不是计时服务的：没有用它。</source>
+        <translation>The socket %1 is not the time guard&apos;s: it was not used.</translation>
+    </message>
+</context>
+<context>
     <name>vespra::SqlCipherStore</name>
     <message>
         <source>设置文件中账户“%1”的设置已损坏（%2）。</source>
@@ -1106,48 +1121,6 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
 </context>
 <context>
     <name>vespractl</name>
-    <message>
-        <source>用法：vespractl [--ask-password] [--bus 地址] 命令
-      vespractl --help | --version
-计时服务（vespra-guard）上的家庭账户：
-  status [--csv | --json]         每个账户：类别、今天还剩的时间、是否正在计时
-  show 账户                       账户的类别、每周的时间、允许的时段、加时、今天的使用和剩余
-  grant 账户 [+|-|=]分:秒         只限今天：加时、收回时间，或者设定还剩多少
-                                  （账户写 machine：本机的计时）
-  set 账户 每天的时间 [时段 | --hours 时段]
-                                  限制这个账户：每天的时间如“60:00”，或者从星期一起的七个，
-                                  用逗号隔开；时段如“07:00-20:30”，或者同样七个（不写：
-                                  保留原来的时段，没有就是全天）
-  limit 账户                      限制这个账户（一周照旧，没有就是每天 60:00、全天）
-  exempt 账户                     家长的账户：从不计时，从不注销
-  unlist 账户                     重新按本机的时间计时
-  history 账户 [--days N] [--csv | --json]  最近 N 天（默认 14 天）的使用，今天在最后
-账户是登录名或者数字。更改是家长的事：以 root 运行，或者用 --ask-password 给出钟卫的
-密码（从标准输入读），或者通过 polkit 请管理员同意（org.vespra.Guard.manage）。
-任何人都可以查看自己的账户。
-退出码：0 完成，1 被拒绝或失败（原因在标准错误上），2 用法错误。
-</source>
-        <translation>usage: vespractl [--ask-password] [--bus ADDRESS] COMMAND
-       vespractl --help | --version
-The family&apos;s accounts on the time guard (vespra-guard):
-  status [--csv | --json]         every account: kind, time left today, counting or not
-  show ACCOUNT                    the account&apos;s kind, week, hours, extra, use and time left today
-  grant ACCOUNT [+|-|=]MM:SS      today only: add extra time, take time back, or set what is left
-                                  (ACCOUNT &quot;machine&quot;: the machine&apos;s row)
-  set ACCOUNT ALLOWANCES [HOURS | --hours HOURS]
-                                  limits the account: ALLOWANCES &quot;60:00&quot; or seven from Monday,
-                                  by commas; HOURS &quot;07:00-20:30&quot; or seven likewise (left out:
-                                  the hours it had, or all day)
-  limit ACCOUNT                   limits the account (its week as it was, or 60:00 all day)
-  exempt ACCOUNT                  a parent&apos;s account: never counted, never ended
-  unlist ACCOUNT                  counted on the machine&apos;s row again
-  history ACCOUNT [--days N] [--csv | --json]  the use of the last N days (default 14), today last
-ACCOUNT is a login name or a number. A change is the parent&apos;s: run as root, or give the
-time limit&apos;s password with --ask-password (read from standard input), or the administrator
-is asked through polkit (org.vespra.Guard.manage). Anyone may see their own account.
-Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage.
-</translation>
-    </message>
     <message>
         <source>status 后面不再跟别的</source>
         <translation>status takes nothing more</translation>
@@ -1335,6 +1308,48 @@ Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage
     <message>
         <source>--csv 和 --json 只能用一个</source>
         <translation>one of --csv and --json</translation>
+    </message>
+    <message>
+        <source>用法：vespractl [--ask-password] [--socket 路径 | --bus 地址] 命令
+      vespractl --help | --version
+计时服务（vespra-guard）上的家庭账户：
+  status [--csv | --json]         每个账户：类别、今天还剩的时间、是否正在计时
+  show 账户                       账户的类别、每周的时间、允许的时段、加时、今天的使用和剩余
+  grant 账户 [+|-|=]分:秒         只限今天：加时、收回时间，或者设定还剩多少
+                                  （账户写 machine：本机的计时）
+  set 账户 每天的时间 [时段 | --hours 时段]
+                                  限制这个账户：每天的时间如“60:00”，或者从星期一起的七个，
+                                  用逗号隔开；时段如“07:00-20:30”，或者同样七个（不写：
+                                  保留原来的时段，没有就是全天）
+  limit 账户                      限制这个账户（一周照旧，没有就是每天 60:00、全天）
+  exempt 账户                     家长的账户：从不计时，从不注销
+  unlist 账户                     重新按本机的时间计时
+  history 账户 [--days N] [--csv | --json]  最近 N 天（默认 14 天）的使用，今天在最后
+账户是登录名或者数字。更改是家长的事：以 root 运行，或者用 --ask-password 给出钟卫的
+密码（从标准输入读），或者通过 polkit 请管理员同意（org.vespra.Guard.manage）。
+任何人都可以查看自己的账户。
+退出码：0 完成，1 被拒绝或失败（原因在标准错误上），2 用法错误。
+</source>
+        <translation>usage: vespractl [--ask-password] [--socket PATH | --bus ADDRESS] COMMAND
+       vespractl --help | --version
+The family&apos;s accounts on the time guard (vespra-guard):
+  status [--csv | --json]         every account: kind, time left today, counting or not
+  show ACCOUNT                    the account&apos;s kind, week, hours, extra, use and time left today
+  grant ACCOUNT [+|-|=]MM:SS      today only: add extra time, take time back, or set what is left
+                                  (ACCOUNT &quot;machine&quot;: the machine&apos;s row)
+  set ACCOUNT ALLOWANCES [HOURS | --hours HOURS]
+                                  limits the account: ALLOWANCES &quot;60:00&quot; or seven from Monday,
+                                  by commas; HOURS &quot;07:00-20:30&quot; or seven likewise (left out:
+                                  the hours it had, or all day)
+  limit ACCOUNT                   limits the account (its week as it was, or 60:00 all day)
+  exempt ACCOUNT                  a parent&apos;s account: never counted, never ended
+  unlist ACCOUNT                  counted on the machine&apos;s row again
+  history ACCOUNT [--days N] [--csv | --json]  the use of the last N days (default 14), today last
+ACCOUNT is a login name or a number. A change is the parent&apos;s: run as root, or give the
+time limit&apos;s password with --ask-password (read from standard input), or the administrator
+is asked through polkit (org.vespra.Guard.manage). Anyone may see their own account.
+Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage.
+</translation>
     </message>
 </context>
 </TS>

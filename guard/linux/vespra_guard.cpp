@@ -30,6 +30,7 @@
 #include "session_ender.h"
 #include "sd_bus_loop.h"
 #include "session_watcher.h"
+#include "socket_server.h"
 #include "settings_file.h"
 #include "sqlcipher_store.h"
 #include "vespra_error.h"
@@ -37,20 +38,24 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: vespra-guard [--verbose] [--bus ADDRESS] [--store FILE] [--settings FILE] [--window PROGRAM]\n"
+    "usage: vespra-guard [--verbose] [--bus ADDRESS] [--socket PATH] [--store FILE] [--settings FILE]\n"
+    "                    [--window PROGRAM]\n"
     "       vespra-guard --help | --version\n"
     "Counts the day's allowance on FILE (default " VESPRA_GUARD_STORE
     "), keyed with DbPassword\n"
     "of the settings file (default " VESPRA_GUARD_SETTINGS
     "), while a counted session exists\n"
     "(CountedSessionTypes of the settings file; default every local log-on: x11, wayland, mir, tty);\n"
-    "offers it as org.vespra.Guard on the system bus (or the bus at ADDRESS, for tests), and\n"
+    "offers it as org.vespra.Guard on the system bus (or the bus at ADDRESS, for tests) and on its\n"
+    "own socket PATH (default " VESPRA_GUARD_SOCKET
+    "), and\n"
     "keeps the autostart entry of the window PROGRAM (default " VESPRA_WINDOW_PROGRAM
     ").\n"
     "--verbose also logs what it does (the vespra.* debug categories) to standard error, the journal.\n";
 
 struct GuardOptions {
     std::string busAddress;  // empty: the system bus
+    std::filesystem::path socket = VESPRA_GUARD_SOCKET;
     std::filesystem::path store = VESPRA_GUARD_STORE;
     std::filesystem::path settings = VESPRA_GUARD_SETTINGS;
     std::filesystem::path window = VESPRA_WINDOW_PROGRAM;
@@ -63,6 +68,7 @@ int main(int argc, char** argv) {
     GuardOptions options;
     vespra::ProgramOptions parser("vespra-guard", Usage);
     parser.value("--bus", [&](const char* v) { options.busAddress = v; });
+    parser.value("--socket", [&](const char* v) { options.socket = v; });
     parser.value("--store", [&](const char* v) { options.store = v; });
     parser.value("--settings", [&](const char* v) { options.settings = v; });
     parser.value("--window", [&](const char* v) { options.window = v; });
@@ -125,10 +131,15 @@ int main(int argc, char** argv) {
     vespra::AllowanceEngine engine(store, passwords, clock, *autostart, machineEnd, view, options.window);
     const vespra::CheckLimiter::Budget budget{settings.checkBurst, std::chrono::seconds(settings.checkEverySeconds),
                                               settings.checksPerDay};
-    vespra::BusCallers callers(*bus, *countBus);
+    vespra::BusCallers busCallers(*bus, *countBus);
+    // The guard's own socket: its callers are the kernel's word, polkit asked on the count's connection.
+    vespra::PolkitCheck socketPolkit(*countBus);
+    vespra::SocketServer socket(options.socket, socketPolkit);
+    vespra::GuardCallers callers(busCallers, socket);
     vespra::GuardLogic logic(
         engine, view, callers, &store, budget, [&clock] { return clock.todayText(); }, vespra::msecsUntilTomorrow);
-    callers.onGone([&](const QString& name) { logic.forgetCaller(name); });
+    busCallers.onGone([&](const QString& name) { logic.forgetCaller(name); });
+    socket.setLogic(logic);
     if (lastSaved) {
         qCDebug(vespra::logGuard).noquote()
             << "an earlier run last saved at" << QDateTime::fromMSecsSinceEpoch(*lastSaved).toString(Qt::ISODateWithMs);
@@ -166,6 +177,11 @@ int main(int argc, char** argv) {
         qCCritical(vespra::logBus).noquote() << "cannot own org.vespra.Guard on the bus:" << refused;
         return 1;
     }
+    // The bus serves every window meanwhile: a socket that cannot be made is said, not fatal.
+    if (QString refused; !socket.listen(refused))
+        qCWarning(vespra::logBus).noquote() << "no socket of the guard's own:" << refused;
+    else
+        qCDebug(vespra::logBus).noquote() << "the guard's socket:" << QString::fromStdString(options.socket.string());
     sessions.start();
     qCDebug(vespra::logBus) << "org.vespra.Guard is on the bus";
     // Alive is logind answering the guard on its own connection: a guard cut

@@ -8,7 +8,7 @@
 
 #include <QJsonArray>
 
-#include "guard_calls.h"
+#include "frame_calls.h"
 #include "guard_contract.h"
 #include "log.h"
 #include "message_text.h"
@@ -26,17 +26,6 @@ HANDLE manualEvent() { return CreateEventW(nullptr, TRUE, FALSE, nullptr); }
 
 QString lastErrorText(const char* what) {
     return QString::fromUtf8(VESPRA_TEXT("%1（错误 %2）")).arg(QString::fromUtf8(what)).arg(GetLastError());
-}
-
-QJsonObject answerMessage(double id, const GuardAnswer& answer) {
-    QJsonObject message{{QStringLiteral("id"), id}};
-    if (answer.error) {
-        message.insert(QStringLiteral("error"), QString::fromLatin1(answer.error));
-        message.insert(QStringLiteral("text"), answer.text);
-    } else {
-        message.insert(QStringLiteral("value"), QJsonValue::fromVariant(answer.value));
-    }
-    return message;
 }
 
 }  // namespace
@@ -248,30 +237,11 @@ PipeServer::~PipeServer() {
 
 void PipeServer::setLogic(GuardLogic& logic) {
     logic_ = &logic;
-    connect(logic_, &GuardLogic::changed, this,
-            [this](const QString& display, bool startEnabled, bool counting, const QString& trayHint) {
-                broadcast({{QStringLiteral("signal"), QStringLiteral("Changed")},
-                           {QStringLiteral("args"), QJsonArray{display, startEnabled, counting, trayHint}}});
-            });
-    connect(logic_, &GuardLogic::showWindow, this, [this] {
-        broadcast({{QStringLiteral("signal"), QStringLiteral("ShowWindow")}});
-    });
-    connect(logic_, &GuardLogic::report, this, [this](const QString& text) {
-        broadcast({{QStringLiteral("signal"), QStringLiteral("Report")}, {QStringLiteral("args"), QJsonArray{text}}});
-    });
-    // A listed account's count goes to that account's windows only.
-    connect(logic_, &GuardLogic::accountChanged, this,
-            [this](const CallerId& target, const QString& kind, const QString& display, bool startEnabled,
-                   bool counting, const QString& trayHint) {
-                if (PipeConnection* connection = find(target))
-                    connection->send(
-                        {{QStringLiteral("signal"), QStringLiteral("AccountChanged")},
-                         {QStringLiteral("args"), QJsonArray{kind, display, startEnabled, counting, trayHint}}});
-            });
-    connect(logic_, &GuardLogic::accountShowWindow, this, [this](const CallerId& target) {
-        if (PipeConnection* connection = find(target))
-            connection->send({{QStringLiteral("signal"), QStringLiteral("AccountShowWindow")}});
-    });
+    forwardSignalFrames(
+        logic, this, [this](const QJsonObject& message) { broadcast(message); },
+        [this](const CallerId& target, const QJsonObject& message) {
+            if (PipeConnection* connection = find(target)) connection->send(message);
+        });
 }
 
 namespace {
@@ -412,36 +382,28 @@ void PipeServer::handle(PipeConnection* connection, const QJsonObject& message) 
         qCDebug(logBus).noquote() << connection->id() << "sent no call of the contract, or out of turn: it ends";
         return connection->close();
     }
-    const double id = message.value(QLatin1String("id")).toDouble();
     const QString call = message.value(QLatin1String("call")).toString();
-    const QJsonArray args = message.value(QLatin1String("args")).toArray();
-    const auto arg = [&](int i) { return args.at(i).toString(); };
     connection->answering = true;
-    const GuardReply reply = [connection = QPointer<PipeConnection>(connection), id](const GuardAnswer& answer) {
+    const auto send = [connection = QPointer<PipeConnection>(connection)](const QJsonObject& answer) {
         if (!connection) return;
         connection->answering = false;
-        connection->send(answerMessage(id, answer));
+        connection->send(answer);
     };
     const CallerId& caller = connection->id();
-    if (call == QLatin1String(pipe::PropertiesCall)) {
-        QJsonObject properties{{QStringLiteral("Display"), logic_->display()},
-                               {QStringLiteral("StartEnabled"), logic_->startEnabled()},
-                               {QStringLiteral("Counting"), logic_->counting()},
-                               {QStringLiteral("TrayHint"), logic_->trayHint()},
-                               {QStringLiteral("Allowance"), logic_->allowance()},
-                               {QStringLiteral("Reports"), QJsonArray::fromStringList(logic_->reports())}};
-        reply(GuardAnswer{properties.toVariantMap(), nullptr, {}});
-    } else if (call == QLatin1String(pipe::GrantTokenCall)) {
-        reply(GuardAnswer{QString::fromStdString(grants_.issue(caller, GrantBook::Clock::now())), nullptr, {}});
+    const QJsonValue id = message.value(QLatin1String("id"));
+    if (call == QLatin1String(pipe::GrantTokenCall)) {
+        send({{QStringLiteral("id"), id},
+              {QStringLiteral("value"), QString::fromStdString(grants_.issue(caller, GrantBook::Clock::now()))}});
     } else if (call == QLatin1String(pipe::VouchCall)) {
         // Only an elevated administrator's connection (UAC's helper) redeems a token.
+        const QString token = message.value(QLatin1String("args")).toArray().at(0).toString();
         const bool vouched = connection->caller().elevatedAdministrator &&
-                             grants_.redeem(arg(0).toStdString(), GrantBook::Clock::now()).has_value();
+                             grants_.redeem(token.toStdString(), GrantBook::Clock::now()).has_value();
         qCInfo(logBus).noquote() << connection->id() << (vouched ? "redeemed" : "could not redeem")
                                  << "an administrator's token";
-        reply(GuardAnswer{vouched, nullptr, {}});
+        send({{QStringLiteral("id"), id}, {QStringLiteral("value"), vouched}});
     } else {
-        callLogic(*logic_, caller, call.toStdString(), pipe::argumentsOf(message), reply);
+        answerFrameCall(*logic_, caller, message, send);
     }
 }
 

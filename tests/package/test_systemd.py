@@ -197,11 +197,21 @@ class RealSystemdTest(unittest.TestCase):
             "kill": ["kill", "-9", guard_pid],
             "read the store": ["cat", "/var/lib/vespra/set.db"],
             "own the name": ["/usr/bin/python3", "-c", "import dbus; dbus.SystemBus().request_name('org.vespra.Guard')"],
+            "replace its socket": ["rm", "-f", "/run/vespra/guard.socket"],
         }
         for what, command in refused.items():
             with self.subTest(refused=what):
                 self.assertNotEqual(m.run(*command, user="child", check=False).returncode, 0)
         self.assertEqual(m.main_pid(), guard_pid)
+        # Its own socket, in the folder systemd made for it: root's alone, open to every account, where
+        # vespractl goes first; the child is answered there about its own account.
+        self.assertEqual(m.run("stat", "-c", "%U %a", "/run/vespra").stdout.strip(), "root 755")
+        self.assertEqual(m.run("stat", "-c", "%F %U %a", "/run/vespra/guard.socket").stdout.strip(),
+                         "socket root 666")
+        for user in (None, "child"):
+            with self.subTest(vespractl=user or "root"):
+                shown = m.run("vespractl", "--socket", "/run/vespra/guard.socket", "status", "--json", user=user)
+                self.assertIn('"account"', shown.stdout)
 
         # The autostart entry, removed, is put back by the next log-on (the unit lets it write there).
         m.run("rm", "/etc/xdg/autostart/vespra.desktop")

@@ -80,6 +80,7 @@ class PrivateBus:
     session's bus instead (Debian's session configuration, listening where the daemon chooses)."""
 
     def __init__(self, folder, session=False):
+        self.folder = folder
         if session:
             command = ["dbus-daemon", "--session", "--address", f"unix:dir={folder}"]
         else:
@@ -190,13 +191,19 @@ def faked_clock(start):
 class Guard(StartedProcess):
     """The guard on the install's store (or store), run through prefix (a mount namespace's nsenter) when given."""
 
+    made = 0
+
     def __init__(self, bus, install, env=None, arguments=(), store=None, prefix=()):
         self.bus = bus
         self.install = install
         self.stderr_path = install.folder / "guard.log"
+        # The guard's own socket, beside the bus's: a folder root alone writes in, every account may enter.
+        Guard.made += 1
+        self.socket = bus.folder / f"guard-{os.getpid()}-{Guard.made}.socket"
         with open(self.stderr_path, "a") as stderr:
             self.process = subprocess.Popen(
-                [*prefix, GUARD, "--bus", bus.address, "--store", str(store or install.store),
+                [*prefix, GUARD, "--bus", bus.address, "--socket", str(self.socket),
+                 "--store", str(store or install.store),
                  "--settings", str(install.folder / "vespra.ini"), "--window", "/usr/bin/vespra", *arguments],
                 env=dict(os.environ, XDG_CONFIG_DIRS=str(install.xdg), LC_ALL="C.UTF-8", **(env or {})),
                 stdout=subprocess.DEVNULL, stderr=stderr)

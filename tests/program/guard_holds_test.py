@@ -5,9 +5,12 @@ a long argument, a session retyped by its owner, a flood of its own
 session's changes, a polkit agent that never answers, a shell that
 outlives the end, a flood of reads, and a full disk."""
 
+import json
 import os
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 from pathlib import Path
@@ -17,6 +20,8 @@ import dbus
 from guard_family_test import A, B, FamilyTestCase, P
 from guard_harness import MANAGER, MockPolkit, wait_for
 from harness import MountNamespace, seconds, stays
+
+VESPRACTL = os.environ.get("VESPRA_CTL", "")
 
 # One call with a text that is all commas, as a child may send it.
 LONG_ARGUMENT = """
@@ -191,6 +196,61 @@ except OSError:
 print("full", n)
 """
 
+# A child's program on the guard's own socket: each way of misusing it, and whether the guard ended that
+# connection (it reads to the end: the guard's close, or a reset).
+ON_THE_SOCKET = """
+import json, socket, struct, sys, time
+path, way = sys.argv[2], sys.argv[3]
+def connect():
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.connect(path)
+    return s
+def frame(message):
+    body = json.dumps(message).encode()
+    return struct.pack("<I", len(body)) + body
+def ended(s, within=30):
+    s.settimeout(within)
+    try:
+        while s.recv(65536):
+            pass
+        return True
+    except ConnectionResetError:
+        return True
+    except socket.timeout:
+        return False
+s = connect()
+if way == "over the cap":
+    s.sendall(struct.pack("<I", 0xFFFFFFFF) + b"{")
+elif way == "not JSON":
+    s.sendall(struct.pack("<I", 5) + b"hello")
+elif way == "no call of the contract":
+    s.sendall(frame({"id": 1, "call": "Pause", "args": [1, 2, 3]}))
+elif way == "a call of the Windows pipe":
+    s.sendall(frame({"id": 1, "call": "GrantToken", "args": []}))
+elif way == "never reads":
+    s.setblocking(False)
+    calls = b"".join(frame({"id": i, "call": "Properties", "args": []}) for i in range(20000))
+    try:
+        while calls:
+            try:
+                calls = calls[s.send(calls):]
+            except BlockingIOError:
+                time.sleep(0.01)
+    except (BrokenPipeError, ConnectionResetError):
+        pass
+    s.setblocking(True)
+elif way == "too many":
+    s.sendall(frame({"id": 1, "call": "Properties", "args": []}))
+    s.recv(4)
+    newer = [connect() for _ in range(16)]
+    for t in newer:
+        t.sendall(frame({"id": 1, "call": "Properties", "args": []}))
+        t.recv(4)
+elif way == "silent":
+    pass
+print("ended" if ended(s) else "kept", flush=True)
+"""
+
 
 class HoldsTestCase(FamilyTestCase):
     def bus_stats(self, name):
@@ -316,10 +376,52 @@ class UnreadRepliesTest(HoldsTestCase):
         self.logind.log_on("b1", B)
         self.assertTrue(wait_for(lambda: "session b1 is counted" in guard.stderr(), 30), guard.stderr()[-3000:])
         self.assertTrue(wait_for(lambda: "a1" in self.terminated(), 60), guard.stderr()[-3000:])
+        # The parent is answered meanwhile on the guard's own socket, which the child cannot fill.
+        self.assertGreater(self.guard_connection_held(), 100 * 2**20, "the bus still holds the guard's answers")
+        status = subprocess.run([VESPRACTL, "--socket", str(guard.socket), "status", "--json"], capture_output=True,
+                                text=True, timeout=60)
+        self.assertEqual(status.returncode, 0, status.stderr)
+        self.assertIn(B, {row["account"] for row in json.loads(status.stdout)})
+        granted = subprocess.run([VESPRACTL, "--socket", str(guard.socket), "grant", "machine", "+1:00"],
+                                 capture_output=True, text=True, timeout=60)
+        self.assertEqual((granted.returncode, granted.stderr), (0, ""))
         # Once the child's connections go, the windows are answered again.
         unread.kill()
         unread.wait()
         self.assertTrue(wait_for(lambda: not self.accounts(guard)[A]["counting"], 60))
+
+
+class SocketMisuseTest(HoldsTestCase):
+    def test_a_connection_that_misuses_the_socket_ends_and_the_parent_is_answered(self):
+        guard = self.start_guard(arguments=("--verbose",))
+        self.list_family(guard)
+        for way, why in (("over the cap", "over the cap or not JSON"), ("not JSON", "over the cap or not JSON"),
+                         ("no call of the contract", "no call of the contract"),
+                         ("a call of the Windows pipe", "of the Windows pipe only"), ("never reads", "reads nothing"),
+                         ("too many", "oldest of too many"), ("silent", "sent nothing")):
+            with self.subTest(way=way):
+                said = len(guard.stderr())
+                out = self.child(ON_THE_SOCKET, guard.socket, way)
+                self.assertEqual((out.stdout.strip(), out.returncode), ("ended", 0), out.stderr[-2000:])
+                self.assertIn(why, guard.stderr()[said:])
+                status = subprocess.run([VESPRACTL, "--socket", str(guard.socket), "status", "--json"],
+                                        capture_output=True, text=True, timeout=60)
+                self.assertEqual(status.returncode, 0, status.stderr + guard.stderr()[-3000:])
+                self.assertIn(A, {row["account"] for row in json.loads(status.stdout)})
+        self.assertIsNone(guard.process.poll())
+        # The socket is every account's to reach, and no account's to replace.
+        self.assertEqual(os.stat(guard.socket).st_mode & 0o777, 0o666)
+        replaced = subprocess.run(self.as_account_command(A, "rm", "-f", str(guard.socket)), capture_output=True)
+        self.assertNotEqual(replaced.returncode, 0)
+
+    def test_a_socket_folder_another_account_may_write_in_is_not_used(self):
+        folder = Path(tempfile.mkdtemp(prefix="vespra-open-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        folder.chmod(0o1777)
+        guard = self.start_guard(arguments=("--socket", str(folder / "guard.socket")))
+        self.assertTrue(wait_for(lambda: "no socket of the guard's own" in guard.stderr(), 20), guard.stderr())
+        self.assertFalse((folder / "guard.socket").exists())
+        self.assertIsNone(guard.process.poll())
 
 
 class RetypedSessionTest(HoldsTestCase):

@@ -25,9 +25,12 @@ class VespractlTest(FamilyTestCase):
         super().setUp()
         self.guard = self.start_guard()
 
+    def channel(self):
+        return ["--bus", self.bus.address]
+
     def ctl(self, *words, uid=0, password=None, locale="C.UTF-8"):
         """vespractl in the program's own words unless the locale is another language's."""
-        command = [VESPRACTL, "--bus", self.bus.address, *words]
+        command = [VESPRACTL, *self.channel(), *words]
         if uid:
             command = self.as_account_command(uid, *command)
         return subprocess.run(command, capture_output=True, text=True, timeout=60,
@@ -247,6 +250,37 @@ class VespractlTest(FamilyTestCase):
 
     def uid_of(self, name):
         return {"games": A, "lp": B, "backup": P}[name]
+
+
+class VespractlOnTheSocketTest(VespractlTest):
+    """The same commands on the guard's own socket, where the caller is the kernel's word: the parent as
+    root, a child's own account and its password, polkit's yes for a process that is not root."""
+
+    def channel(self):
+        return ["--socket", str(self.guard.socket)]
+
+    # What does not depend on the channel is tried once, on the bus.
+    test_usage = test_in_english = test_it_cannot_be_traced_or_read_by_the_account_that_runs_it = None
+
+    def test_a_socket_not_served_by_root_is_told_nothing(self):
+        # An account's own program at a path vespractl is pointed to: nothing is sent to it.
+        folder = Path(self.window_folder) / f"fake-{A}"
+        folder.mkdir()
+        os.chown(folder, A, A)
+        fake = folder / "guard.socket"
+        listener = subprocess.Popen(self.as_account_command(
+            A, "/usr/bin/python3", "-c",
+            "import socket,sys; s=socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(); print(flush=True);"
+            "c,_=s.accept(); sys.stdout.write(repr(c.recv(4096))); sys.stdout.flush()", str(fake)),
+            stdout=subprocess.PIPE, text=True)
+        self.addCleanup(listener.kill)
+        listener.stdout.readline()
+        out = subprocess.run([VESPRACTL, "--socket", str(fake), "--ask-password", "grant", "games", "10:00"],
+                             capture_output=True, text=True, timeout=60, input="480759\n")
+        self.assertEqual(out.returncode, 1, out.stdout + out.stderr)
+        self.assertIn(str(fake), out.stderr)
+        listener.kill()
+        self.assertNotIn("480759", listener.communicate(timeout=10)[0])
 
 
 if __name__ == "__main__":
