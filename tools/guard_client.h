@@ -43,9 +43,11 @@ public:
 std::string readSecretLine(const char* prompt);
 
 // The guard on its own socket at socketPath when it is given; else on the bus
-// at busAddress when that is given; else on the guard's socket where the
-// running guard has made it, and on the system bus where it has not (a
-// guard of an earlier version). On Windows, the guard's pipe.
-std::unique_ptr<GuardClient> makeGuardClient(const std::string& busAddress, const std::string& socketPath);
+// at busAddress when that is given; else, for root or a caller that gives
+// the password, on the guard's socket where the running guard has made it,
+// and on the system bus otherwise (where polkit is asked, and a guard of an
+// earlier version is). On Windows, the guard's pipe.
+std::unique_ptr<GuardClient> makeGuardClient(const std::string& busAddress, const std::string& socketPath,
+                                             bool givesPassword);
 
 }  // namespace vespra

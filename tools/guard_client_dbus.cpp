@@ -88,13 +88,15 @@ std::string readSecretLine(const char* prompt) {
     return line;
 }
 
-std::unique_ptr<GuardClient> makeGuardClient(const std::string& busAddress, const std::string& socketPath) {
+std::unique_ptr<GuardClient> makeGuardClient(const std::string& busAddress, const std::string& socketPath,
+                                             bool givesPassword) {
     if (!socketPath.empty()) return makeSocketClient(socketPath);
     if (!busAddress.empty())
         return std::make_unique<BusClient>(
             QDBusConnection::connectToBus(QString::fromStdString(busAddress), QStringLiteral("vespractl")));
     std::error_code ignored;
-    if (std::filesystem::is_socket(VESPRA_GUARD_SOCKET, ignored)) return makeSocketClient(VESPRA_GUARD_SOCKET);
+    if ((geteuid() == 0 || givesPassword) && std::filesystem::is_socket(VESPRA_GUARD_SOCKET, ignored))
+        return makeSocketClient(VESPRA_GUARD_SOCKET);
     return std::make_unique<BusClient>(QDBusConnection::systemBus());
 }
 

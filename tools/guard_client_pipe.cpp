@@ -77,7 +77,7 @@ std::string readSecretLine(const char* prompt) {
     return line;
 }
 
-std::unique_ptr<GuardClient> makeGuardClient(const std::string&, const std::string&) {
+std::unique_ptr<GuardClient> makeGuardClient(const std::string&, const std::string&, bool) {
     return std::make_unique<PipeClient>();
 }
 

@@ -525,6 +525,6 @@ int main(int argc, char** argv) {
         return usage(translate("vespractl", "--json 只用于 status 和 history"));
     if (options.json && options.csv) return usage(translate("vespractl", "--csv 和 --json 只能用一个"));
 
-    const auto guard = vespra::makeGuardClient(options.bus, options.socket);
+    const auto guard = vespra::makeGuardClient(options.bus, options.socket, options.askPassword);
     return Tool(*guard, options).run();
 }

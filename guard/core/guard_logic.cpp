@@ -233,21 +233,30 @@ bool GuardLogic::takeAuthority(const CallerId& caller) { return authorised_.eras
 void GuardLogic::refuseOversized(const CallerId& caller, const GuardReply& reply) {
     callers_.accountOf(caller, [this, reply](std::optional<std::uint32_t> account) {
         if (account && !(*account == 0 && rootExempt_)) limiter_.allow(*account, today_(), CheckLimiter::Clock::now());
-        qCInfo(logGuard) << "a call with a text longer than the guard reads, refused, from account"
-                         << (account ? qint64(*account) : -1);
+        noteOversized(account);
         reply(tooLongRefusal());
     });
 }
 
-void GuardLogic::noteWrongPassword(std::uint32_t account) {
-    // At most one line a minute per account: a script's guesses do not flood the journal.
-    auto& [logged, since] = wrongPasswords_[account];
+std::optional<int> GuardLogic::dueLine(PacedLines& lines, std::int64_t account) {
+    auto& [logged, since] = lines[account];
     ++since;
     const auto now = CheckLimiter::Clock::now();
-    if (logged != CheckLimiter::Clock::time_point{} && now - logged < std::chrono::minutes(1)) return;
-    qCInfo(logGuard) << "a wrong password from account" << account << "(" << since << "since the last such line)";
+    if (logged != CheckLimiter::Clock::time_point{} && now - logged < std::chrono::minutes(1)) return std::nullopt;
     logged = now;
-    since = 0;
+    return std::exchange(since, 0);
+}
+
+void GuardLogic::noteWrongPassword(std::uint32_t account) {
+    if (const auto since = dueLine(wrongPasswords_, account))
+        qCInfo(logGuard) << "a wrong password from account" << account << "(" << *since << "since the last such line)";
+}
+
+void GuardLogic::noteOversized(std::optional<std::uint32_t> account) {
+    const std::int64_t who = account ? std::int64_t(*account) : -1;
+    if (const auto since = dueLine(oversized_, who))
+        qCInfo(logGuard) << "a call with a text longer than the guard reads, refused, from account" << who << "("
+                         << *since << "since the last such line)";
 }
 
 void GuardLogic::whenAllowed(const CallerId& caller, const QString& typed, GuardReply reply,

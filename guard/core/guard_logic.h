@@ -192,6 +192,12 @@ private:
                      std::function<void()> change);
     // A wrong password in the journal, rate-limited per account.
     void noteWrongPassword(std::uint32_t account);
+    void noteOversized(std::optional<std::uint32_t> account);
+    // A line of one kind for one account at most once a minute (a script's
+    // calls do not flood the journal, which would then drop the guard's other
+    // lines): how many came since the last one logged, or empty when not yet due.
+    using PacedLines = std::map<std::int64_t, std::pair<CheckLimiter::Clock::time_point, int>>;
+    static std::optional<int> dueLine(PacedLines& lines, std::int64_t account);
     // A start-up of the machine's row when no log-on has made one yet (and
     // none has failed): its allowance and what is left are then known.
     void readMachineRow();
@@ -265,7 +271,8 @@ private:
     int authorizingAll_ = 0;
     std::map<CallerId, int> outstanding_;
     // Per account: when a wrong password was last logged, and how many since.
-    std::map<std::uint32_t, std::pair<CheckLimiter::Clock::time_point, int>> wrongPasswords_;
+    PacedLines wrongPasswords_;
+    PacedLines oversized_;
     // Who the parent is in the change being made: the journal's "by whom".
     QString actingParent_;
     // History is the one expensive read: per account, a few at once then

@@ -15,31 +15,13 @@ constexpr std::uint64_t PersonTimeoutUs = 2ull * 60 * 1000 * 1000;
 
 void PolkitCheck::authorise(const QString& uniqueName, std::function<void(bool)> answer) {
     const QByteArray name = uniqueName.toLatin1();
-    check(
-        [name](sd_bus_message* call) {
-            return sd_bus_message_append(call, "(sa{sv})", "system-bus-name", 1, "name", "s", name.constData());
-        },
-        std::move(answer));
-}
-
-void PolkitCheck::authoriseProcess(std::uint32_t process, std::uint32_t account, std::function<void(bool)> answer) {
-    check(
-        [process, account](sd_bus_message* call) {
-            // A start of 0: polkit reads it from the process; the account is the kernel's word.
-            return sd_bus_message_append(call, "(sa{sv})", "unix-process", 3, "pid", "u", process, "start-time", "t",
-                                         std::uint64_t(0), "uid", "i", std::int32_t(account));
-        },
-        std::move(answer));
-}
-
-void PolkitCheck::check(Subject subject, std::function<void(bool)> answer) {
     bus_.call(
         "org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority", "org.freedesktop.PolicyKit1.Authority",
         "CheckAuthorization",
-        [subject = std::move(subject)](sd_bus_message* call) {
-            // The subject (sa{sv}); no details; no cancellation id.
-            const int r = subject(call);
-            return r < 0 ? r : sd_bus_message_append(call, "sa{ss}us", ManageAction, 0, AllowUserInteraction, "");
+        [name](sd_bus_message* call) {
+            // The subject (sa{sv}): the caller's bus connection; no details; no cancellation id.
+            return sd_bus_message_append(call, "(sa{sv})sa{ss}us", "system-bus-name", 1, "name", "s", name.constData(),
+                                         ManageAction, 0, AllowUserInteraction, "");
         },
         [answer = std::move(answer)](sd_bus_message* reply) {
             // (bba{ss}): is_authorized, is_challenge, details

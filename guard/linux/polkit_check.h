@@ -3,7 +3,6 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <functional>
 
 #include "sd_bus_loop.h"
@@ -22,15 +21,8 @@ public:
     // Calls answer with true when polkit authorises the caller, false when it
     // does not or cannot be asked.
     void authorise(const QString& uniqueName, std::function<void(bool)> answer);
-    // The same for a process that connected to the guard's socket, as the
-    // kernel named it (its id and account): polkit reads the process's start
-    // itself, and refuses a process that is no longer that account's.
-    void authoriseProcess(std::uint32_t process, std::uint32_t account, std::function<void(bool)> answer);
 
 private:
-    using Subject = std::function<int(sd_bus_message*)>;
-    void check(Subject subject, std::function<void(bool)> answer);
-
     SdBusLoop& bus_;
 };
 

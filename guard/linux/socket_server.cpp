@@ -104,8 +104,7 @@ void SocketConnection::writeSome() {
     if (!closing_) writable_.setEnabled(!outbox_.isEmpty());
 }
 
-SocketServer::SocketServer(std::filesystem::path path, PolkitCheck& polkit, QObject* parent)
-    : QObject(parent), path_(std::move(path)), polkit_(polkit) {}
+SocketServer::SocketServer(std::filesystem::path path, QObject* parent) : QObject(parent), path_(std::move(path)) {}
 
 SocketServer::~SocketServer() {
     incoming_.reset();
@@ -240,10 +239,12 @@ void SocketServer::accountOf(const CallerId& caller, std::function<void(std::opt
 
 void SocketServer::authorise(const CallerId& caller, std::function<void(bool)> answer) {
     const SocketConnection* connection = find(caller);
-    if (!connection) return answer(false);
-    if (connection->account() == 0) return answer(true);
-    polkit_.authoriseProcess(std::uint32_t(connection->process()), std::uint32_t(connection->account()),
-                             std::move(answer));
+    // polkit is asked on the bus alone, where it names the caller's own
+    // connection: here it could name a process only by its number, which a
+    // child can have given to a parent's process by the time polkit looks.
+    if (connection && connection->account() != 0)
+        qCDebug(logBus).noquote() << caller << "asked for an administrator's yes: polkit is asked on the bus";
+    answer(connection && connection->account() == 0);
 }
 
 void GuardCallers::accountOf(const CallerId& caller, std::function<void(std::optional<std::uint32_t>)> answer) {

@@ -17,7 +17,6 @@
 
 #include "guard_logic.h"
 #include "pipe_frames.h"
-#include "polkit_check.h"
 
 namespace vespra {
 
@@ -74,12 +73,12 @@ private:
 // unread can fill what the bus holds for the guard until the bus reads
 // nothing more from it; here the guard reads and writes each client itself,
 // in turn, and drops the one that does not keep up, so that a parent's
-// vespractl and the windows are answered whatever a child does.
+// vespractl is answered whatever a child does.
 class SocketServer final : public QObject {
     Q_OBJECT
 
 public:
-    SocketServer(std::filesystem::path path, PolkitCheck& polkit, QObject* parent = nullptr);
+    explicit SocketServer(std::filesystem::path path, QObject* parent = nullptr);
     ~SocketServer() override;
     // Listens at the path, open to every account (who calls is the kernel's
     // word); false, and why in error, when its folder is not the guard's
@@ -90,7 +89,7 @@ public:
     // Whether the caller is one of this socket's connections.
     static bool owns(const CallerId& caller);
     void accountOf(const CallerId& caller, std::function<void(std::optional<std::uint32_t>)> answer);
-    // root is the parent; anyone else as polkit says of the process that connected.
+    // root is the parent; no one else is vouched for here (polkit is the bus's).
     void authorise(const CallerId& caller, std::function<void(bool)> answer);
 
     // Connections at once, and per account: a new connection of an account
@@ -105,7 +104,6 @@ private:
     void keepAccountWithinItsShare(const SocketConnection* newest);
 
     std::filesystem::path path_;
-    PolkitCheck& polkit_;
     GuardLogic* logic_ = nullptr;
     int listening_ = -1;
     std::unique_ptr<QSocketNotifier> incoming_;

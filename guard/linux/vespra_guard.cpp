@@ -132,9 +132,8 @@ int main(int argc, char** argv) {
     const vespra::CheckLimiter::Budget budget{settings.checkBurst, std::chrono::seconds(settings.checkEverySeconds),
                                               settings.checksPerDay};
     vespra::BusCallers busCallers(*bus, *countBus);
-    // The guard's own socket: its callers are the kernel's word, polkit asked on the count's connection.
-    vespra::PolkitCheck socketPolkit(*countBus);
-    vespra::SocketServer socket(options.socket, socketPolkit);
+    // The guard's own socket: its callers are the kernel's word.
+    vespra::SocketServer socket(options.socket);
     vespra::GuardCallers callers(busCallers, socket);
     vespra::GuardLogic logic(
         engine, view, callers, &store, budget, [&clock] { return clock.todayText(); }, vespra::msecsUntilTomorrow);

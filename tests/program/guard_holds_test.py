@@ -248,6 +248,14 @@ elif way == "too many":
         t.recv(4)
 elif way == "silent":
     pass
+elif way == "too long, 500 times":
+    answered = 0
+    for i in range(500):
+        s.sendall(frame({"id": i, "call": "CheckPassword", "args": ["1" * 65]}))
+        size, = struct.unpack("<I", s.recv(4, socket.MSG_WAITALL))
+        answered += "error" in json.loads(s.recv(size, socket.MSG_WAITALL))
+    print("refused", answered, flush=True)
+    sys.exit(0)
 print("ended" if ended(s) else "kept", flush=True)
 """
 
@@ -413,6 +421,12 @@ class SocketMisuseTest(HoldsTestCase):
         self.assertEqual(os.stat(guard.socket).st_mode & 0o777, 0o666)
         replaced = subprocess.run(self.as_account_command(A, "rm", "-f", str(guard.socket)), capture_output=True)
         self.assertNotEqual(replaced.returncode, 0)
+
+    def test_refused_calls_by_the_hundred_are_one_line_a_minute_in_the_journal(self):
+        guard = self.start_guard()
+        out = self.child(ON_THE_SOCKET, guard.socket, "too long, 500 times")
+        self.assertEqual(out.stdout.strip(), "refused 500", out.stderr[-2000:])
+        self.assertEqual(guard.stderr().count("longer than the guard reads"), 1, guard.stderr()[-2000:])
 
     def test_a_socket_folder_another_account_may_write_in_is_not_used(self):
         folder = Path(tempfile.mkdtemp(prefix="vespra-open-"))

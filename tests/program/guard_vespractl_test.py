@@ -19,6 +19,8 @@ MACHINE = 0xFFFFFFFF  # the machine's row in Accounts
 
 
 class VespractlTest(FamilyTestCase):
+    polkit_asked = True
+
     def setUp(self):
         if not VESPRACTL:
             raise unittest.SkipTest("VESPRA_CTL names the built vespractl")
@@ -220,14 +222,22 @@ class VespractlTest(FamilyTestCase):
         self.assertEqual((row["allowances"].split(",")[0], row["hours"].split(",")[0]), ("45:00", "07:00-20:30"))
         self.assertEqual(self.ctl("set", "games", "45:00", "--hours", "08:00-19:00").returncode, 0)
         self.assertEqual(self.accounts(self.guard)[A]["hours"].split(",")[0], "08:00-19:00")
-        # With an administrator's yes (polkit) instead of root: each of its two calls asks, and both pass.
+        # With an administrator's yes (polkit) instead of root: each of its two calls asks, and both pass;
+        # polkit is asked on the bus alone (on the socket it could only be told a process's number).
         polkit = MockPolkit(self.bus, self.bus_folder)
         self.addCleanup(polkit.stop)
         polkit.allow("org.vespra.Guard.manage")
         out = self.ctl("set", "games", "30:00", uid=A)
-        self.assertEqual((out.returncode, out.stderr), (0, ""))
         row = self.accounts(self.guard)[A]
-        self.assertEqual((row["allowances"].split(",")[0], row["hours"].split(",")[0]), ("30:00", "08:00-19:00"))
+        if self.polkit_asked:
+            self.assertEqual((out.returncode, out.stderr), (0, ""))
+            self.assertEqual((row["allowances"].split(",")[0], row["hours"].split(",")[0]), ("30:00", "08:00-19:00"))
+        else:
+            self.assertEqual(out.returncode, 1, out.stderr)
+            self.assertIn("polkit", out.stderr)
+            self.assertEqual(row["allowances"].split(",")[0], "45:00")
+            self.assertNotIn("CheckAuthorization", [str(call[1]) for call in polkit.mock.GetCalls()],
+                             "polkit was asked of a process on the socket")
 
     def test_it_cannot_be_traced_or_read_by_the_account_that_runs_it(self):
         waiting = subprocess.Popen(self.as_account_command(A, VESPRACTL, "--bus", self.bus.address, "--ask-password",
@@ -255,6 +265,8 @@ class VespractlTest(FamilyTestCase):
 class VespractlOnTheSocketTest(VespractlTest):
     """The same commands on the guard's own socket, where the caller is the kernel's word: the parent as
     root, a child's own account and its password, polkit's yes for a process that is not root."""
+
+    polkit_asked = False
 
     def channel(self):
         return ["--socket", str(self.guard.socket)]
