@@ -37,12 +37,13 @@ void writeSettings(const std::filesystem::path& file, const std::string& text, b
 
 std::filesystem::path prepareWindowsGuardFiles(const std::filesystem::path& folder) {
     const GuardFolderTaken taken = protectGuardFolder(folder);
-    if (taken.takenOver)
-        std::printf("%s\n", translatedMessage(
-                                formatMessage(VESPRA_TEXT("文件夹“%1”原本属于别的账户，现已改为只属于管理员和系统。"),
-                                              {pathText(folder)}))
-                                .toUtf8()
-                                .constData());
+    if (!taken.movedAside.empty())
+        std::printf("%s\n",
+                    translatedMessage(formatMessage(VESPRA_TEXT("文件夹“%1”是别的账户先建的：已整个移到“%2”，不会使用；"
+                                                                "新建的文件夹只属于管理员和系统。"),
+                                                    {pathText(folder), pathText(taken.movedAside)}))
+                        .toUtf8()
+                        .constData());
     for (const auto& file : taken.setAside)
         std::printf("%s\n",
                     translatedMessage(

@@ -607,12 +607,16 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <translation>Could not tell where the ProgramData folder is.</translation>
     </message>
     <message>
-        <source>文件夹“%1”原本属于别的账户，现已改为只属于管理员和系统。</source>
-        <translation>The folder “%1” belonged to another account; it is now the administrators&apos; and the system&apos;s alone.</translation>
-    </message>
-    <message>
         <source>“%1”不是管理员的（可能是别的账户放进来的），已移开，不会使用。</source>
         <translation>“%1” is not the administrators&apos; (another account may have put it there); it was moved away and is not used.</translation>
+    </message>
+    <message>
+        <source>文件夹%1是别的账户先建的（它可以改动里面的东西），无法把它整个移开：%2。请关掉用着它的程序（或者重新启动），再安装一次。</source>
+        <translation>The folder %1 was made first by another account (which can change what is in it) and could not be moved aside whole: %2. Close the program that uses it (or restart), then install again.</translation>
+    </message>
+    <message>
+        <source>文件夹“%1”是别的账户先建的：已整个移到“%2”，不会使用；新建的文件夹只属于管理员和系统。</source>
+        <translation>The folder “%1” was made first by another account: it was moved aside whole to “%2” and will not be used; the new folder belongs to Administrators and the system alone.</translation>
     </message>
 </context>
 <context>
@@ -840,6 +844,14 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     <message>
         <source>收回的时间必须在一秒到一整天之间。</source>
         <translation>Time taken back is from one second to a whole day.</translation>
+    </message>
+    <message>
+        <source>文件夹%1刚移开又被别的程序建了一个：没有使用它。请再安装一次。</source>
+        <translation>The folder %1 was made again by another program just after it was moved aside: it was not used. Install again.</translation>
+    </message>
+    <message>
+        <source>无法列出文件夹%1里的文件：%2。没有使用它。</source>
+        <translation>Could not list the files in the folder %1: %2. It was not used.</translation>
     </message>
 </context>
 <context>

@@ -73,11 +73,18 @@ Function .onInit
     StrCpy $Parents ""
 FunctionEnd
 
-; Asked only when there is no store yet: an upgrade keeps the parent's settings.
+; Asked unless this is an upgrade, which keeps the parent's settings: the
+; service an earlier install registered (only an administrator can) and its
+; store. A store alone proves nothing: any account may make
+; ProgramData\Vespra before the install, and vespra-setup moves such a folder
+; aside whole.
 Function FirstSettingsPage
+  ReadRegStr $1 HKLM "SYSTEM\CurrentControlSet\Services\vespra-guard" "ImagePath"
+  StrCmp $1 "" ask_first_settings
   ReadEnvStr $0 PROGRAMDATA
-  IfFileExists "$0\Vespra\set.db" 0 +2
+  IfFileExists "$0\Vespra\set.db" 0 ask_first_settings
     Abort
+  ask_first_settings:
   nsDialogs::Create 1018
   Pop $0
   ${NSD_CreateLabel} 0 0 100% 24u "$(FirstSettings)"
@@ -130,8 +137,8 @@ Section "Vespra"
   SetOutPath "$INSTDIR"
   File /r "${DIST}\*.*"
   ; The guard's folder and store: vespra-setup takes the folder (one another
-  ; account made first is taken over, and what it holds that is not an
-  ; administrator's is set aside), keeps a store that is there (an upgrade)
+  ; account made first is moved aside whole, and what the guard's own holds
+  ; that is not an administrator's is set aside), keeps a store that is there (an upgrade)
   ; and makes one otherwise. The password goes in a file of this
   ; administrator's own temporary folder, never on a command line.
   InitPluginsDir

@@ -223,10 +223,12 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
         if (options.store.empty()) {
             const std::filesystem::path folder = vespra::guardFolder();
             const vespra::GuardFolderTaken taken = vespra::protectGuardFolder(folder);
-            if (taken.takenOver)
+            if (!taken.movedAside.empty())
                 qCWarning(vespra::logGuard).noquote()
                     << "the folder" << QString::fromStdWString(folder.wstring())
-                    << "was another account's: it is SYSTEM's and Administrators' alone now";
+                    << "was another account's: moved aside whole to"
+                    << QString::fromStdWString(taken.movedAside.wstring())
+                    << "and never read; a new one is SYSTEM's and Administrators' alone";
             for (const auto& file : taken.setAside)
                 qCWarning(vespra::logGuard).noquote()
                     << "set aside, never read (not an administrator's):" << QString::fromStdWString(file.wstring());

@@ -72,6 +72,10 @@ public:
     Handle& operator=(const Handle&) = delete;
     HANDLE get() const { return handle_; }
     bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void close() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
 
 private:
     HANDLE handle_;
@@ -107,6 +111,41 @@ std::filesystem::path guardFolder() {
     return folder;
 }
 
+namespace {
+
+// Makes the folder with the guard's descriptor; false when something is there already.
+bool makeFolder(const std::filesystem::path& folder, const Descriptor& wanted) {
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, wanted.get(), FALSE};
+    if (CreateDirectoryW(folder.c_str(), &attributes)) return true;
+    if (GetLastError() == ERROR_INVALID_OWNER) {
+        // A token that may not name Administrators the owner (one not elevated): the rights alone.
+        const Descriptor rightsOnly(FolderRightsOnly);
+        attributes.lpSecurityDescriptor = rightsOnly.get();
+        if (CreateDirectoryW(folder.c_str(), &attributes)) return true;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS)
+        throw VespraError(
+            formatMessage(VESPRA_TEXT("无法建立文件夹%1：%2"), {quoted(folder), systemMessage(GetLastError())}));
+    return false;
+}
+
+// Another account's folder, renamed whole beside itself: a program of theirs
+// that holds it (or a file in it) open without letting it be moved keeps it
+// where it is, and the guard's folder is then refused.
+std::filesystem::path moveFolderAside(const std::filesystem::path& folder) {
+    for (int n = 1; n < 100; ++n) {
+        std::filesystem::path aside = folder;
+        aside += L".refused-" + std::to_wstring(n);
+        if (MoveFileExW(folder.c_str(), aside.c_str(), 0)) return aside;
+        if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    throw VespraError(formatMessage(VESPRA_TEXT("文件夹%1是别的账户先建的（它可以改动里面的东西），无法把它整个移开："
+                                                "%2。请关掉用着它的程序（或者重新启动），再安装一次。"),
+                                    {quoted(folder), systemMessage(GetLastError())}));
+}
+
+}  // namespace
+
 GuardFolderTaken protectGuardFolder(const std::filesystem::path& folder, RightsReader readRights) {
     GuardFolderTaken taken;
     enableTakeOverPrivileges();
@@ -116,25 +155,12 @@ GuardFolderTaken protectGuardFolder(const std::filesystem::path& folder, RightsR
                                         {quoted(folder), systemMessage(GetLastError())}));
     std::error_code error;
     std::filesystem::create_directories(folder.parent_path(), error);
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, wanted.get(), FALSE};
-    if (CreateDirectoryW(folder.c_str(), &attributes)) {
+    if (makeFolder(folder, wanted)) {
         taken.made = true;
         return taken;
     }
-    if (GetLastError() == ERROR_INVALID_OWNER) {
-        // A token that may not name Administrators the owner (one not elevated): the rights alone.
-        const Descriptor rightsOnly(FolderRightsOnly);
-        attributes.lpSecurityDescriptor = rightsOnly.get();
-        if (CreateDirectoryW(folder.c_str(), &attributes)) {
-            taken.made = true;
-            return taken;
-        }
-    }
-    if (GetLastError() != ERROR_ALREADY_EXISTS)
-        throw VespraError(
-            formatMessage(VESPRA_TEXT("无法建立文件夹%1：%2"), {quoted(folder), systemMessage(GetLastError())}));
 
-    const Handle opened(openItself(folder, READ_CONTROL | WRITE_DAC | WRITE_OWNER));
+    Handle opened(openItself(folder, READ_CONTROL | WRITE_DAC | WRITE_OWNER));
     if (!opened.valid())
         throw VespraError(
             formatMessage(VESPRA_TEXT("无法打开文件夹%1：%2"), {quoted(folder), systemMessage(GetLastError())}));
@@ -149,21 +175,33 @@ GuardFolderTaken protectGuardFolder(const std::filesystem::path& folder, RightsR
     if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         throw VespraError(formatMessage(VESPRA_TEXT("%1是一个文件，不是文件夹，没有使用它。请删除它，再安装一次。"),
                                         {quoted(folder)}));
-    // The rights are set each time; the owner too when another account may change the folder (an
-    // owner may always rewrite the rights).
-    taken.takenOver = !readRights(folder.wstring()).empty();
-    const DWORD set = SetSecurityInfo(opened.get(), SE_FILE_OBJECT,
-                                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION |
-                                          (taken.takenOver ? OWNER_SECURITY_INFORMATION : 0),
-                                      taken.takenOver ? wanted.owner() : nullptr, nullptr, wanted.dacl(), nullptr);
+    if (!readRights(folder.wstring()).empty()) {
+        // Not the install's: whatever it holds, and whoever has a handle in it, goes with it.
+        opened.close();
+        taken.movedAside = moveFolderAside(folder);
+        if (!makeFolder(folder, wanted))
+            throw VespraError(formatMessage(
+                VESPRA_TEXT("文件夹%1刚移开又被别的程序建了一个：没有使用它。请再安装一次。"), {quoted(folder)}));
+        taken.made = true;
+        return taken;
+    }
+    // The rights are set each time.
+    const DWORD set =
+        SetSecurityInfo(opened.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                        nullptr, nullptr, wanted.dacl(), nullptr);
     if (set != ERROR_SUCCESS)
         throw VespraError(
             formatMessage(VESPRA_TEXT("无法设定文件夹%1的访问权限：%2"), {quoted(folder), systemMessage(set)}));
 
+    const auto unlisted = [&folder] {
+        return VespraError(formatMessage(VESPRA_TEXT("无法列出文件夹%1里的文件：%2。没有使用它。"),
+                                         {quoted(folder), systemMessage(GetLastError())}));
+    };
     WIN32_FIND_DATAW entry{};
     const std::filesystem::path pattern = folder / L"*";
+    // A folder always lists "." at least: a listing that fails is never taken for an empty one.
     HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) return taken;
+    if (search == INVALID_HANDLE_VALUE) throw unlisted();
     do {
         const std::wstring name = entry.cFileName;
         if (name == L"." || name == L".." || name.find(L".refused-") != std::wstring::npos) continue;
@@ -173,7 +211,12 @@ GuardFolderTaken protectGuardFolder(const std::filesystem::path& folder, RightsR
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !readRights(file.wstring()).empty())
             taken.setAside.push_back(setAside(file));
     } while (FindNextFileW(search, &entry));
+    const DWORD ended = GetLastError();
     FindClose(search);
+    if (ended != ERROR_NO_MORE_FILES) {
+        SetLastError(ended);
+        throw unlisted();
+    }
     return taken;
 }
 

@@ -16,9 +16,9 @@ std::filesystem::path guardFolder();
 struct GuardFolderTaken {
     // Made now, with its rights from the start.
     bool made = false;
-    // It was there, owned by an account a standard user may be: its owner
-    // and rights are Administrators' now.
-    bool takenOver = false;
+    // It was there, and another account could change it (it made it first):
+    // moved aside whole, to this name beside it, never read; a new one made.
+    std::filesystem::path movedAside;
     // Files in it that were not SYSTEM's or Administrators' (or were links):
     // renamed to NAME.refused-N, never read.
     std::vector<std::filesystem::path> setAside;
@@ -28,9 +28,12 @@ struct GuardFolderTaken {
 // (owner Administrators; SYSTEM and Administrators alone, inherited by what
 // is made in it, nothing from above) when missing; when there, opened without
 // following a link, refused when it is one (a junction a child made in its
-// place), its owner and rights reset when another account owned it, and any
-// file in it that a standard account may have made set aside.
-// %ProgramData% lets every user make folders, and a folder's maker owns it.
+// place), moved aside whole when another account may change it (with what
+// it holds, and every handle opened in it before), its rights set again
+// otherwise, and any file in it that a standard account may have made set
+// aside. A folder that cannot be moved or listed is refused, never taken
+// for empty. %ProgramData% lets every user make folders, and a folder's
+// maker owns it.
 // Throws VespraError naming the folder. readRights tells who else may write
 // a file or folder (a test's stand-in: wine keeps no rights it is given).
 GuardFolderTaken protectGuardFolder(const std::filesystem::path& folder, RightsReader readRights = untrustedWritersOf);

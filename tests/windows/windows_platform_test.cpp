@@ -17,6 +17,7 @@
 #include "executable_path.h"
 #include "folder_rights.h"
 #include "guard_folder.h"
+#include "path_text.h"
 #include "platform_services.h"
 #include "registry_autostart.h"
 #include "vespra_error.h"
@@ -210,33 +211,64 @@ TEST(GuardFolder, AMissingFolderIsMadeAsTheGuardsOwn) {
     writeFile(folder / L"vespra.ini");
     const GuardFolderTaken again = protectGuardFolder(folder);
     EXPECT_FALSE(again.made);
-    EXPECT_FALSE(again.takenOver);
+    EXPECT_TRUE(again.movedAside.empty());
     EXPECT_TRUE(again.setAside.empty());
     EXPECT_TRUE(fs::exists(folder / L"vespra.ini"));
 }
 
-TEST(GuardFolder, AFolderAChildMadeFirstIsTakenOverAndItsFilesAreNeverUsed) {
+TEST(GuardFolder, AFolderAChildMadeFirstIsMovedAsideWholeAndNothingInItIsUsed) {
     TempFolder parent(L"child");
     const fs::path folder = parent.path() / L"Vespra";
     fs::create_directories(folder);
     writeFile(folder / L"vespra.ini");
     writeFile(folder / L"set.db");
     writeFile(folder / L"kept.txt");
+    // A name the child took first for where it would go: the next one is used.
+    fs::create_directories(parent.path() / L"Vespra.refused-1");
 
     const GuardFolderTaken taken = protectGuardFolder(folder, childMade);
-    EXPECT_FALSE(taken.made);
-    EXPECT_TRUE(taken.takenOver);
-    ASSERT_EQ(taken.setAside.size(), 2u);
-    EXPECT_FALSE(fs::exists(folder / L"vespra.ini"));
-    EXPECT_FALSE(fs::exists(folder / L"set.db"));
-    EXPECT_TRUE(fs::exists(folder / L"vespra.ini.refused-1"));
-    EXPECT_TRUE(fs::exists(folder / L"set.db.refused-1"));
+    EXPECT_TRUE(taken.made);
+    EXPECT_EQ(taken.movedAside, parent.path() / L"Vespra.refused-2");
+    EXPECT_TRUE(fs::is_empty(folder)) << "the new folder holds nothing of the child's";
+    for (const wchar_t* name : {L"vespra.ini", L"set.db", L"kept.txt"})
+        EXPECT_TRUE(fs::exists(taken.movedAside / name));
+}
+
+TEST(GuardFolder, AFileAChildPutInTheGuardsOwnFolderIsSetAside) {
+    TempFolder parent(L"file");
+    const fs::path folder = parent.path() / L"guard";
+    ASSERT_TRUE(protectGuardFolder(folder).made);
+    writeFile(folder / L"vespra.ini");
+    writeFile(folder / L"kept.txt");
+    const GuardFolderTaken taken = protectGuardFolder(folder, childMade);
+    EXPECT_TRUE(taken.movedAside.empty());
+    ASSERT_EQ(taken.setAside.size(), 1u);
+    EXPECT_EQ(taken.setAside.front().filename().wstring(), L"vespra.ini.refused-1");
     EXPECT_TRUE(fs::exists(folder / L"kept.txt"));
     // Another of the same name later is set aside beside the first, and the first stays aside.
     writeFile(folder / L"vespra.ini");
     const GuardFolderTaken again = protectGuardFolder(folder, childMade);
     ASSERT_EQ(again.setAside.size(), 1u);
     EXPECT_EQ(again.setAside.front().filename().wstring(), L"vespra.ini.refused-2");
+}
+
+TEST(GuardFolder, AChildsFolderHeldOpenSoItCannotBeMovedIsRefusedNeverUsed) {
+    TempFolder parent(L"held");
+    const fs::path folder = parent.path() / L"Vespra";
+    fs::create_directories(folder);
+    writeFile(folder / L"vespra.ini");
+    // The child's program holds the folder open, letting no one move or delete it.
+    HANDLE held = CreateFileW(folder.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    try {
+        protectGuardFolder(folder, childMade);
+        ADD_FAILURE() << "a folder that could not be moved aside was used";
+    } catch (const VespraError& error) {
+        EXPECT_NE(std::string(error.what()).find(pathText(folder)), std::string::npos) << error.what();
+    }
+    CloseHandle(held);
+    EXPECT_TRUE(fs::exists(folder / L"vespra.ini")) << "nothing was half done";
 }
 
 TEST(FolderRights, WhoElseMayWrite) {
