@@ -24,6 +24,35 @@ constexpr const wchar_t* PipeSecurity = L"D:P(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x12019
 
 HANDLE manualEvent() { return CreateEventW(nullptr, TRUE, FALSE, nullptr); }
 
+// The token user's RID; 0 for LocalSystem; empty when it cannot be told.
+std::optional<std::uint32_t> accountOfToken(HANDLE token) {
+    alignas(TOKEN_USER) unsigned char user[256];
+    DWORD size = 0;
+    if (!GetTokenInformation(token, TokenUser, user, sizeof user, &size)) return std::nullopt;
+    PSID sid = reinterpret_cast<TOKEN_USER*>(user)->User.Sid;
+    if (IsWellKnownSid(sid, WinLocalSystemSid)) return 0;
+    if (const UCHAR count = *GetSidSubAuthorityCount(sid); count > 0) return *GetSidSubAuthority(sid, count - 1u);
+    return std::nullopt;
+}
+
+// The account of the process at the pipe's other end, known as soon as it
+// connects (the guard, as SYSTEM, may read any process's token): what its
+// share of connections is counted by before it speaks.
+std::optional<std::uint32_t> connectingAccount(HANDLE pipe) {
+    ULONG process = 0;
+    if (!GetNamedPipeClientProcessId(pipe, &process)) return std::nullopt;
+    HANDLE opened = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+    if (!opened) return std::nullopt;
+    HANDLE token = nullptr;
+    std::optional<std::uint32_t> account;
+    if (OpenProcessToken(opened, TOKEN_QUERY, &token)) {
+        account = accountOfToken(token);
+        CloseHandle(token);
+    }
+    CloseHandle(opened);
+    return account;
+}
+
 QString lastErrorText(const char* what) {
     return QString::fromUtf8(VESPRA_TEXT("%1（错误 %2）")).arg(QString::fromUtf8(what)).arg(GetLastError());
 }
@@ -160,15 +189,9 @@ void PipeConnection::learnCaller() {
     // The session is the token's, not its process id's (which may be another's by now).
     DWORD session = 0, got = 0;
     if (GetTokenInformation(token, TokenSessionId, &session, sizeof session, &got)) caller_.session = session;
-    alignas(TOKEN_USER) unsigned char user[256];
+    // The account it speaks as, whatever its process was counted as.
+    caller_.account = accountOfToken(token);
     DWORD size = 0;
-    if (GetTokenInformation(token, TokenUser, user, sizeof user, &size)) {
-        PSID sid = reinterpret_cast<TOKEN_USER*>(user)->User.Sid;
-        if (IsWellKnownSid(sid, WinLocalSystemSid))
-            caller_.account = 0;
-        else if (const UCHAR count = *GetSidSubAuthorityCount(sid); count > 0)
-            caller_.account = *GetSidSubAuthority(sid, count - 1u);
-    }
     TOKEN_ELEVATION elevation{};
     BYTE administrators[SECURITY_MAX_SID_SIZE];
     DWORD sidSize = sizeof administrators;
@@ -333,6 +356,9 @@ void PipeServer::connected() {
             grants_.forget(id);
             if (logic_) logic_->forgetCaller(id);
         });
+        // Silent connections count too: one account cannot hold every instance by never speaking.
+        connection->shareAccount = connectingAccount(pipe);
+        keepAccountWithinItsShare(connection);
     } else {
         DisconnectNamedPipe(pipe);
         CloseHandle(pipe);
@@ -346,11 +372,10 @@ void PipeServer::connected() {
 }
 
 void PipeServer::keepAccountWithinItsShare(const PipeConnection* newest) {
-    if (!newest->caller().account) return;
+    if (!newest->shareAccount) return;
     std::vector<PipeConnection*> same;  // oldest first: the ids count up
     for (const auto& [id, connection] : connections_)
-        if (connection && connection->spoken() && connection->caller().account == newest->caller().account)
-            same.push_back(connection.data());
+        if (connection && connection->shareAccount == newest->shareAccount) same.push_back(connection.data());
     std::sort(same.begin(), same.end(), [](const PipeConnection* a, const PipeConnection* b) {
         return a->id().mid(5).toULongLong() < b->id().mid(5).toULongLong();
     });
@@ -375,8 +400,12 @@ void PipeServer::broadcast(const QJsonObject& message) {
 
 void PipeServer::handle(PipeConnection* connection, const QJsonObject& message) {
     if (!connection->counted) {
+        // Counted from now on as the account it speaks as.
         connection->counted = true;
-        keepAccountWithinItsShare(connection);
+        if (connection->caller().account != connection->shareAccount) {
+            connection->shareAccount = connection->caller().account;
+            keepAccountWithinItsShare(connection);
+        }
     }
     if (!logic_ || connection->answering || !pipe::isContractCall(message)) {
         qCDebug(logBus).noquote() << connection->id() << "sent no call of the contract, or out of turn: it ends";

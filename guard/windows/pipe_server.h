@@ -90,7 +90,10 @@ public:
     bool answering = false;
     // Whether it has sent a message yet: who it is is known from then on.
     bool spoken() const { return learned_; }
-    // Counted against its account's share of connections.
+    // The account whose share of connections it counts against: its
+    // process's when it connected, the one it speaks as once it has spoken
+    // (counted then).
+    std::optional<std::uint32_t> shareAccount;
     bool counted = false;
 
     // A client that connects and sends nothing holds an instance of the pipe
@@ -151,9 +154,9 @@ public:
     void setLogic(GuardLogic& logic);
 
     // Connections at once, and per account: a new connection of an account
-    // that holds MostPerAccount already ends that account's oldest, so that
-    // no account (a child's program holding hundreds open) keeps another's
-    // window out, nor its own newest window.
+    // that holds MostPerAccount already (spoken or silent) ends that
+    // account's oldest, so that no account (a child's program holding
+    // hundreds open) keeps another's window out, nor its own newest window.
     static constexpr int MostConnections = 256;
     static constexpr int MostPerAccount = 16;
 
