@@ -17,6 +17,7 @@
 #include "log.h"
 #include "pipe_frames.h"
 #include "pipe_link.h"
+#include "service_program.h"
 #include "vespra_error.h"
 
 namespace vespra {
@@ -203,7 +204,11 @@ int authorizeAsAdministrator(const QString& token) {
 }
 
 void* startAuthorizeHelper(const QString& token) {
-    const std::wstring program = (executablePath().parent_path() / L"vespra.exe").wstring();
+    // The install's vespra.exe, beside the service's program: the one UAC
+    // shows the parent, whichever copy of the window asks.
+    const auto folder = serviceProgramFolder(contract::WindowsServiceName);
+    if (!folder) return nullptr;
+    const std::wstring program = (*folder / L"vespra.exe").wstring();
     const std::wstring parameters = L"--authorize " + token.toStdWString();
     SHELLEXECUTEINFOW run{};
     run.cbSize = sizeof run;

@@ -20,7 +20,8 @@ std::optional<ControlFactory> guardControl(bool ownStoreExists);
 // redeems TOKEN, which the guard issued to the asking connection alone.
 // 0 when the guard took it.
 int authorizeAsAdministrator(const QString& token);
-// Starts vespra.exe (beside this program) elevated with --authorize TOKEN,
+// Starts the install's vespra.exe (beside the service's program, never this
+// copy's folder) elevated with --authorize TOKEN,
 // UAC asking on the secure desktop; the helper's process, or null when it
 // could not start (refused, cancelled).
 void* startAuthorizeHelper(const QString& token);

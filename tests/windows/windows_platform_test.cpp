@@ -20,6 +20,7 @@
 #include "path_text.h"
 #include "platform_services.h"
 #include "registry_autostart.h"
+#include "service_program.h"
 #include "vespra_error.h"
 #include "wide_text.h"
 
@@ -269,6 +270,30 @@ TEST(GuardFolder, AChildsFolderHeldOpenSoItCannotBeMovedIsRefusedNeverUsed) {
     }
     CloseHandle(held);
     EXPECT_TRUE(fs::exists(folder / L"vespra.ini")) << "nothing was half done";
+}
+
+TEST(ServiceProgram, TheProgramOfAServicesLine) {
+    const struct {
+        std::wstring line;
+        std::wstring program;  // empty: none
+    } cases[] = {
+        {L"\"C:\\Program Files\\Vespra\\vespra-guard.exe\"", L"C:\\Program Files\\Vespra\\vespra-guard.exe"},
+        {L"\"C:\\Program Files\\Vespra\\vespra-guard.exe\" --verbose", L"C:\\Program Files\\Vespra\\vespra-guard.exe"},
+        {L"C:\\Vespra\\vespra-guard.EXE --verbose", L"C:\\Vespra\\vespra-guard.EXE"},
+        {L"\\??\\C:\\Vespra\\vespra-guard.exe", L"C:\\Vespra\\vespra-guard.exe"},
+        // Nothing that is not a whole path on a drive.
+        {L"vespra-guard.exe", L""},
+        {L"\\\\server\\share\\vespra-guard.exe", L""},
+        {L"\"C:\\Vespra\\vespra-guard.exe", L""},
+        {L"C:\\Vespra\\vespra-guard", L""},
+        {L"", L""},
+    };
+    for (const auto& c : cases) {
+        const auto program = programOfServiceLine(c.line);
+        EXPECT_EQ(program ? program->wstring() : std::wstring(), c.program) << utf8(c.line);
+    }
+    // A service that is not installed has no folder to start anything from.
+    EXPECT_FALSE(serviceProgramFolder(L"vespra-no-such-service"));
 }
 
 TEST(FolderRights, WhoElseMayWrite) {
