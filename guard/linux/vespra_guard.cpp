@@ -13,15 +13,13 @@
 #include <string>
 
 #include "bus_watchdog.h"
-#include "command_launcher.h"
 #include "bus_guard.h"
-#include "guard_logic.h"
+#include "command_launcher.h"
+#include "guard_assembly.h"
 #include "last_save.h"
 #include "log.h"
 #include "logind_power_off.h"
-#include "machine_end.h"
 #include "passwd_accounts.h"
-#include "password.h"
 #include "power_off_retries.h"
 #include "platform_services.h"
 #include "program_options.h"
@@ -124,19 +122,17 @@ int main(int argc, char** argv) {
         shutdown = std::move(retries);
     }
 
-    // The machine's row ends in a power-off unless the family's accounts decide otherwise.
-    vespra::MachineEnd machineEnd(*shutdown);
-    vespra::GuardView view;
-    vespra::SodiumPasswords passwords;
-    vespra::AllowanceEngine engine(store, passwords, clock, *autostart, machineEnd, view, options.window);
-    const vespra::CheckLimiter::Budget budget{settings.checkBurst, std::chrono::seconds(settings.checkEverySeconds),
-                                              settings.checksPerDay};
     vespra::BusCallers busCallers(*bus, *countBus);
     // The guard's own socket: its callers are the kernel's word.
     vespra::SocketServer socket(options.socket);
     vespra::GuardCallers callers(busCallers, socket);
-    vespra::GuardLogic logic(
-        engine, view, callers, &store, budget, [&clock] { return clock.todayText(); }, vespra::msecsUntilTomorrow);
+    vespra::LocalWallClock wallClock;
+    vespra::PasswdAccounts accounts;
+    vespra::GuardAssembly guard(
+        {store, clock, wallClock, vespra::msecsUntilTomorrow, *autostart, *shutdown, callers, accounts, options.window,
+         vespra::CheckLimiter::Budget{settings.checkBurst, std::chrono::seconds(settings.checkEverySeconds),
+                                      settings.checksPerDay}});
+    vespra::GuardLogic& logic = guard.logic();
     busCallers.onGone([&](const QString& name) { logic.forgetCaller(name); });
     socket.setLogic(logic);
     if (lastSaved) {
@@ -146,11 +142,6 @@ int main(int argc, char** argv) {
     } else {
         qCDebug(vespra::logGuard) << "no earlier run saved in this boot";
     }
-    vespra::LocalWallClock wallClock;
-    vespra::FamilyGuard family(store, wallClock);
-    vespra::PasswdAccounts accounts;
-    logic.setFamily(family, *shutdown, accounts);
-    machineEnd.decidedElsewhere = [&] { return logic.familyDecidesEnd(); };
     vespra::BusGuard service(logic, *bus);
 
     QStringList types;
@@ -158,18 +149,16 @@ int main(int argc, char** argv) {
     vespra::SessionWatcher sessions(*countBus, types, settings.pauseWhenLocked);
     vespra::SessionEnder ender(*countBus);
     const auto endSessions = [&](const QStringList& ids) {
-        std::set<std::uint32_t> accounts;
+        std::set<std::uint32_t> owners;
         for (const vespra::CountedSession& session : sessions.sessions())
-            if (ids.contains(session.id)) accounts.insert(session.account);
-        ender.end(ids, accounts);
+            if (ids.contains(session.id)) owners.insert(session.account);
+        ender.end(ids, owners);
     };
     logic.endSessions = endSessions;
-    sessions.onChanged = [&](const std::vector<vespra::CountedSession>& counted) { logic.sessionsNow(counted); };
-    sessions.onListed = [&] { logic.checkDay(); };
+    guard.follow(sessions);
     if (powerOff) {
-        powerOff->stillNeeded = [&] { return logic.stillUsedUp(); };
+        guard.retry(*powerOff);
         logind->endSessions = [&] { endSessions(sessions.counted()); };
-        powerOff->onReport = [&](const std::string& text) { view.reportError(text); };
     }
 
     if (QString refused; !service.serve(refused)) {
@@ -187,5 +176,5 @@ int main(int argc, char** argv) {
     // off from logind cannot count, and is restarted.
     vespra::BusWatchdog watchdog(*countBus);
     watchdog.ready();
-    return QCoreApplication::exec();
+    return guard.run();
 }

@@ -23,15 +23,12 @@
 #include "executable_path.h"
 #include "folder_rights.h"
 #include "guard_contract.h"
+#include "guard_assembly.h"
 #include "guard_folder.h"
-#include "guard_logic.h"
-#include "guard_view.h"
 #include "kept_zone.h"
 #include "local_users.h"
 #include "log.h"
-#include "machine_end.h"
 #include "message_text.h"
-#include "password.h"
 #include "pipe_server.h"
 #include "platform_services.h"
 #include "power_off_retries.h"
@@ -252,33 +249,24 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
         vespra::ShutdownExePowerOff shutdownExe(settings.shutdownCommandGiven ? settings.shutdownCommand
                                                                               : vespra::forcedPowerOffCommand());
         vespra::PowerOffRetries powerOff(shutdownExe);
-        // The machine's row ends in a power-off unless the family's accounts decide otherwise.
-        vespra::MachineEnd machineEnd(powerOff);
-
-        vespra::GuardView view;
-        vespra::SodiumPasswords passwords;
-        vespra::AllowanceEngine engine(store, passwords, clock, *autostart, machineEnd, view, options.window);
-        const vespra::CheckLimiter::Budget budget{settings.checkBurst, std::chrono::seconds(settings.checkEverySeconds),
-                                                  settings.checksPerDay};
         vespra::PipeServer pipe;
-        vespra::GuardLogic logic(
-            engine, view, pipe, &store, budget, [&clock] { return clock.todayText(); },
-            [&clock] { return clock.msecsUntilTomorrow(); });
-        pipe.setLogic(logic);
-        vespra::FamilyGuard family(store, clock);
         vespra::LocalUsers users;
-        logic.setFamily(family, powerOff, users);
-        machineEnd.decidedElsewhere = [&] { return logic.familyDecidesEnd(); };
+        vespra::GuardAssembly guard(
+            {store, clock, clock, [&clock] { return clock.msecsUntilTomorrow(); }, *autostart, powerOff, pipe, users,
+             options.window,
+             vespra::CheckLimiter::Budget{settings.checkBurst, std::chrono::seconds(settings.checkEverySeconds),
+                                          settings.checksPerDay}});
+        vespra::GuardLogic& logic = guard.logic();
+        vespra::GuardView& view = guard.view();
+        pipe.setLogic(logic);
 
         const auto source =
             options.sessionsFile.isEmpty() ? vespra::makeWtsSessions() : vespra::makeSessionsFile(options.sessionsFile);
         vespra::WindowsSessions sessions(*source, settings.pauseWhenLocked, settings.countRemoteDesktop);
         running.set(&app, &sessions);
-        sessions.onChanged = [&](const std::vector<vespra::CountedSession>& counted) { logic.sessionsNow(counted); };
+        guard.follow(sessions);
         logic.endSessions = [&](const QStringList& ids) { sessions.logOff(ids); };
-        sessions.onListed = [&] { logic.checkDay(); };
-        powerOff.stillNeeded = [&] { return logic.stillUsedUp(); };
-        powerOff.onReport = [&](const std::string& text) { view.reportError(text); };
+        guard.retry(powerOff);
         shutdownExe.endSessions = [&] { sessions.logOffCounted(); };
 
         QString error;
@@ -293,8 +281,7 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
         for (const QString& warning : startWarnings(settings, keptZone)) view.reportError(warning.toStdString());
         sessions.start();
         ready();
-        const int status = QCoreApplication::exec();
-        logic.stop();
+        const int status = guard.run();
         running.set(nullptr, nullptr);
         return status;
     } catch (const vespra::VespraError& error) {

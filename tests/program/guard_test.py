@@ -234,3 +234,23 @@ class GuardTest(GuardOnStoreTestCase):
         first = window.display_pixels(at)
         self.assertTrue(wait_for(lambda: window.display_pixels(at) != first, 10), window.stderr())
         self.assertTrue(window.process.poll() is None)
+
+    def test_a_stop_saves_the_count_into_the_store_before_it_ends(self):
+        """systemctl stop (SIGTERM): the count stops and its last save is written through to the file (a
+        checkpoint, with its flush), as on Windows, not left for the next start to find in the journal."""
+        self.install.set_row(date=self.guard_today(), remaining="30:00")
+        guard = self.start_guard()
+        self.logind.log_on("c1", 1000)
+        self.counting(guard, seconds("30:00") - 2)
+        trace = self.install.folder / "stop.trace"
+        tracer = subprocess.Popen(["strace", "-f", "-qq", "-e", "trace=fsync,fdatasync,pwrite64", "-e", "signal=SIGTERM",
+                                   "-o", str(trace), "-p", str(guard.process.pid)],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(tracer.kill)
+        # Attached once it has seen a second's save written.
+        self.assertTrue(wait_for(lambda: trace.exists() and "pwrite64(" in trace.read_text(), 30), "not attached")
+        self.assertEqual(guard.stop(), 0, guard.stderr()[-2000:])
+        tracer.wait(30)
+        lines = trace.read_text().splitlines()
+        signalled = next(i for i, line in enumerate(lines) if "SIGTERM" in line)
+        self.assertTrue(any("sync(" in line for line in lines[signalled + 1:]), "\n".join(lines[-20:]))

@@ -14,8 +14,7 @@
 #include "family_dialog.h"
 #include "guard_control.h"
 #include "bus_guard.h"
-#include "guard_logic.h"
-#include "guard_view.h"
+#include "guard_assembly.h"
 #include "look.h"
 #include "qt_clock.h"
 #include "mid.h"
@@ -59,16 +58,14 @@ private:
     PasswdAccounts real;
 };
 
-struct GuardParts {
-    GuardParts(const std::filesystem::path& folder, const QString& address, CheckBudget budget)
-        : serviceBus(connectService(address)), store(folder / "set.db", TestKey),
-          engine(store, passwords, clock, autostart, shutdown, view, folder / "vespra"),
-          callers(*serviceBus, *serviceBus),
-          logic(
-              engine, view, callers, &store, budget, [this] { return clock.todayText(); }, msecsUntilTomorrow),
-          object(logic, *serviceBus) {
+// The guard's own graph on the test's bus, its power-off and clocks faked.
+struct GuardUnderTest {
+    GuardUnderTest(const std::filesystem::path& folder, const QString& address, CheckBudget budget)
+        : serviceBus(connectService(address)), store(folder / "set.db", TestKey), callers(*serviceBus, *serviceBus),
+          guard({store, clock, wallClock, msecsUntilTomorrow, autostart, shutdown, callers, names, folder / "vespra",
+                 budget}),
+          logic(guard.logic()), object(logic, *serviceBus) {
         callers.onGone([this](const QString& name) { logic.forgetCaller(name); });
-        logic.setFamily(family, shutdown, names);
         QString refused;
         if (!object.serve(refused)) qFatal("the guard cannot serve on the test's bus: %s", qPrintable(refused));
     }
@@ -80,18 +77,15 @@ struct GuardParts {
     }
     std::unique_ptr<SdBusLoop> serviceBus;
     SqlCipherStore store;
-    SodiumPasswords passwords;
     FakeClock clock;
+    FakeWallClock wallClock;
     FakeAutostart autostart;
     FakeShutdown shutdown;
-    GuardView view;
-    AllowanceEngine engine;
-    BusCallers callers;
-    GuardLogic logic;
-    BusGuard object;
-    FakeWallClock wallClock;
-    FamilyGuard family{store, wallClock};
     TestNames names;
+    BusCallers callers;
+    GuardAssembly guard;
+    GuardLogic& logic;
+    BusGuard object;
 };
 
 class GuardThread {
@@ -99,7 +93,7 @@ public:
     GuardThread(const std::filesystem::path& folder, const QString& address, CheckBudget budget) {
         thread_.start();
         context_.moveToThread(&thread_);
-        onGuard([&] { parts_ = std::make_unique<GuardParts>(folder, address, budget); });
+        onGuard([&] { parts_ = std::make_unique<GuardUnderTest>(folder, address, budget); });
     }
     ~GuardThread() {
         onGuard([&] { parts_.reset(); });
@@ -112,12 +106,12 @@ public:
         QMetaObject::invokeMethod(&context_, std::forward<Step>(step), Qt::BlockingQueuedConnection);
     }
     GuardLogic& service() { return parts_->logic; }
-    GuardParts& parts() { return *parts_; }
+    GuardUnderTest& parts() { return *parts_; }
 
 private:
     QThread thread_;
     QObject context_;
-    std::unique_ptr<GuardParts> parts_;
+    std::unique_ptr<GuardUnderTest> parts_;
 };
 
 // A store, a bus, the guard on it and the two windows following it.
@@ -387,7 +381,7 @@ private slots:
         QCOMPARE(dialog.message->text(), QStringLiteral("已保存。"));
 
         AccountRecord saved;
-        f.guard->onGuard([&] { saved = f.guard->parts().family.records().at(1001); });
+        f.guard->onGuard([&] { saved = f.guard->parts().guard.family().records().at(1001); });
         QCOMPARE(QString::fromStdString(formatWeekAllowances(saved.schedule.allowance)),
                  QStringLiteral("60:00,60:00,60:00,60:00,60:00,120:00,120:00"));
         QCOMPARE(QString::fromStdString(formatWeekHours(saved.schedule.hours)),
@@ -466,7 +460,7 @@ private slots:
             dialog.allowanceEdits[1]->setText(QStringLiteral("0:45"));
             dialog.save();
             std::map<std::uint32_t, AccountRecord> records;
-            f.guard->onGuard([&] { records = f.guard->parts().family.records(); });
+            f.guard->onGuard([&] { records = f.guard->parts().guard.family().records(); });
             QCOMPARE(QString::fromStdString(formatWeekAllowances(records.at(1001).schedule.allowance)),
                      QStringLiteral("%1,45:00,60:00,60:00,60:00,60:00,60:00").arg(QLatin1String(c.firstDay)));
             QCOMPARE(QString::fromStdString(formatWeekAllowances(records.at(1002).schedule.allowance)),
@@ -510,7 +504,7 @@ private slots:
         dialog.accept();
         QCOMPARE(asked.size(), 3);
         AccountRecord saved;
-        f.guard->onGuard([&] { saved = f.guard->parts().family.records().at(1002); });
+        f.guard->onGuard([&] { saved = f.guard->parts().guard.family().records().at(1002); });
         QCOMPARE(QString::fromStdString(formatWeekAllowances(saved.schedule.allowance)),
                  QStringLiteral("90:00,90:00,90:00,90:00,90:00,90:00,90:00"));
         // A parent's page shows no made-up week.
@@ -591,7 +585,7 @@ private slots:
         ASSERT_OK(family.setAccount(QStringLiteral("480759"), 1001, QStringLiteral("limited"), QStringLiteral("60:00"),
                                     QString()));
         AccountRecord before;
-        f.guard->onGuard([&] { before = f.guard->parts().family.records().at(1001); });
+        f.guard->onGuard([&] { before = f.guard->parts().guard.family().records().at(1001); });
 
         FamilyDialog wrong(family, QStringLiteral("111111"), nullptr);
         QVERIFY(wrong.message->text().contains(QStringLiteral("密码错了")));
@@ -625,13 +619,13 @@ private slots:
         dialog.grantExtra();
         QVERIFY(dialog.message->text().contains(QStringLiteral("10:00")));
         AccountRecord after;
-        f.guard->onGuard([&] { after = f.guard->parts().family.records().at(1001); });
+        f.guard->onGuard([&] { after = f.guard->parts().guard.family().records().at(1001); });
         QVERIFY(after == before);
         // An extra ten minutes, today only, without changing the allowance.
         dialog.extraEdit->setText(QStringLiteral("10:00"));
         dialog.grantExtra();
         QCOMPARE(dialog.message->text(), QStringLiteral("今天加了 10:00。"));
-        f.guard->onGuard([&] { after = f.guard->parts().family.records().at(1001); });
+        f.guard->onGuard([&] { after = f.guard->parts().guard.family().records().at(1001); });
         QCOMPARE(after.extra, 600);
         QCOMPARE(after.remaining, before.remaining + 600);
         QVERIFY(after.schedule == before.schedule);
@@ -639,7 +633,7 @@ private slots:
         dialog.extraEdit->setText(QStringLiteral("05:00"));
         dialog.takeBack();
         QCOMPARE(dialog.message->text(), QStringLiteral("今天收回了 05:00。"));
-        f.guard->onGuard([&] { after = f.guard->parts().family.records().at(1001); });
+        f.guard->onGuard([&] { after = f.guard->parts().guard.family().records().at(1001); });
         QCOMPARE(after.extra, 300);
         QCOMPARE(after.remaining, before.remaining + 300);
     }
