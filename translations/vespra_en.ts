@@ -232,6 +232,10 @@ Note: this account is an administrator: it can approve for itself (stop the time
         <source>%1（%2）</source>
         <translation>%1 (%2)</translation>
     </message>
+    <message>
+        <source>这个账户刚在别处改过。你的改动还在这里，保存就用你填的。</source>
+        <translation>This account was just changed elsewhere. Your changes are still here; Save keeps what you typed.</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>

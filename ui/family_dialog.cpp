@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "family_dialog.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QScreen>
@@ -217,16 +219,12 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     connect(retry, &QPushButton::clicked, this, [this] { retryPassword(); });
     connect(passwordEdit, &QLineEdit::returnPressed, this, [this] { retryPassword(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    // Today's figures count on between the guard's answers, as the window's do.
+    // The guard's figures once a second: what is counted, and what was
+    // changed elsewhere (another window, vespractl, the day's start). The
+    // guard remembers this connection's password, so asking again spends
+    // none of its checks.
     live_.setInterval(1000);
-    connect(&live_, &QTimer::timeout, this, [this] {
-        if (shownRow_ < 0 || shownRow_ >= int(accounts_.size())) return;
-        FamilyAccount& account = accounts_[std::size_t(shownRow_)];
-        if (!account.counting || account.left <= 0) return;
-        --account.left;
-        ++account.used;
-        showToday();
-    });
+    connect(&live_, &QTimer::timeout, this, [this] { follow(); });
     live_.start();
     reload();
 }
@@ -280,6 +278,15 @@ void FamilyDialog::mark(QLineEdit* edit, bool wrong) {
                               : QString());
 }
 
+QString FamilyDialog::listText(const FamilyAccount& account) {
+    const QString name = account.account == contract::MachineAccount ? translate("Family", "本机（未列入的账户）")
+                         : account.name.isEmpty()                    ? QStringLiteral("#%1").arg(account.account)
+                                                                     : account.name;
+    return account.account == contract::MachineAccount
+               ? name
+               : translate("Family", "%1（%2）").arg(name, kindShort(account.kind));
+}
+
 void FamilyDialog::reload() {
     const std::uint32_t keep = chosen() ? chosen()->account : contract::MachineAccount;
     try {
@@ -291,14 +298,61 @@ void FamilyDialog::reload() {
     accountList->clear();
     int again = 0;
     for (std::size_t i = 0; i < accounts_.size(); ++i) {
-        const FamilyAccount& account = accounts_[i];
-        const QString name = account.account == contract::MachineAccount ? translate("Family", "本机（未列入的账户）")
-                             : account.name.isEmpty()                    ? QStringLiteral("#%1").arg(account.account)
-                                                                         : account.name;
-        accountList->addItem(account.account == contract::MachineAccount
-                                 ? name
-                                 : translate("Family", "%1（%2）").arg(name, kindShort(account.kind)));
-        if (account.account == keep) again = int(i);
+        accountList->addItem(listText(accounts_[i]));
+        if (accounts_[i].account == keep) again = int(i);
+    }
+    choose(again);
+}
+
+void FamilyDialog::follow() {
+    std::vector<FamilyAccount> now;
+    try {
+        now = family_.accounts(password_);
+    } catch (const VespraError&) {
+        return;  // said by the next change, which needs the guard too
+    }
+    const FamilyAccount* shown = chosen();
+    const auto sameAccounts = [&] {
+        if (now.size() != accounts_.size()) return false;
+        for (std::size_t i = 0; i < now.size(); ++i)
+            if (now[i].account != accounts_[i].account || now[i].name != accounts_[i].name ||
+                now[i].kind != accounts_[i].kind)
+                return false;
+        return true;
+    };
+    if (!shown) return;
+    const auto fresh = std::find_if(now.begin(), now.end(),
+                                    [&](const FamilyAccount& account) { return account.account == shown->account; });
+    const bool shownChanged = fresh == now.end() || fresh->kind != shown->kind ||
+                              fresh->allowances != shown->allowances || fresh->hours != shown->hours;
+    const bool listChanged = !sameAccounts();
+    if (unsaved_ && (shownChanged || listChanged)) {
+        // The parent's edit stays as typed; the figures follow.
+        if (fresh != now.end()) {
+            FamilyAccount& kept = accounts_[std::size_t(shownRow_)];
+            kept.left = fresh->left;
+            kept.used = fresh->used;
+            kept.extra = fresh->extra;
+            kept.sessions = fresh->sessions;
+            kept.counting = fresh->counting;
+        }
+        if (shownChanged) say(translate("Family", "这个账户刚在别处改过。你的改动还在这里，保存就用你填的。"), true);
+        return showToday();
+    }
+    accounts_ = std::move(now);
+    if (!shownChanged && !listChanged) {
+        for (std::size_t i = 0; i < accounts_.size(); ++i)
+            if (accounts_[i].account == shown->account) shownRow_ = int(i);
+        return showToday();
+    }
+    // Changed elsewhere with nothing typed here: the list and the page as the guard has them.
+    const std::uint32_t keep = shown->account;
+    const QSignalBlocker quiet(accountList);
+    accountList->clear();
+    int again = 0;
+    for (std::size_t i = 0; i < accounts_.size(); ++i) {
+        accountList->addItem(listText(accounts_[i]));
+        if (accounts_[i].account == keep) again = int(i);
     }
     choose(again);
 }

@@ -22,8 +22,9 @@ namespace vespra {
 // The family dialog, opened from the settings dialog once the parent's
 // password has unlocked it: each account with its kind, a limited account's
 // allowance (hours and minutes) and allowed hours for each weekday, extra
-// time today, today's use and what is left (counted on while the dialog is
-// open), and the last 14 days as a chart. Every change is the guard's to
+// time today, today's use and what is left (the guard's, asked once a
+// second while the dialog is open, with what was changed elsewhere), and
+// the last 14 days as a chart. Every change is the guard's to
 // check (with the password) and to save whole; a field that is not a time
 // is marked and named before anything is sent; a refusal is shown in the
 // dialog and leaves everything as it was; a wrong password is typed again
@@ -83,6 +84,9 @@ protected:
     void done(int result) override;
 
 private:
+    // The guard's figures again; a change made elsewhere shown, an edit in progress kept.
+    void follow();
+    static QString listText(const FamilyAccount& account);
     void showKind();
     void showToday();
     void say(const QString& text, bool refusal);

@@ -201,7 +201,7 @@ AccountRecord childWithAnHour() {
 
 }  // namespace
 
-// A child counting, as the guard last said: what the dialog counts on from.
+// A child counting, a second a read, as a guard does; what else changes, changed elsewhere.
 class OneCountingChild final : public FamilyControl {
 public:
     std::vector<FamilyAccount> accounts(const QString&) override {
@@ -209,15 +209,18 @@ public:
         child.account = 1001;
         child.name = QStringLiteral("ann");
         child.kind = QStringLiteral("limited");
-        child.allowances = QStringLiteral("60:00");
+        child.allowances = allowances;
         child.hours = QStringLiteral("00:00-24:00");
-        child.left = 100;
-        child.used = 3500;
+        child.left = 100 - reads + extra;
+        child.used = 3500 + reads;
+        child.extra = extra;
         child.sessions = 1;
         child.counting = true;
         ++reads;
         return {child};
     }
+    QString allowances = QStringLiteral("60:00");
+    int extra = 0;
     QString setAccount(const QString&, std::uint32_t, const QString&, const QString&, const QString&) override {
         return {};
     }
@@ -558,8 +561,32 @@ private slots:
         QVERIFY(dialog.todayLabel->text().contains(QStringLiteral("会话：1 个")));
         QTRY_VERIFY_WITH_TIMEOUT(dialog.todayLabel->text().contains(QStringLiteral("还剩 01:38")), 10000);
         QVERIFY(dialog.todayLabel->text().contains(QStringLiteral("已用 58:2")));
-        // Counted on in the dialog, not asked of the guard (each ask spends one of the password's checks).
-        QCOMPARE(family.reads, 1);
+    }
+
+    void theDialogFollowsChangesMadeElsewhereAndKeepsAnEditInProgress() {
+        OneCountingChild family;
+        FamilyDialog dialog(family, QStringLiteral("480759"), nullptr);
+        dialog.askUnsaved = [](const QString&) { return QMessageBox::Discard; };
+        // Ten minutes given elsewhere (vespractl grant): on the page within a second or so.
+        family.extra = 600;
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.todayLabel->text().contains(QStringLiteral("加时 10:00")), 10000);
+        // Monday's allowance changed elsewhere, nothing typed here: the field shows it.
+        family.allowances = QStringLiteral("45:00");
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.allowanceEdits[0]->text(), QStringLiteral("0:45"), 10000);
+        QVERIFY(!dialog.unsaved());
+        // Typed here, then changed elsewhere again: the typing stays, and the parent is told.
+        dialog.allowanceEdits[1]->selectAll();
+        QTest::keyClicks(dialog.allowanceEdits[1], QStringLiteral("1:30"));
+        QVERIFY(dialog.unsaved());
+        family.allowances = QStringLiteral("30:00");
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.message->text().contains(QStringLiteral("别处改过")), 10000);
+        QCOMPARE(dialog.allowanceEdits[1]->text(), QStringLiteral("1:30"));
+        QCOMPARE(dialog.allowanceEdits[0]->text(), QStringLiteral("0:45"));
+        QVERIFY(dialog.unsaved());
+        // The figures still follow meanwhile.
+        const int reads = family.reads;
+        QTRY_VERIFY_WITH_TIMEOUT(family.reads > reads + 1, 10000);
+        QVERIFY(dialog.todayLabel->text().contains(QStringLiteral("加时 10:00")));
     }
 
     void aChildsAccountThatIsAnAdministratorIsPointedOut() {
