@@ -10,7 +10,7 @@ if [ "${1:-}" = --windows ]; then shift; set -- "${windows[@]}" "$@"; fi
 packages=(cmake g++ make ninja-build ccache pkg-config python3 qt6-base-dev libsqlcipher-dev sqlcipher libsodium-dev libgtest-dev
           xvfb trayer xdotool x11-utils x11-apps imagemagick fonts-wqy-microhei util-linux gdb strace iproute2
           dbus-daemon python3-dbus python3-dbusmock systemd libsystemd-dev faketime weston xwayland qt6-wayland
-          gnome-shell qt6-translations-l10n qt6-l10n-tools "$@")
+          gnome-shell qt6-translations-l10n qt6-l10n-tools clang-format "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
