@@ -365,12 +365,18 @@ private:
         if (!id) return 1;
         auto word = parentsWord();
         if (!word) return 1;
-        if (!hours) {
-            // Left out: the hours it had stay (a bedtime is not lost by changing the time).
+        if (kind == "limited") {
             int result = 0;
-            const auto week = weekOf(*id, *word, result);
+            const auto now = listedAs(*id, *word, result);
             if (result) return result;
-            hours = week ? week->second : std::string("00:00-24:00");
+            // A parent is never limited by a mistyped name: limit says it first.
+            if (now && now->kind == "exempt")
+                return refused(translate("vespractl",
+                                         "%1 是家长的账户，从不计时：set 没有改变它。要限制它，先用 "
+                                         "vespractl limit %1。")
+                                   .arg(QString::fromStdString(who)));
+            // Left out: the hours it had stay (a bedtime is not lost by changing the time).
+            if (!hours) hours = now && now->kind == "limited" ? now->hours : std::string("00:00-24:00");
             if (!(word = againForTheChange(*word))) return 1;
         }
         return change(QStringLiteral("SetAccount"),
@@ -378,14 +384,17 @@ private:
                        QString::fromStdString(*hours)});
     }
 
-    // The week and hours a limited account has now, or nothing for another.
-    std::optional<std::pair<std::string, std::string>> weekOf(std::uint32_t id, const QString& word, int& result) {
+    // How a listed account is set now (its kind, week and hours), or nothing for one not listed.
+    struct Listed {
+        std::string kind, allowances, hours;
+    };
+    std::optional<Listed> listedAs(std::uint32_t id, const QString& word, int& result) {
         for (const QVariant& value : rows(QStringLiteral("Accounts"), {word}, result)) {
             const QVariantMap row = value.toMap();
-            if (row.value(QStringLiteral("account")).toUInt() == id &&
-                row.value(QStringLiteral("kind")).toString() == QLatin1String("limited"))
-                return std::pair{row.value(QStringLiteral("allowances")).toString().toStdString(),
-                                 row.value(QStringLiteral("hours")).toString().toStdString()};
+            if (row.value(QStringLiteral("account")).toUInt() == id)
+                return Listed{row.value(QStringLiteral("kind")).toString().toStdString(),
+                              row.value(QStringLiteral("allowances")).toString().toStdString(),
+                              row.value(QStringLiteral("hours")).toString().toStdString()};
         }
         return std::nullopt;
     }

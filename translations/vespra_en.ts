@@ -1367,5 +1367,9 @@ is asked through polkit (org.vespra.Guard.manage). Anyone may see their own acco
 Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage.
 </translation>
     </message>
+    <message>
+        <source>%1 是家长的账户，从不计时：set 没有改变它。要限制它，先用 vespractl limit %1。</source>
+        <translation>%1 is a parent&apos;s account, never counted: set did not change it. To limit it, use vespractl limit %1 first.</translation>
+    </message>
 </context>
 </TS>

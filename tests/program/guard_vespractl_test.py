@@ -215,6 +215,17 @@ class VespractlTest(FamilyTestCase):
         self.assertIn("没有名为", unknown.stderr)
 
     def test_set_changes_only_what_it_is_given(self):
+        # A parent's account is not limited by a set that names it: limit says so first.
+        self.assertEqual(self.ctl("exempt", "backup").returncode, 0)
+        for words in (("set", "backup", "40:00"), ("set", "backup", "40:00", "07:00-20:30")):
+            with self.subTest(words=words):
+                out = self.ctl(*words)
+                self.assertEqual(out.returncode, 1, out.stdout + out.stderr)
+                self.assertIn("vespractl limit backup", out.stderr)
+                self.assertEqual(self.accounts(self.guard)[P]["kind"], "exempt")
+        self.assertEqual(self.ctl("limit", "backup").returncode, 0)
+        self.assertEqual(self.ctl("set", "backup", "40:00").returncode, 0)
+        self.assertEqual(self.accounts(self.guard)[P]["allowances"].split(",")[0], "40:00")
         self.assertEqual(self.ctl("set", "games", "60:00", "07:00-20:30").returncode, 0)
         # The time alone: the bedtime stays.
         self.assertEqual(self.ctl("set", "games", "45:00").returncode, 0)
