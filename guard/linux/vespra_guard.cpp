@@ -171,6 +171,8 @@ int main(int argc, char** argv) {
     else
         qCDebug(vespra::logBus).noquote() << "the guard's socket:" << QString::fromStdString(options.socket.string());
     sessions.start();
+    qCInfo(vespra::logGuard).noquote() << "version" << VESPRA_VERSION << "started on the store"
+                                       << QString::fromStdString(options.store.string());
     qCDebug(vespra::logBus) << "org.vespra.Guard is on the bus";
     // Alive is logind answering the guard on its own connection: a guard cut
     // off from logind cannot count, and is restarted.

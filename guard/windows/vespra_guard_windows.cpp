@@ -280,6 +280,8 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
         // Each to every window, and to the journal.
         for (const QString& warning : startWarnings(settings, keptZone)) view.reportError(warning.toStdString());
         sessions.start();
+        qCInfo(vespra::logGuard).noquote() << "version" << VESPRA_VERSION << "started on the store"
+                                           << QString::fromStdWString(options.store.wstring());
         ready();
         const int status = guard.run();
         running.set(nullptr, nullptr);

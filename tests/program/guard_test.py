@@ -10,6 +10,7 @@ from pathlib import Path
 
 from guard_harness import KEY, NOBODY, GuardOnStoreTestCase, wait_for
 from harness import seconds
+from test_command_line import VERSION
 
 WRONG_CHECKS_SCRIPT = """
 import dbus, sys
@@ -67,7 +68,8 @@ class GuardTest(GuardOnStoreTestCase):
                 self.counting(guard, seconds("30:00"))
                 self.assertFalse(guard.methods.CheckPassword("1"))
                 lines = guard.stderr()[before:].splitlines()
-                # One line each, named by the program, as the journal shows them.
+                # Its start, always; then one line each, named by the program, as the journal shows them.
+                self.assertIn(f"vespra-guard: version {VERSION} started on the store {self.install.store}", lines)
                 for line in ("vespra-guard: session c1 is counted",
                              "vespra-guard: a password check of account 0 did not match"):
                     self.assertEqual(line in lines, logged, lines)
