@@ -7,6 +7,8 @@
 //   pipe_probe half SECONDS         half a message, then the connection held open that long
 //   pipe_probe idle N SECONDS       N connections that send nothing, held open that long
 //   pipe_probe spoken N SECONDS     N connections that each ask for the properties, then are held open
+//   pipe_probe share N              N connections that send nothing, then one that asks and is answered: how many
+//                                   of them all are still open then ("open K")
 //   pipe_probe service              the service's state and process: "RUNNING 1234", "STOPPED 0", "NONE 0"
 //   pipe_probe control CODE         a control sent to the service: "sent", or "refused ERROR"
 //   pipe_probe mutex NAME SECONDS   a mutex of that name made and held that long ("holding", or "taken" when it was
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -141,6 +144,29 @@ int main(int argc, char** argv) {
         std::printf("holding %d\n", held);
         std::fflush(stdout);
         Sleep(DWORD(std::atoi(argv[3])) * 1000);
+        return 0;
+    }
+    if (mode == "share" && argc >= 3) {
+        std::vector<HANDLE> held;
+        for (int i = 0; i < std::atoi(argv[2]); ++i) {
+            HANDLE each = CreateFileW(L"\\\\.\\pipe\\org.vespra.Guard", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+            if (each != INVALID_HANDLE_VALUE)
+                held.push_back(each);
+            else
+                Sleep(20);  // the guard makes the next instance
+        }
+        // One more that asks and is answered: the guard has taken every connection before it by then.
+        HANDLE last = open();
+        held.push_back(last);
+        sendRaw(last, framed("{\"id\":1,\"call\":\"Properties\",\"args\":[]}"));
+        char answer[4096];
+        DWORD got = 0;
+        ReadFile(last, answer, sizeof answer, &got, nullptr);
+        // One the guard has ended reads as a broken pipe.
+        int kept = 0;
+        for (HANDLE each : held) kept += PeekNamedPipe(each, nullptr, 0, nullptr, nullptr, nullptr) ? 1 : 0;
+        std::printf("open %d\n", kept);
         return 0;
     }
     HANDLE pipe = open();

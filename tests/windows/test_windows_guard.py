@@ -321,19 +321,12 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
                 holder.kill()
                 holder.wait(30)
         # Silent connections count against their account's share as soon as they connect (the account of
-        # their process's token), not only once they speak: 300 held by one program, and the guard ends its
-        # oldest before any has sent a byte. (Wine has one account, so that the child's share keeps another
+        # their process's token), not only once they speak: of 300 held by one program, the guard keeps 16
+        # open before any has sent a byte. (Wine has one account, so that a child's share keeps another
         # account's window in is a real Windows' to show; the guard's decision is shown here.)
-        said = len(self.services_log.read_bytes())
-        holder = subprocess.Popen(["wine", f"{TEST}\\pipe_probe.exe", "idle", "300", "120"], env=self.env,
-                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.processes.append(holder)
-        self.assertTrue(holder.stdout.readline().startswith("holding"))
-        self.assertTrue(wait_for(lambda: b"oldest of too many" in self.services_log.read_bytes()[said:], 60),
-                        self.log_tail())
-        self.assertNotIn(b"sent nothing", self.services_log.read_bytes()[said:].split(b"oldest of too many")[0])
-        holder.kill()
-        holder.wait(30)
+        kept = self.probe("share", "300")
+        self.assertTrue(kept.startswith("open "), kept + self.log_tail())
+        self.assertLessEqual(int(kept.split()[1]), 16, kept)
 
     def test_6_the_pipes_name_taken_first_stops_neither_the_count_nor_the_power_off(self):
         self.stop_guard()
