@@ -294,6 +294,10 @@ void FamilyDialog::reload() {
     } catch (const VespraError& error) {
         return sayFailure(QString::fromUtf8(error.what()));
     }
+    showAccounts(keep);
+}
+
+void FamilyDialog::showAccounts(std::uint32_t keep) {
     const QSignalBlocker quiet(accountList);
     accountList->clear();
     int again = 0;
@@ -339,22 +343,16 @@ void FamilyDialog::follow() {
         if (shownChanged) say(translate("Family", "这个账户刚在别处改过。你的改动还在这里，保存就用你填的。"), true);
         return showToday();
     }
+    // What was shown is read before the list it is in is replaced.
+    const std::uint32_t shownAccount = shown->account;
     accounts_ = std::move(now);
     if (!shownChanged && !listChanged) {
         for (std::size_t i = 0; i < accounts_.size(); ++i)
-            if (accounts_[i].account == shown->account) shownRow_ = int(i);
+            if (accounts_[i].account == shownAccount) shownRow_ = int(i);
         return showToday();
     }
     // Changed elsewhere with nothing typed here: the list and the page as the guard has them.
-    const std::uint32_t keep = shown->account;
-    const QSignalBlocker quiet(accountList);
-    accountList->clear();
-    int again = 0;
-    for (std::size_t i = 0; i < accounts_.size(); ++i) {
-        accountList->addItem(listText(accounts_[i]));
-        if (accounts_[i].account == keep) again = int(i);
-    }
-    choose(again);
+    showAccounts(shownAccount);
 }
 
 bool FamilyDialog::mayLeave() {

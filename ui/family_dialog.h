@@ -87,6 +87,8 @@ private:
     // The guard's figures again; a change made elsewhere shown, an edit in progress kept.
     void follow();
     static QString listText(const FamilyAccount& account);
+    // The list as read, and the page of the account kept (the first when it is gone).
+    void showAccounts(std::uint32_t keep);
     void showKind();
     void showToday();
     void say(const QString& text, bool refusal);
