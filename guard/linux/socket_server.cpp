@@ -6,12 +6,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "frame_calls.h"
+#include "frame_connections.h"
 #include "guard_contract.h"
 #include "log.h"
 
@@ -66,29 +66,18 @@ void SocketConnection::readSome() {
     const ssize_t got = ::recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
     if (got <= 0) return close();  // the client has gone
-    frames_.feed(buffer, qsizetype(got));
-    QJsonObject next;
-    for (;;) {
-        const auto status = frames_.next(next);
-        if (status == pipe::FrameReader::Status::Incomplete) break;
-        if (status == pipe::FrameReader::Status::Broken) {
-            qCDebug(logBus).noquote() << id_ << "sent a message over the cap or not JSON: its connection ends";
-            return close();
-        }
+    const bool goesOn = takeFrames(frames_, id_, buffer, qsizetype(got), [this](const QJsonObject& next) {
         spoken_ = true;
         silent_.stop();
         emit message(next);
-        if (closing_) return;
-    }
+        return !closing_;
+    });
+    if (!goesOn) close();
 }
 
 void SocketConnection::send(const QJsonObject& message) {
     if (closing_) return;
-    outbox_ += pipe::frame(message);
-    if (qsizetype(outbox_.size()) > qsizetype(contract::MostUnread)) {
-        qCDebug(logBus).noquote() << id_ << "reads nothing: its connection ends";
-        return close();
-    }
+    if (!queueFrame(outbox_, id_, message)) return close();
     writeSome();
 }
 
@@ -197,16 +186,10 @@ void SocketServer::accept() {
 }
 
 void SocketServer::keepAccountWithinItsShare(const SocketConnection* newest) {
-    std::vector<SocketConnection*> same;
-    for (const auto& [id, connection] : connections_)
-        if (connection && connection->account() == newest->account()) same.push_back(connection.data());
-    std::sort(same.begin(), same.end(),
-              [](const SocketConnection* a, const SocketConnection* b) { return a->number() < b->number(); });
-    for (std::size_t i = 0; same.size() - i > std::size_t(MostPerAccount); ++i)
-        if (same[i] != newest) {
-            qCDebug(logBus).noquote() << same[i]->id() << "is its account's oldest of too many: it ends";
-            same[i]->close();
-        }
+    endBeyondShare<SocketConnection>(
+        connections_, newest, MostPerAccount,
+        [](const SocketConnection& c) { return std::optional<std::uint32_t>(c.account()); },
+        [](const SocketConnection& c) { return c.number(); }, [](SocketConnection& c) { c.close(); });
 }
 
 SocketConnection* SocketServer::find(const CallerId& caller) const {

@@ -3,12 +3,10 @@
 
 #include <sddl.h>
 
-#include <algorithm>
-#include <vector>
-
 #include <QJsonArray>
 
 #include "frame_calls.h"
+#include "frame_connections.h"
 #include "guard_contract.h"
 #include "log.h"
 #include "message_text.h"
@@ -156,19 +154,12 @@ void PipeConnection::readDone() {
         return close();  // the client has gone
     }
     ResetEvent(io_->reading.hEvent);
-    frames_.feed(io_->buffer, qsizetype(got));
-    QJsonObject next;
-    for (;;) {
-        const auto status = frames_.next(next);
-        if (status == pipe::FrameReader::Status::Incomplete) break;
-        if (status == pipe::FrameReader::Status::Broken) {
-            qCDebug(logBus).noquote() << id_ << "sent a message over the cap or not JSON: its connection ends";
-            return close();
-        }
+    const bool goesOn = takeFrames(frames_, id_, io_->buffer, qsizetype(got), [this](const QJsonObject& next) {
         if (!learned_) learnCaller();
         emit message(next);
-        if (closing_) return;
-    }
+        return !closing_;
+    });
+    if (!goesOn) return close();
     read();
 }
 
@@ -205,11 +196,7 @@ void PipeConnection::learnCaller() {
 
 void PipeConnection::send(const QJsonObject& message) {
     if (closing_) return;
-    outbox_ += pipe::frame(message);
-    if (qsizetype(outbox_.size()) > qsizetype(contract::MostUnread)) {
-        qCDebug(logBus).noquote() << id_ << "reads nothing: its connection ends";
-        return close();
-    }
+    if (!queueFrame(outbox_, id_, message)) return close();
     if (io_->inFlight.isEmpty()) write();
 }
 
@@ -372,18 +359,9 @@ void PipeServer::connected() {
 }
 
 void PipeServer::keepAccountWithinItsShare(const PipeConnection* newest) {
-    if (!newest->shareAccount) return;
-    std::vector<PipeConnection*> same;  // oldest first: the ids count up
-    for (const auto& [id, connection] : connections_)
-        if (connection && connection->shareAccount == newest->shareAccount) same.push_back(connection.data());
-    std::sort(same.begin(), same.end(), [](const PipeConnection* a, const PipeConnection* b) {
-        return a->id().mid(5).toULongLong() < b->id().mid(5).toULongLong();
-    });
-    for (std::size_t i = 0; same.size() - i > std::size_t(MostPerAccount); ++i)
-        if (same[i] != newest) {
-            qCDebug(logBus).noquote() << same[i]->id() << "is its account's oldest of too many: it ends";
-            same[i]->close();
-        }
+    endBeyondShare<PipeConnection>(
+        connections_, newest, MostPerAccount, [](const PipeConnection& c) { return c.shareAccount; },
+        [](const PipeConnection& c) { return c.id().mid(5).toULongLong(); }, [](PipeConnection& c) { c.close(); });
 }
 
 PipeConnection* PipeServer::find(const CallerId& caller) const {
