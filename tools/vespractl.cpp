@@ -322,10 +322,21 @@ private:
             line(QT_TRANSLATE_NOOP("vespractl", "类别"),
                  kindText(kind) + QStringLiteral(" (") + kind + QLatin1Char(')'));
             if (kind == QLatin1String("exempt")) return 0;  // a parent: nothing counted
-            line(QT_TRANSLATE_NOOP("vespractl", "每天的时间"), row.value(QStringLiteral("allowances")).toString());
             if (kind == QLatin1String("limited")) {
-                line(QT_TRANSLATE_NOOP("vespractl", "允许的时段"), row.value(QStringLiteral("hours")).toString());
+                // The week as a table, a line a day from Monday (one value stands for every day).
+                const QStringList allowances = row.value(QStringLiteral("allowances")).toString().split(u',');
+                const QStringList hours = row.value(QStringLiteral("hours")).toString().split(u',');
+                const QLocale locale = vespra::shownLocale();
+                std::printf("%s %s %s\n", padded(QString(), 10).c_str(),
+                            padded(translate("vespractl", "每天的时间"), 10).c_str(),
+                            translate("vespractl", "允许的时段").toUtf8().constData());
+                for (int day = 0; day < 7; ++day)
+                    std::printf("%s %s %s\n", padded(locale.dayName(day + 1, QLocale::ShortFormat), 10).c_str(),
+                                padded(allowances.value(day, allowances.value(0)), 10).c_str(),
+                                hours.value(day, hours.value(0)).toUtf8().constData());
                 line(QT_TRANSLATE_NOOP("vespractl", "加时"), time("extra"));
+            } else {
+                line(QT_TRANSLATE_NOOP("vespractl", "每天的时间"), row.value(QStringLiteral("allowances")).toString());
             }
             if (*id != vespra::contract::MachineAccount) line(QT_TRANSLATE_NOOP("vespractl", "已用"), time("used"));
             line(QT_TRANSLATE_NOOP("vespractl", "还剩"), time("left"));

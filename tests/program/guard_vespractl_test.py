@@ -39,6 +39,14 @@ class VespractlTest(FamilyTestCase):
                               env=dict(os.environ, LC_ALL=locale, LANGUAGE=""),
                               input="" if password is None else password + "\n")
 
+    def shown(self, account, locale="C.UTF-8"):
+        """show's lines as {label: value}, and its week's table as [day, time, hours] rows."""
+        lines = self.ctl("show", account, locale=locale).stdout.splitlines()
+        header = next((i for i, line in enumerate(lines) if line.startswith(" ")), len(lines))
+        week = [line.split() for line in lines[header + 1:header + 8]]
+        rest = lines[:header] + lines[header + 8:]
+        return dict(line.split(None, 1) for line in rest), week
+
     def test_usage(self):
         # The program's own words under C and under a Chinese locale alike.
         for locale in ("C.UTF-8", "zh_CN.UTF-8"):
@@ -79,9 +87,12 @@ class VespractlTest(FamilyTestCase):
         self.assertEqual(lines["backup"][2:4], ["家长", "-"])
         self.assertIn("machine", status.stdout.splitlines()[1])
         # One account's whole set-up: a line each; a parent's has nothing counted to show.
-        shown = dict(line.split(None, 1) for line in self.ctl("show", "games").stdout.splitlines())
-        self.assertEqual((shown["类别"], shown["每天的时间"], shown["允许的时段"].split(",")[0], shown["加时"]),
-                         ("限时 (limited)", WEEK, "07:00-20:30", "10:00"))
+        shown, week = self.shown("games")
+        self.assertEqual((shown["类别"], shown["加时"]), ("限时 (limited)", "10:00"))
+        # The week as a table of seven days from Monday: each day's time and hours.
+        self.assertEqual([day[0] for day in week], ["周一", "周二", "周三", "周四", "周五", "周六", "周日"])
+        self.assertEqual([day[1] for day in week], WEEK.split(","))
+        self.assertEqual({day[2] for day in week}, {"07:00-20:30"})
         self.assertEqual(set(dict(line.split(None, 1) for line in self.ctl("show", "backup").stdout.splitlines())),
                          {"账户", "名称", "类别"})
         self.assertIn("还剩", self.ctl("show", "machine").stdout)
@@ -145,8 +156,9 @@ class VespractlTest(FamilyTestCase):
         status = self.ctl("status", locale=english).stdout.splitlines()
         self.assertEqual(status[0].split(), ["account", "name", "kind", "left", "used", "extra", "counting"])
         self.assertEqual({line.split()[1]: line.split()[2] for line in status[1:]}["games"], "limited")
-        shown = dict(line.split(None, 1) for line in self.ctl("show", "games", locale=english).stdout.splitlines())
+        shown, week = self.shown("games", locale=english)
         self.assertEqual((shown["kind"], shown["extra"], shown["counting"]), ("limited (limited)", "10:00", "no"))
+        self.assertEqual([day[0] for day in week], ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"])
         history = self.ctl("history", "games", "--days", "1", locale=english).stdout.splitlines()
         self.assertEqual(history[0].split(), ["date", "day", "used", "allowance"])
         self.assertIn(history[1].split()[1], ("Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"))
