@@ -247,16 +247,23 @@ std::optional<int> GuardLogic::dueLine(PacedLines& lines, std::int64_t account) 
     return std::exchange(since, 0);
 }
 
+QString GuardLogic::named(std::optional<std::uint32_t> account) const {
+    if (!account) return QStringLiteral("(unknown)");
+    const std::string name = names_ ? names_->nameOf(*account) : std::string();
+    return name.empty() ? QString::number(*account)
+                        : QStringLiteral("%1 (%2)").arg(*account).arg(QString::fromStdString(name));
+}
+
 void GuardLogic::noteWrongPassword(std::uint32_t account) {
     if (const auto since = dueLine(wrongPasswords_, account))
-        qCInfo(logGuard) << "a wrong password from account" << account << "(" << *since << "since the last such line)";
+        qCInfo(logGuard).noquote() << "a wrong password from account" << named(account) << "(" << *since
+                                   << "since the last such line)";
 }
 
 void GuardLogic::noteOversized(std::optional<std::uint32_t> account) {
-    const std::int64_t who = account ? std::int64_t(*account) : -1;
-    if (const auto since = dueLine(oversized_, who))
-        qCInfo(logGuard) << "a call with a text longer than the guard reads, refused, from account" << who << "("
-                         << *since << "since the last such line)";
+    if (const auto since = dueLine(oversized_, account ? std::int64_t(*account) : -1))
+        qCInfo(logGuard).noquote() << "a call with a text longer than the guard reads, refused, from account"
+                                   << named(account) << "(" << *since << "since the last such line)";
 }
 
 void GuardLogic::whenAllowed(const CallerId& caller, const QString& typed, GuardReply reply,

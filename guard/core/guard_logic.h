@@ -193,6 +193,8 @@ private:
     // A wrong password in the journal, rate-limited per account.
     void noteWrongPassword(std::uint32_t account);
     void noteOversized(std::optional<std::uint32_t> account);
+    // An account as the journal names it: "1001 (ann)", or its number alone.
+    QString named(std::optional<std::uint32_t> account) const;
     // A line of one kind for one account at most once a minute (a script's
     // calls do not flood the journal, which would then drop the guard's other
     // lines): how many came since the last one logged, or empty when not yet due.

@@ -7,6 +7,7 @@ outlives the end, a flood of reads, and a full disk."""
 
 import json
 import os
+import pwd
 import shutil
 import signal
 import subprocess
@@ -427,6 +428,8 @@ class SocketMisuseTest(HoldsTestCase):
         out = self.child(ON_THE_SOCKET, guard.socket, "too long, 500 times")
         self.assertEqual(out.stdout.strip(), "refused 500", out.stderr[-2000:])
         self.assertEqual(guard.stderr().count("longer than the guard reads"), 1, guard.stderr()[-2000:])
+        # The journal names the account as a parent reads it: number and name.
+        self.assertIn(f"from account {A} ({pwd.getpwuid(A).pw_name})", guard.stderr())
 
     def test_a_socket_folder_another_account_may_write_in_is_not_used(self):
         folder = Path(tempfile.mkdtemp(prefix="vespra-open-"))
