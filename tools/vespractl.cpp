@@ -251,11 +251,18 @@ private:
                                                                 : QJsonValue(qint64(id))},
                                 {QStringLiteral("name"), row.value(QStringLiteral("name")).toString()},
                                 {QStringLiteral("kind"), kind},
-                                {QStringLiteral("allowances"), row.value(QStringLiteral("allowances")).toString()},
                                 {QStringLiteral("hours"), row.value(QStringLiteral("hours")).toString()},
                                 {QStringLiteral("counting"), row.value(QStringLiteral("counting")).toBool()},
                                 {QStringLiteral("sessions"), row.value(QStringLiteral("sessions")).toInt()}};
             // What does not apply to the account is left out, not made up.
+            // Each day's allowance in seconds, Monday first (the machine's: its one, each day).
+            if (const auto week =
+                    vespra::parseWeekAllowances(row.value(QStringLiteral("allowances")).toString().toStdString());
+                week && kind != QLatin1String("exempt")) {
+                QJsonArray days;
+                for (int seconds : *week) days.append(seconds);
+                account[QStringLiteral("allowances")] = days;
+            }
             if (kind != QLatin1String("exempt"))
                 account[QStringLiteral("left")] = row.value(QStringLiteral("left")).toInt();
             if (kind == QLatin1String("limited"))

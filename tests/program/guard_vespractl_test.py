@@ -102,6 +102,10 @@ class VespractlTest(FamilyTestCase):
         self.assertNotIn("used", parsed["machine"])
         self.assertEqual((parsed[A]["kind"], parsed[A]["extra"], parsed[A]["hours"].split(",")[0]),
                          ("limited", 600, "07:00-20:30"))
+        # Every figure in seconds, the week's allowances too, Monday first.
+        self.assertEqual(parsed[A]["allowances"], [3600] * 5 + [7200] * 2)
+        self.assertEqual(len(parsed["machine"]["allowances"]), 7)
+        self.assertNotIn("allowances", parsed[P])
         self.assertNotIn("left", parsed[P])
         table = self.ctl("status", "--csv").stdout.splitlines()
         self.assertEqual(table[0], "account,name,kind,left,used,extra,counting")
