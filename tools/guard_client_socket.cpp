@@ -24,6 +24,8 @@ namespace {
 // waits for its answer up to its bound, the guard's signals passed over.
 class SocketClient final : public GuardClient {
 public:
+    static constexpr int ConnectTimeoutMs = 10 * 1000;
+
     explicit SocketClient(std::string path) : path_(std::move(path)) {}
     ~SocketClient() override {
         if (socket_ >= 0) ::close(socket_);
@@ -67,9 +69,15 @@ private:
         address.sun_family = AF_UNIX;
         if (path_.size() >= sizeof address.sun_path) return false;
         std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
-        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (socket < 0) return false;
-        if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        // A guard that takes no one (its queue of connections full) is given up on, as one that does not answer.
+        const QDeadlineTimer deadline(ConnectTimeoutMs);
+        int connected = -1;
+        while ((connected = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address)) != 0 &&
+               (errno == EAGAIN || errno == EINTR) && !deadline.hasExpired())
+            ::usleep(10 * 1000);
+        if (connected != 0) {
             ::close(socket);
             return false;
         }

@@ -5,6 +5,7 @@ limit's password; usage and refusals with their exit codes."""
 
 import json
 import os
+import socket
 import subprocess
 import time
 from pathlib import Path
@@ -300,6 +301,27 @@ class VespractlOnTheSocketTest(VespractlTest):
 
     # What does not depend on the channel is tried once, on the bus.
     test_usage = test_in_english = test_it_cannot_be_traced_or_read_by_the_account_that_runs_it = None
+
+    def test_a_guard_that_takes_no_one_is_given_up_on(self):
+        # A socket whose queue of connections is full and never taken: vespractl says so, it does not hang.
+        path = Path(self.window_folder) / "full.socket"
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(listener.close)
+        listener.bind(str(path))
+        listener.listen(0)
+        waiting = []
+        while True:
+            filler = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            filler.setblocking(False)
+            self.addCleanup(filler.close)
+            try:
+                filler.connect(str(path))
+            except BlockingIOError:
+                break
+            waiting.append(filler)
+        out = subprocess.run([VESPRACTL, "--socket", str(path), "status"], capture_output=True, text=True, timeout=60)
+        self.assertEqual(out.returncode, 1, out.stdout + out.stderr)
+        self.assertIn("没有运行", out.stderr)
 
     def test_a_socket_not_served_by_root_is_told_nothing(self):
         # An account's own program at a path vespractl is pointed to: nothing is sent to it.
