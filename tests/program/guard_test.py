@@ -241,7 +241,9 @@ class GuardTest(GuardOnStoreTestCase):
         """systemctl stop (SIGTERM): the count stops and its last save is written through to the file (a
         checkpoint, with its flush), as on Windows, not left for the next start to find in the journal."""
         self.install.set_row(date=self.guard_today(), remaining="30:00")
-        guard = self.start_guard()
+        # LeakSanitizer cannot look at a process that is traced (the sanitized pass runs this too).
+        sanitizer = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
+        guard = self.start_guard(env={"ASAN_OPTIONS": sanitizer})
         self.logind.log_on("c1", 1000)
         self.counting(guard, seconds("30:00") - 2)
         trace = self.install.folder / "stop.trace"
