@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "frame_calls.h"
 #include "frame_connections.h"
@@ -32,9 +31,9 @@ QString systemError(const char* what, const std::filesystem::path& path) {
 
 }  // namespace
 
-SocketConnection::SocketConnection(int socket, CallerId id, pid_t process, uid_t account, QObject* parent)
-    : QObject(parent), socket_(socket), id_(std::move(id)), process_(process), account_(account),
-      number_(id_.mid(int(std::strlen(SocketPrefix))).toULongLong()), readable_(socket, QSocketNotifier::Read),
+SocketConnection::SocketConnection(int socket, std::uint64_t number, pid_t process, uid_t account, QObject* parent)
+    : QObject(parent), socket_(socket), id_(QString::fromLatin1(SocketPrefix) + QString::number(number)),
+      process_(process), account_(account), number_(number), readable_(socket, QSocketNotifier::Read),
       writable_(socket, QSocketNotifier::Write) {
     connect(&readable_, &QSocketNotifier::activated, this, [this] { readSome(); });
     connect(&writable_, &QSocketNotifier::activated, this, [this] { writeSome(); });
@@ -171,8 +170,8 @@ void SocketServer::accept() {
             ::close(client);
             continue;
         }
-        const CallerId id = QString::fromLatin1(SocketPrefix) + QString::number(++made_);
-        auto* connection = new SocketConnection(client, id, peer.pid, peer.uid, this);
+        auto* connection = new SocketConnection(client, ++made_, peer.pid, peer.uid, this);
+        const CallerId id = connection->id();
         connections_[id] = connection;
         connect(connection, &SocketConnection::message, this,
                 [this, connection](const QJsonObject& message) { handle(connection, message); });

@@ -28,7 +28,8 @@ class SocketConnection final : public QObject {
     Q_OBJECT
 
 public:
-    SocketConnection(int socket, CallerId id, pid_t process, uid_t account, QObject* parent);
+    // The number-th connection the server took: its id is "socket:" and the number.
+    SocketConnection(int socket, std::uint64_t number, pid_t process, uid_t account, QObject* parent);
     ~SocketConnection() override;
 
     const CallerId& id() const { return id_; }
