@@ -7,7 +7,8 @@
 
 namespace vespra {
 
-BusWatchdog::BusWatchdog(SdBusLoop& bus, QObject* parent) : QObject(parent), bus_(bus) {
+BusWatchdog::BusWatchdog(SdBusLoop& bus, const char* peer, const char* path, QObject* parent)
+    : QObject(parent), bus_(bus), peer_(peer), path_(path) {
     connect(&timer_, &QTimer::timeout, this, [this] { ask(); });
 }
 
@@ -23,10 +24,10 @@ void BusWatchdog::ready() {
 void BusWatchdog::ask() {
     if (waiting_) return;  // the last one has not come back: not alive
     waiting_ = true;
-    // logind's own answer, not the bus driver's: a connection whose replies
-    // are all taken (the bus refuses its calls to logind) is not alive.
+    // The peer's own answer: a connection whose replies are all taken (the
+    // bus refuses its calls) is not alive.
     bus_.call(
-        "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.DBus.Peer", "Ping", {},
+        peer_, path_, "org.freedesktop.DBus.Peer", "Ping", {},
         [this](sd_bus_message* reply) {
             waiting_ = false;
             if (reply && !sd_bus_message_is_method_error(reply, nullptr)) sd_notify(0, "WATCHDOG=1");

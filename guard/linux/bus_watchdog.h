@@ -9,15 +9,18 @@
 namespace vespra {
 
 // Tells systemd that the guard is ready, and keeps telling it that the guard
-// is alive (WatchdogSec= in the unit) only after a round trip to logind on
-// the guard's connection has come back through this thread: a guard that has
-// gone deaf, whose thread is stuck, or whose calls to logind the bus refuses,
-// is no longer fed, and systemd restarts it.
+// is alive (WatchdogSec= in the unit) only after a round trip on the guard's
+// connection has come back through this thread: a guard that has gone deaf,
+// or whose thread is stuck, is no longer fed, and systemd restarts it. The
+// round trip is to whom the count needs: logind where the count follows it
+// on the bus, else the bus itself (a caller can stall logind on the bus; a
+// guard restarted for it would count no better).
 class BusWatchdog final : public QObject {
     Q_OBJECT
 
 public:
-    explicit BusWatchdog(SdBusLoop& bus, QObject* parent = nullptr);
+    // peer: the name and object path asked.
+    BusWatchdog(SdBusLoop& bus, const char* peer, const char* path, QObject* parent = nullptr);
     // READY=1, and the round trips begin when systemd watches the guard.
     void ready();
 
@@ -25,6 +28,8 @@ private:
     void ask();
 
     SdBusLoop& bus_;
+    const char* peer_;
+    const char* path_;
     QTimer timer_;
     bool waiting_ = false;
 };

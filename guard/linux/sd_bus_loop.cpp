@@ -60,7 +60,7 @@ void SdBusLoop::drop(Callback* callback) {
     delete callback;
 }
 
-std::unique_ptr<SdBusLoop> SdBusLoop::connect(const std::string& address, std::string& error) {
+std::unique_ptr<SdBusLoop> SdBusLoop::connect(const std::string& address, std::string& error, Kind kind) {
     sd_bus* bus = nullptr;
     int r = sd_bus_new(&bus);
     if (r >= 0) {
@@ -69,7 +69,7 @@ std::unique_ptr<SdBusLoop> SdBusLoop::connect(const std::string& address, std::s
                                     : system         ? system
                                                      : "unix:path=/run/dbus/system_bus_socket");
     }
-    if (r >= 0) r = sd_bus_set_bus_client(bus, 1);
+    if (r >= 0) r = sd_bus_set_bus_client(bus, kind == Kind::Bus);
     // The guard decides who may do what, by the caller's account and
     // polkit: sd-bus asks nothing of the bus on its own (its own check
     // would wait on the bus for each caller's credentials).

@@ -27,8 +27,10 @@ class SdBusLoop final : public QObject {
 
 public:
     // Connects to address (empty: the system bus); empty, with the reason
-    // in error, when it cannot.
-    static std::unique_ptr<SdBusLoop> connect(const std::string& address, std::string& error);
+    // in error, when it cannot. A peer is no bus: a program's own socket
+    // (systemd's), which is spoken to directly, with no name of its own.
+    enum class Kind { Bus, Peer };
+    static std::unique_ptr<SdBusLoop> connect(const std::string& address, std::string& error, Kind kind = Kind::Bus);
     ~SdBusLoop() override;
 
     sd_bus* bus() const { return bus_; }

@@ -9,8 +9,8 @@
 
 namespace vespra {
 
-SessionEnder::SessionEnder(SdBusLoop& bus, int graceMs, QObject* parent)
-    : QObject(parent), bus_(bus), graceMs_(graceMs) {}
+SessionEnder::SessionEnder(SdBusLoop& bus, SystemdManager* systemd, int graceMs, QObject* parent)
+    : QObject(parent), bus_(bus), systemd_(systemd), graceMs_(graceMs) {}
 
 void SessionEnder::call(const char* method, const SdBusLoop::Append& arguments) {
     // No reply is waited for: an end that fails is asked for again by the tick.
@@ -32,13 +32,16 @@ void SessionEnder::end(const QStringList& ids, const std::set<std::uint32_t>& ac
         call("SetUserLinger", [uid](sd_bus_message* m) { return sd_bus_message_append(m, "ubb", uid, 0, 0); });
     for (const QString& id : ids) call("TerminateSession", session(id));
     QTimer::singleShot(graceMs_, this, [this, ids, people, account] {
-        for (const QString& id : ids)
+        for (const QString& id : ids) {
             call("KillSession", [id = id.toUtf8()](sd_bus_message* m) {
                 return sd_bus_message_append(m, "ssi", id.constData(), "all", std::int32_t(SIGKILL));
             });
+            if (systemd_) systemd_->killSession(id);
+        }
         for (std::uint32_t uid : people) {
             qCInfo(logSessions) << "account" << uid << "is out of time: everything it runs is ended";
             call("TerminateUser", account(uid));
+            if (systemd_) systemd_->stopUserManager(uid);
         }
     });
 }

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "sd_bus_loop.h"
+#include "systemd_manager.h"
 
 namespace vespra {
 
@@ -17,12 +18,15 @@ namespace vespra {
 // after GraceMs whatever is left of it is killed (KillSession, SIGKILL) and
 // the account's own user manager with all it runs is ended (TerminateUser):
 // a shell that ignores SIGTERM would otherwise live until systemd's stop
-// timeout, a minute and a half. Never waits for logind.
+// timeout, a minute and a half. Never waits for logind. Where systemd
+// itself is reached (`systemd`), it is asked too after the grace, to kill
+// what is left of each session's scope and stop the account's user manager:
+// an end that logind does not answer is an end all the same.
 class SessionEnder final : public QObject {
     Q_OBJECT
 
 public:
-    explicit SessionEnder(SdBusLoop& bus, int graceMs = GraceMs, QObject* parent = nullptr);
+    explicit SessionEnder(SdBusLoop& bus, SystemdManager* systemd, int graceMs = GraceMs, QObject* parent = nullptr);
     // accounts: the sessions' accounts, whose time is used up on this machine.
     void end(const QStringList& ids, const std::set<std::uint32_t>& accounts);
 
@@ -32,6 +36,7 @@ private:
     void call(const char* method, const SdBusLoop::Append& arguments);
 
     SdBusLoop& bus_;
+    SystemdManager* systemd_;
     int graceMs_;
 };
 

@@ -33,12 +33,6 @@ SessionWatcher::SessionWatcher(SdBusLoop& bus, QStringList countedTypes, bool tr
     connect(&relist_, &QTimer::timeout, this, [this] { list(); });
 }
 
-QStringList SessionWatcher::counted() const {
-    QStringList ids;
-    for (const auto& entry : counted_) ids << entry.first;
-    return ids;
-}
-
 std::vector<CountedSession> SessionWatcher::sessions() const {
     std::vector<CountedSession> sessions;
     for (const auto& entry : counted_) sessions.push_back(entry.second);
@@ -138,7 +132,7 @@ void SessionWatcher::read(const QString& id, const QString& path) {
 
 std::optional<CountedSession> SessionWatcher::counting(const QString& id, sd_bus_message* properties) const {
     std::optional<std::uint32_t> uid;
-    QString sessionClass, type;
+    SessionFacts facts;
     int remote = 0, locked = 0;
     std::uint64_t timestampUs = 0;
     if (sd_bus_message_enter_container(properties, 'a', "{sv}") < 0) return std::nullopt;
@@ -158,7 +152,7 @@ std::optional<CountedSession> SessionWatcher::counting(const QString& id, sd_bus
             uid = account;
         } else if (name == "Class" || name == "Type") {
             r = sd_bus_message_read(properties, "v", "s", &text);
-            if (r >= 0) (name == "Class" ? sessionClass : type) = QString::fromUtf8(text);
+            if (r >= 0) (name == "Class" ? facts.sessionClass : facts.type) = QString::fromUtf8(text);
         } else if (name == "Remote") {
             r = sd_bus_message_read(properties, "v", "b", &remote);
         } else if (name == "LockedHint") {
@@ -172,13 +166,13 @@ std::optional<CountedSession> SessionWatcher::counting(const QString& id, sd_bus
         if (r < 0 || sd_bus_message_exit_container(properties) < 0) return std::nullopt;
     }
     if (!uid) return std::nullopt;
-    // The class and whether it is remote are logind's; the type, its owner may set.
-    const bool person = sessionClass == QLatin1String("user") && !remote;
+    facts.account = *uid;
+    facts.sinceMs = qint64(timestampUs / 1000);
+    facts.remote = remote;
+    facts.locked = locked;
     const auto already = counted_.find(id);
-    const bool keptCounting = already != counted_.end() && already->second.account == *uid;
-    // root is the administrator's own account: never counted, as SYSTEM is not on Windows.
-    if (!person || *uid == 0 || !(keptCounting || countedTypes_.contains(type))) return std::nullopt;
-    return CountedSession{id, *uid, trustLocks_ && locked, qint64(timestampUs / 1000)};
+    return countedSession(id, facts, already == counted_.end() ? nullptr : &already->second, countedTypes_,
+                          trustLocks_);
 }
 
 void SessionWatcher::judged(const QString& id, const QString& path, std::optional<CountedSession> counted) {

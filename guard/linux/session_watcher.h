@@ -12,15 +12,11 @@
 #include <set>
 #include <vector>
 
-#include "family_guard.h"
 #include "sd_bus_loop.h"
+#include "session_facts.h"
+#include "session_feed.h"
 
 namespace vespra {
-
-// The session types counted by default: every local log-on, the text
-// console (and a desktop started from it with startx) included.
-inline const QStringList DefaultCountedSessionTypes{QStringLiteral("x11"), QStringLiteral("wayland"),
-                                                    QStringLiteral("mir"), QStringLiteral("tty")};
 
 // Follows logind's sessions and tells, at each change, which are counted (a
 // local session of class user whose type is counted; a greeter, a remote
@@ -37,24 +33,16 @@ inline const QStringList DefaultCountedSessionTypes{QStringLiteral("x11"), QStri
 // the read under way), and a read that fails keeps the session as it was
 // and is tried again, so that no flood of the owner's can make a session
 // drop out of the count.
-class SessionWatcher final : public QObject {
+class SessionWatcher final : public QObject, public SessionFeed {
     Q_OBJECT
 
 public:
     SessionWatcher(SdBusLoop& bus, QStringList countedTypes, bool trustLocks, QObject* parent = nullptr);
 
     // Subscribes to logind's signals, then lists the sessions there are.
-    void start();
-    bool anyCounted() const { return !counted_.empty(); }
-    QStringList counted() const;
-    std::vector<CountedSession> sessions() const;
+    void start() override;
+    std::vector<CountedSession> sessions() const override;
 
-    // After each change of the counted sessions.
-    std::function<void(const std::vector<CountedSession>&)> onChanged;
-    // After each listing (every minute).
-    std::function<void()> onListed;
-
-    static constexpr int RelistMs = 60 * 1000;
     static constexpr int RereadMs = 2 * 1000;
 
 private:

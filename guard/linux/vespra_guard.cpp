@@ -18,6 +18,7 @@
 #include "guard_assembly.h"
 #include "last_save.h"
 #include "log.h"
+#include "login_records.h"
 #include "logind_power_off.h"
 #include "passwd_accounts.h"
 #include "power_off_retries.h"
@@ -29,6 +30,7 @@
 #include "sd_bus_loop.h"
 #include "session_watcher.h"
 #include "socket_server.h"
+#include "systemd_manager.h"
 #include "settings_file.h"
 #include "sqlcipher_store.h"
 #include "vespra_error.h"
@@ -102,6 +104,13 @@ int main(int argc, char** argv) {
     }
     bus->onLost = countBus->onLost = [] { QCoreApplication::exit(1); };
 
+    // This machine's own logind and systemd, not a test's stand-ins on another bus.
+    const bool thisMachine = options.busAddress.empty() && vespra::LoginRecords::here();
+    const bool recordsFollowed = thisMachine && !settings.pauseWhenLocked;
+    // What logind does not answer, systemd is asked directly: a power-off, an end.
+    const std::unique_ptr<vespra::SystemdManager> systemd =
+        thisMachine ? std::make_unique<vespra::SystemdManager>() : nullptr;
+
     // An earlier run's last save, before this run's first one replaces it.
     const std::optional<std::int64_t> lastSaved = vespra::lastSaveThisBootMs(options.store);
     // No other process reads the guard's store: it is held for the whole run.
@@ -116,7 +125,7 @@ int main(int argc, char** argv) {
     if (settings.shutdownCommandGiven) {
         shutdown = std::make_unique<vespra::CommandLauncher>(settings.shutdownCommand);
     } else {
-        logind = std::make_unique<vespra::LogindPowerOff>(*countBus);
+        logind = std::make_unique<vespra::LogindPowerOff>(*countBus, systemd.get());
         auto retries = std::make_unique<vespra::PowerOffRetries>(*logind);
         powerOff = retries.get();
         shutdown = std::move(retries);
@@ -146,8 +155,24 @@ int main(int argc, char** argv) {
 
     QStringList types;
     for (const std::string& type : settings.countedSessionTypes) types << QString::fromStdString(type);
-    vespra::SessionWatcher sessions(*countBus, types, settings.pauseWhenLocked);
-    vespra::SessionEnder ender(*countBus);
+    // The count follows logind's own records where they are this machine's,
+    // so that nothing on the bus delays a log-on's count; logind on another
+    // bus (tests), and the locks logind keeps only on the bus, are followed there.
+    std::unique_ptr<vespra::SessionFeed> feed;
+    if (recordsFollowed) {
+        auto records = std::make_unique<vespra::LoginRecords>(types);
+        if (QString refused; !records->watch(refused)) {
+            qCCritical(vespra::logSessions).noquote() << "cannot follow logind's records:" << refused;
+            return 1;
+        }
+        qCInfo(vespra::logSessions) << "the count follows logind's records";
+        feed = std::move(records);
+    } else {
+        feed = std::make_unique<vespra::SessionWatcher>(*countBus, types, settings.pauseWhenLocked);
+        qCInfo(vespra::logSessions) << "the count follows logind on the bus";
+    }
+    vespra::SessionFeed& sessions = *feed;
+    vespra::SessionEnder ender(*countBus, systemd.get());
     const auto endSessions = [&](const QStringList& ids) {
         std::set<std::uint32_t> owners;
         for (const vespra::CountedSession& session : sessions.sessions())
@@ -174,9 +199,11 @@ int main(int argc, char** argv) {
     qCInfo(vespra::logGuard).noquote() << "version" << VESPRA_VERSION << "started on the store"
                                        << QString::fromStdString(options.store.string());
     qCDebug(vespra::logBus) << "org.vespra.Guard is on the bus";
-    // Alive is logind answering the guard on its own connection: a guard cut
-    // off from logind cannot count, and is restarted.
-    vespra::BusWatchdog watchdog(*countBus);
+    // Alive is the guard's own connection answered: by logind where the count
+    // follows it on the bus (a guard cut off from logind cannot count, and is
+    // restarted), else by the bus (logind's records need no answer).
+    vespra::BusWatchdog watchdog(*countBus, recordsFollowed ? "org.freedesktop.DBus" : "org.freedesktop.login1",
+                                 recordsFollowed ? "/org/freedesktop/DBus" : "/org/freedesktop/login1");
     watchdog.ready();
     return guard.run();
 }

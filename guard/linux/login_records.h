@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "session_facts.h"
+#include "session_feed.h"
+
+struct sd_login_monitor;
+
+namespace vespra {
+
+// Follows logind's sessions in logind's own records on this machine
+// (/run/systemd/sessions, through sd-login), not on the bus: what a caller
+// does to the bus delays no log-on's count. The records are read again at
+// each change of them (changes that come in a burst are read once, a moment
+// later) and every minute.
+//
+// logind writes no session's lock to its records: a guard that trusts locks
+// follows the sessions on the bus (SessionWatcher).
+class LoginRecords final : public QObject, public SessionFeed {
+    Q_OBJECT
+
+public:
+    explicit LoginRecords(QStringList countedTypes, QObject* parent = nullptr);
+    ~LoginRecords() override;
+
+    // Whether this machine's logind keeps its records where sd-login reads them.
+    static bool here();
+    // Watches the records; false, said in `refused`, when they cannot be watched.
+    bool watch(QString& refused);
+    void start() override;
+    std::vector<CountedSession> sessions() const override;
+
+    // How long a burst of changes is gathered before the records are read again.
+    static constexpr int GatherMs = 50;
+
+private:
+    void read();
+    // One session's record: nothing when it is not there, or cannot be read now.
+    std::optional<SessionFacts> factsOf(const char* id) const;
+
+    QStringList countedTypes_;
+    sd_login_monitor* monitor_ = nullptr;
+    std::unique_ptr<QSocketNotifier> changes_;
+    QTimer gather_;
+    QTimer relist_;
+    std::map<QString, CountedSession> counted_;
+};
+
+}  // namespace vespra
