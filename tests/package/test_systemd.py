@@ -10,6 +10,7 @@ and Debian's /usr/bin/python3.
     VESPRA_DEB=build/package/vespra_<version>_amd64.deb /usr/bin/python3 -m unittest tests/package/test_systemd.py
 """
 
+import json
 import os
 import shutil
 import subprocess
@@ -20,6 +21,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "program"))
+from floods import UNREAD  # noqa: E402
 from harness import KEY, MountNamespace, wait_for  # noqa: E402
 
 DEB = os.environ.get("VESPRA_DEB", "")
@@ -92,6 +94,14 @@ class BootedContainer:
         """A real logind session: PAM's login stack run by systemd for the user."""
         self.run("systemd-run", "--unit", unit, "-p", "PAMName=login", "-p", f"User={user}",
                  "-E", f"XDG_SESSION_TYPE={kind}", "-E", "XDG_SESSION_CLASS=user", "sleep", "infinity")
+
+    def vespractl(self, *arguments):
+        """As root on the guard's own socket, which nothing on the bus delays."""
+        return self.run("vespractl", "--socket", "/run/vespra/guard.socket", *arguments)
+
+    def logind_answers(self):
+        return self.run("timeout", "5", "busctl", "call", "org.freedesktop.login1", "/org/freedesktop/login1",
+                        "org.freedesktop.DBus.Peer", "Ping", check=False).returncode == 0
 
     def sessions(self):
         return self.run("loginctl", "list-sessions", "--no-legend", check=False).stdout.splitlines()
@@ -231,6 +241,38 @@ class RealSystemdTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: not m.running(), 60), "the container did not power off")
         calls = m.namespace.run("cat", str(m.layer / "upper" / "root" / "poweroff-calls.log"), check=False).stdout
         self.assertEqual(calls.count("member=PowerOff"), 1, calls)
+
+    def test_a_child_who_stalls_logind_on_the_bus_is_counted_ended_and_powered_off(self):
+        m = self.machine
+        self.install()
+        self.assertIn("the count follows logind's records", m.run("journalctl", "-u", "vespra-guard").stdout)
+        for name in ("child", "guest"):
+            m.run("useradd", "-m", name)
+        m.vespractl("set", "child", "10:00")
+        # The child's shell ignores the end's SIGTERM and SIGHUP; the guest is not listed: the machine's count.
+        m.run("systemd-run", "--unit", "session-child", "-p", "PAMName=login", "-p", "User=child",
+              "-E", "XDG_SESSION_TYPE=tty", "-E", "XDG_SESSION_CLASS=user",
+              "sh", "-c", "trap '' TERM HUP; while :; do sleep 1; done")
+        m.log_on("session-guest", "guest", "x11")
+        counting = lambda: {row["account"] for row in json.loads(m.vespractl("status", "--json").stdout)
+                            if row["counting"]}
+        child = int(m.run("id", "-u", "child").stdout)
+        self.assertTrue(wait_for(lambda: {child, "machine"} <= counting(), 20), counting())
+        # The child's program asks logind and never reads the answers, until the bus reads nothing more from logind.
+        m.namespace.run("cp", str(Path(__file__).resolve().parents[1] / "program" / "floods.py"),
+                        str(m.root / "opt" / "floods.py"))
+        m.run("systemd-run", "--unit", "unread", "-p", "User=child", "/usr/bin/python3", "-c",
+              "import sys; sys.path.insert(0, '/opt'); from floods import UNREAD; exec(UNREAD)",
+              "unix:path=/run/dbus/system_bus_socket", "3", "40000", "org.freedesktop.login1", "/org/freedesktop/login1")
+        self.assertTrue(wait_for(lambda: not m.logind_answers(), 60), "logind still answers")
+        # Out of time, the child is ended all the same, by systemd itself.
+        m.vespractl("grant", "child", "=0:02")
+        self.assertTrue(wait_for(lambda: m.run("systemctl", "is-active", "session-child", check=False).stdout.strip()
+                                 != "active", 60), m.run("journalctl", "-u", "vespra-guard", check=False).stdout[-3000:])
+        self.assertFalse(m.logind_answers(), "logind answered again: the flood ended too soon to show anything")
+        # And at zero the machine goes off.
+        m.vespractl("grant", "machine", "=0:03")
+        self.assertTrue(wait_for(lambda: not m.running(), 90), "the container did not power off")
 
 
 if __name__ == "__main__":

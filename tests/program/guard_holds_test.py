@@ -20,6 +20,7 @@ import dbus
 
 from guard_family_test import A, B, FamilyTestCase, P
 from guard_harness import MANAGER, MockPolkit, wait_for
+from floods import UNREAD
 from harness import MountNamespace, seconds, stays
 
 VESPRACTL = os.environ.get("VESPRA_CTL", "")
@@ -88,49 +89,6 @@ for name in driver.ListNames():
 bus.flush()
 guard = dbus.Interface(bus.get_object("org.vespra.Guard", "/org/vespra/Guard", introspect=False), "org.vespra.Guard")
 guard.Mine(timeout=120)
-"""
-
-# Connections of the child's that ask and never read a byte of the answers:
-# what the bus holds for them counts against the guard's connection, until
-# the bus reads nothing more from it. A D-Bus client of its own: libdbus
-# reads its replies whenever it writes.
-UNREAD = """
-import os, socket, struct, sys, time
-def pad(data, n):
-    return data + bytes(-len(data) % n)
-def field(fields, code, signature, value):
-    fields = pad(fields, 8) + bytes([code, len(signature)]) + signature.encode() + b"\\0"
-    if signature == "g":
-        return fields + bytes([len(value)]) + value.encode() + b"\\0"
-    fields = pad(fields, 4)
-    return fields + struct.pack("<I", len(value)) + value.encode() + b"\\0"
-def call(serial, path, interface, member, destination):
-    fields = b""
-    for code, signature, value in ((1, "o", path), (2, "s", interface), (3, "s", member), (6, "s", destination)):
-        fields = field(fields, code, signature, value)
-    return pad(b"l" + bytes([1, 0, 1]) + struct.pack("<III", 0, serial, len(fields)) + fields, 8)
-path = sys.argv[1].split("unix:path=")[1].split(",")[0]
-connections, calls = int(sys.argv[2]), int(sys.argv[3])
-sockets = []
-for _ in range(connections):
-    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    s.connect(path)
-    s.sendall(b"\\0AUTH EXTERNAL " + str(os.getuid()).encode().hex().encode() + b"\\r\\n")
-    assert s.recv(4096).startswith(b"OK")
-    s.sendall(b"BEGIN\\r\\n" + call(1, "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello", "org.freedesktop.DBus"))
-    sockets.append(s)
-serial = 1
-for _ in range(0, calls, 100):
-    for s in sockets:
-        batch = b""
-        for _ in range(100):
-            serial += 1
-            batch += call(serial, "/org/vespra/Guard", "org.freedesktop.DBus.Introspectable", "Introspect",
-                          "org.vespra.Guard")
-        s.sendall(batch)
-    time.sleep(0.02)  # under the bus's 128 calls a connection may wait on at once
-print("sent", flush=True)
-sys.stdin.read()
 """
 
 # Calls sent without waiting for their answers, from many connections; then
@@ -375,7 +333,7 @@ class UnreadRepliesTest(HoldsTestCase):
         self.assertTrue(wait_for(lambda: self.accounts(guard)[A]["counting"], 15), guard.stderr()[-3000:])
         self.assertEqual(guard.methods.SetLeft("", dbus.UInt32(A), dbus.UInt32(20)), "")
         unread = subprocess.Popen(self.as_account_command(A, "/usr/bin/python3", "-c", UNREAD, self.bus.address,
-                                                          "3", "40000"),
+                                                          "3", "40000", "org.vespra.Guard", "/org/vespra/Guard"),
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.addCleanup(unread.kill)
         self.assertEqual(unread.stdout.readline().strip(), "sent")
