@@ -33,5 +33,6 @@ cp "$root/README.md" "$dist/README.md"
 cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$dist/translations/"
 
 installer="$build/vespra-installer-$version.exe"
-makensis -V2 -DVERSION="$version" -DDIST="$dist" -DOUT="$installer" "$root/windows/vespra.nsi" >&2
+makensis -V2 -DVERSION="$version" -DDIST="$dist" -DCHECK="$build/install_check.exe" -DOUT="$installer" \
+  "$root/windows/vespra.nsi" >&2
 echo "$installer"

@@ -7,7 +7,7 @@
 ; page; the service vespra-guard created and started; the Run
 ; value that starts the window at every log-on; a Start-menu entry and an
 ; uninstaller. Built on Linux by scripts/windows-app.sh with Debian's makensis:
-;   makensis -DVERSION=0.2.0 -DDIST=<folder> -DOUT=<installer.exe> vespra.nsi
+;   makensis -DVERSION=0.2.0 -DDIST=<folder> -DCHECK=<install_check.exe> -DOUT=<installer.exe> vespra.nsi
 ; /S installs silently (60:00 and the initial password; /PARENTS=mum,dad
 ; names the parents' accounts, never counted), /D=<folder> chooses
 ; the folder; an upgrade keeps the store; the uninstaller removes the service
@@ -34,7 +34,7 @@ Var PasswordBox
 Var Parents
 Var ParentsBox
 
-Page directory
+Page directory "" "" DirectoryLeave
 Page custom FirstSettingsPage FirstSettingsLeave
 Page instfiles
 UninstPage uninstConfirm
@@ -62,6 +62,16 @@ LangString SetupFailed ${LANG_SIMPCHINESE} "无法建立计时服务的设置文
 LangString SetupFailed ${LANG_ENGLISH} "Could not make the time guard's settings file set.db (vespra-setup.exe exit code $0): the time a day is at least 20:00, the PIN is digits only, and the parents' accounts are users of this computer; the folder %ProgramData%\Vespra may not be a link to somewhere else."
 LangString ServiceFailed ${LANG_SIMPCHINESE} "无法安装或启动计时服务 vespra-guard（退出码 $0）。"
 LangString ServiceFailed ${LANG_ENGLISH} "Could not install or start the time guard service vespra-guard (exit code $0)."
+LangString FolderMadeByAnother ${LANG_SIMPCHINESE} "文件夹“$INSTDIR”已经存在，而且不是钟卫以前的安装：没有安装。请选一个还不存在的文件夹（安装程序会建立它），或者装到 Program Files 里。"
+LangString FolderMadeByAnother ${LANG_ENGLISH} "The folder “$INSTDIR” exists already and is not an earlier install of Vespra: nothing was installed. Choose a folder that does not exist yet (the installer makes it), or install into Program Files."
+LangString FolderWritable ${LANG_SIMPCHINESE} "以前安装钟卫的文件夹“$INSTDIR”可以被管理员以外的账户改写：没有安装。请先卸载，再装到一个新的文件夹。"
+LangString FolderWritable ${LANG_ENGLISH} "The folder of the earlier install, “$INSTDIR”, may be changed by accounts other than administrators: nothing was installed. Uninstall it first, then install into a new folder."
+LangString FolderLink ${LANG_SIMPCHINESE} "“$INSTDIR”的路径经过一个指向别处的链接：没有安装。请换一个文件夹。"
+LangString FolderLink ${LANG_ENGLISH} "The path of “$INSTDIR” goes through a link to somewhere else: nothing was installed. Choose another folder."
+LangString FolderMovable ${LANG_SIMPCHINESE} "“$INSTDIR”上面的一个文件夹可以被管理员以外的账户移动或改权限：没有安装。请换一个文件夹，或者装到 Program Files 里。"
+LangString FolderMovable ${LANG_ENGLISH} "A folder above “$INSTDIR” may be moved or given other rights by accounts other than administrators: nothing was installed. Choose another folder, or install into Program Files."
+LangString FolderUnreadable ${LANG_SIMPCHINESE} "无法检查程序文件夹“$INSTDIR”和它上面的文件夹的访问权限（$0）：没有安装。"
+LangString FolderUnreadable ${LANG_ENGLISH} "Could not check the access rights of the program folder “$INSTDIR” and the folders above it ($0): nothing was installed."
 
 Function .onInit
   StrCpy $Allowance "60:00"
@@ -106,6 +116,54 @@ Function FirstSettingsPage
   nsDialogs::Show
 FunctionEnd
 
+; Whether the program may go in $INSTDIR, before anything is run or copied
+; there: a folder that is there already must be an earlier install (named
+; by its uninstall entry, an administrator's) that no one else may write,
+; and no folder on its path a link or one another account may move. The
+; check runs from this installer's own temporary folder. $0: its verdict
+; (0 yes); $1 the message when not.
+Function CheckInstallFolder
+  SetRegView 64
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\install_check.exe" "${CHECK}"
+  ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "UninstallString"
+  ; Its quotes off: one argument.
+  StrCpy $2 $1 1
+  ${If} $2 == '"'
+    StrCpy $1 $1 "" 1
+    StrCpy $1 $1 -1
+  ${EndIf}
+  ExecWait '"$PLUGINSDIR\install_check.exe" "$INSTDIR" "$1"' $0
+  ${Switch} $0
+    ${Case} 0
+      StrCpy $1 ""
+      ${Break}
+    ${Case} 3
+      StrCpy $1 "$(FolderMadeByAnother)"
+      ${Break}
+    ${Case} 4
+      StrCpy $1 "$(FolderWritable)"
+      ${Break}
+    ${Case} 5
+      StrCpy $1 "$(FolderLink)"
+      ${Break}
+    ${Case} 6
+      StrCpy $1 "$(FolderMovable)"
+      ${Break}
+    ${Default}
+      StrCpy $1 "$(FolderUnreadable)"
+  ${EndSwitch}
+FunctionEnd
+
+; The folder's page stays until a folder that may be installed in is chosen.
+Function DirectoryLeave
+  Call CheckInstallFolder
+  ${If} $0 != 0
+    MessageBox MB_ICONEXCLAMATION|MB_OK "$1"
+    Abort
+  ${EndIf}
+FunctionEnd
+
 Function FirstSettingsLeave
   ${NSD_GetText} $AllowanceBox $Allowance
   ${NSD_GetText} $PasswordBox $Password
@@ -113,6 +171,12 @@ Function FirstSettingsLeave
 FunctionEnd
 
 Section "Vespra"
+  ; Asked again here: a silent install (/S, /D=) shows no page.
+  Call CheckInstallFolder
+  ${If} $0 != 0
+    MessageBox MB_ICONEXCLAMATION|MB_OK "$1" /SD IDOK
+    Abort
+  ${EndIf}
   SetRegView 64
   ; An upgrade: the running guard stops (saving its count) before its files are replaced.
   ; $9: whether it was stopped, so that an upgrade that fails starts it again.

@@ -47,7 +47,15 @@ bool isTrustedAccount(PSID sid) {
     return self;
 }
 
-std::vector<std::string> untrustedWriters(PSECURITY_DESCRIPTOR descriptor) {
+namespace {
+
+// What lets an account move a folder or what is in it, or give itself the right to.
+constexpr ACCESS_MASK MoveRights = DELETE | FILE_DELETE_CHILD | WRITE_DAC | WRITE_OWNER | GENERIC_ALL | MAXIMUM_ALLOWED;
+
+// The untrusted owner, and the accounts whose allow entries give one of
+// rights; entries only for what is made inside (inherit-only) too when
+// belowToo.
+std::vector<std::string> untrustedHolders(PSECURITY_DESCRIPTOR descriptor, ACCESS_MASK rights, bool belowToo) {
     std::vector<std::string> writers;
     const auto add = [&](PSID sid) {
         const std::string text = sidText(sid);
@@ -71,10 +79,10 @@ std::vector<std::string> untrustedWriters(PSECURITY_DESCRIPTOR descriptor) {
         void* entry = nullptr;
         if (!GetAce(dacl, i, &entry)) continue;
         const auto* header = static_cast<ACE_HEADER*>(entry);
-        // Entries only for what is made inside count too: what is made inside is the folder's.
         if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+        if (!belowToo && (header->AceFlags & INHERIT_ONLY_ACE)) continue;
         const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
-        if (!(allowed->Mask & WriteRights)) continue;
+        if (!(allowed->Mask & rights)) continue;
         PSID sid = const_cast<DWORD*>(&allowed->SidStart);
         // CREATOR OWNER stands for whoever makes something inside: writing inside was checked already.
         if (isTrustedAccount(sid) || IsWellKnownSid(sid, WinCreatorOwnerSid)) continue;
@@ -83,19 +91,36 @@ std::vector<std::string> untrustedWriters(PSECURITY_DESCRIPTOR descriptor) {
     return writers;
 }
 
-std::vector<std::string> untrustedWritersOf(const std::wstring& path) {
+// The descriptor of a folder or file on disk, read without following a link.
+template <class Read>
+std::vector<std::string> ofPath(const std::wstring& path, Read read) {
     HANDLE handle =
         CreateFileW(path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return {"?"};
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD read = GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                       nullptr, nullptr, nullptr, nullptr, &descriptor);
+    const DWORD got = GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                      nullptr, nullptr, nullptr, nullptr, &descriptor);
     CloseHandle(handle);
-    if (read != ERROR_SUCCESS) return {"?"};
-    std::vector<std::string> writers = untrustedWriters(descriptor);
+    if (got != ERROR_SUCCESS) return {"?"};
+    std::vector<std::string> holders = read(descriptor);
     LocalFree(descriptor);
-    return writers;
+    return holders;
 }
+
+}  // namespace
+
+std::vector<std::string> untrustedWriters(PSECURITY_DESCRIPTOR descriptor) {
+    // Entries only for what is made inside count too: what is made inside is the folder's.
+    return untrustedHolders(descriptor, WriteRights, true);
+}
+
+std::vector<std::string> untrustedMovers(PSECURITY_DESCRIPTOR descriptor) {
+    return untrustedHolders(descriptor, MoveRights, false);
+}
+
+std::vector<std::string> untrustedMoversOf(const std::wstring& path) { return ofPath(path, untrustedMovers); }
+
+std::vector<std::string> untrustedWritersOf(const std::wstring& path) { return ofPath(path, untrustedWriters); }
 
 }  // namespace vespra

@@ -27,4 +27,11 @@ std::vector<std::string> untrustedWriters(PSECURITY_DESCRIPTOR descriptor);
 std::vector<std::string> untrustedWritersOf(const std::wstring& path);
 using RightsReader = std::vector<std::string> (*)(const std::wstring& path);
 
+// Who else may move a folder (rename it, or what is in it) or re-permission
+// it: the untrusted owner, and the accounts whose entries for the folder
+// itself give DELETE, FILE_DELETE_CHILD, WRITE_DAC or WRITE_OWNER. Adding a
+// folder (what every account may do in C:\) moves nothing.
+std::vector<std::string> untrustedMovers(PSECURITY_DESCRIPTOR descriptor);
+std::vector<std::string> untrustedMoversOf(const std::wstring& path);
+
 }  // namespace vespra

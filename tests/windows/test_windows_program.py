@@ -96,6 +96,25 @@ class WindowsProgramTest(WineWindows, unittest.TestCase):
                              capture_output=True, text=True, check=True).stdout
         return float(out)
 
+    def test_an_install_folder_someone_made_first_is_refused_and_nothing_in_it_run(self):
+        # A child's folder, guessed as the parent's choice, with a program where the guard's would be
+        # (the installer of an upgrade stops the guard with it) and a DLL a program there would load.
+        planted = self.prefix / "drive_c" / "Vespra"
+        planted.mkdir()
+        shutil.copy2(Path(TOOLS) / "shutdown_stand_in.exe", planted / "vespra-guard.exe")
+        (planted / "version.dll").write_bytes(b"MZ")
+        (planted / "shutdown-release").write_text("")  # were it run, it would not wait
+        before = sorted(path.name for path in planted.iterdir())
+        with tempfile.TemporaryFile() as out:
+            refused = subprocess.run(["wine", INSTALLER, "/S", "/D=C:\\Vespra"], env=self.env, stdout=out, stderr=out,
+                                     timeout=600)
+        self.assertNotEqual(refused.returncode, 0)
+        self.assertFalse((planted / "shutdown-record.txt").exists(), "the child's program was run")
+        self.assertEqual(sorted(path.name for path in planted.iterdir()), before, "something was copied there")
+        # The install there was is untouched: its Run value (reg.exe prints no Chinese), its guard answering.
+        self.assertRegex(self.run_value(), r"REG_SZ\s+C:\\[^\\]+\\[^\\]+\\vespra\.exe")
+        self.assertIn("Display", self.guard())
+
     def test_installed_counting_paused_set_and_restarted(self):
         # The installer wrote the Run value and made the guard's store (60:00), none beside the program.
         self.assertIn("vespra.exe", self.run_value())

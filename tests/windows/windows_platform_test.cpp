@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +19,7 @@
 #include "executable_path.h"
 #include "folder_rights.h"
 #include "guard_folder.h"
+#include "install_folder.h"
 #include "path_text.h"
 #include "platform_services.h"
 #include "registry_autostart.h"
@@ -325,6 +328,95 @@ TEST(FolderRights, WhoElseMayWrite) {
         EXPECT_EQ(untrustedWriters(descriptor), c.writers) << utf8(c.sddl);
         LocalFree(descriptor);
     }
+}
+
+TEST(FolderRights, WhoElseMayMoveOrRepermission) {
+    const struct {
+        std::wstring sddl;
+        std::vector<std::string> movers;
+    } cases[] = {
+        // C:\'s own rights: Authenticated Users may add folders there, and Modify only what they make below.
+        {L"O:SYD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;;0x4;;;AU)(A;OICIIO;SDGXGWGR;;;AU)", {}},
+        // A folder a child may delete, or delete what is in it, or re-permission.
+        {L"O:BAD:P(A;;FA;;;SY)(A;;SD;;;BU)", {"S-1-5-32-545"}},
+        {L"O:BAD:P(A;;FA;;;SY)(A;;0x40;;;AU)", {"S-1-5-11"}},
+        {L"O:BAD:P(A;;FA;;;SY)(A;;WD;;;BU)", {"S-1-5-32-545"}},
+        // The child's own folder: its owner may do anything.
+        {L"O:S-1-5-21-1-2-3-1001D:P(A;;FA;;;SY)", {"S-1-5-21-1-2-3-1001"}},
+        // Writing files in it moves nothing.
+        {L"O:BAD:P(A;;FA;;;SY)(A;;0x116;;;BU)", {}},
+    };
+    for (const auto& c : cases) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(
+            ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+            << utf8(c.sddl);
+        EXPECT_EQ(untrustedMovers(descriptor), c.movers) << utf8(c.sddl);
+        LocalFree(descriptor);
+    }
+}
+
+TEST(InstallFolder, OnlyANewFolderOrAnEarlierInstallOfAdministratorsIsInstalledIn) {
+    const std::vector<std::string> child{"S-1-5-21-1-2-3-1001"};
+    const struct {
+        const char* what;
+        InstallFolderFacts facts;
+        InstallFolderVerdict verdict;
+    } cases[] = {
+        {"a folder not made yet", {}, InstallFolderVerdict::Installable},
+        {"the earlier install, administrators' alone", {true, true}, InstallFolderVerdict::Installable},
+        {"a folder someone made first, even empty", {true, false}, InstallFolderVerdict::MadeByAnother},
+        {"the earlier install, another account may write in it",
+         {true, true, child},
+         InstallFolderVerdict::EarlierInstallWritable},
+        {"a link on the path", {true, true, {}, L"D:\\Games"}, InstallFolderVerdict::Link},
+        {"a folder above that the child may move",
+         {false, false, {}, L"", L"D:\\Games", child},
+         InstallFolderVerdict::MovableAbove},
+        {"rights that cannot be read", {true, true, {"?"}}, InstallFolderVerdict::Unreadable},
+    };
+    for (const auto& c : cases) EXPECT_EQ(judgeInstallFolder(c.facts), c.verdict) << c.what;
+}
+
+TEST(InstallFolder, TheEarlierInstallIsWhereItsUninstallerIs) {
+    EXPECT_EQ(folderOfUninstaller(L"\"C:\\Program Files\\Vespra\\uninstall.exe\""), L"C:\\Program Files\\Vespra");
+    EXPECT_EQ(folderOfUninstaller(L"C:\\Vespra\\uninstall.exe"), L"C:\\Vespra");
+    EXPECT_EQ(folderOfUninstaller(L""), L"");
+    EXPECT_EQ(folderOfUninstaller(L"\"unterminated"), L"");
+}
+
+// Rights as a child's folder has them, for the folders named; none for any other.
+std::vector<std::string> childOwns(const std::wstring& path, const std::wstring& name) {
+    return fs::path(path).filename().wstring() == name ? std::vector<std::string>{"S-1-5-21-1-2-3-1001"}
+                                                       : std::vector<std::string>{};
+}
+std::vector<std::string> noOne(const std::wstring&) { return {}; }
+std::vector<std::string> childsGames(const std::wstring& path) { return childOwns(path, L"Games"); }
+
+TEST(InstallFolder, TheFoldersOnDiskAreReadUpToTheDrive) {
+    TempFolder root(L"install");
+    const fs::path games = root.path() / L"Games";
+    const fs::path folder = games / L"钟卫";
+    const InstallFolderReaders trusting{noOne, noOne};
+    // Not made yet, under folders no one else may move.
+    InstallFolderFacts facts = readInstallFolder(folder.wstring(), L"", trusting);
+    EXPECT_FALSE(facts.exists);
+    EXPECT_EQ(judgeInstallFolder(facts), InstallFolderVerdict::Installable);
+    // Made by someone first.
+    fs::create_directories(folder);
+    facts = readInstallFolder(folder.wstring(), L"", trusting);
+    EXPECT_TRUE(facts.exists);
+    EXPECT_EQ(judgeInstallFolder(facts), InstallFolderVerdict::MadeByAnother);
+    // The earlier install, named however its uninstaller names it.
+    std::wstring upper = folder.wstring() + L"\\";
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](wchar_t c) { return wchar_t(std::towupper(c)); });
+    facts = readInstallFolder(folder.wstring(), upper, trusting);
+    EXPECT_TRUE(facts.earlierInstall);
+    EXPECT_EQ(judgeInstallFolder(facts), InstallFolderVerdict::Installable);
+    // Under a folder of the child's, which it could move away and put another in its place.
+    facts = readInstallFolder(folder.wstring(), upper, {noOne, childsGames});
+    EXPECT_EQ(facts.movableAbove, games.wstring());
+    EXPECT_EQ(judgeInstallFolder(facts), InstallFolderVerdict::MovableAbove);
 }
 
 TEST(GuardFolder, ARandomKeyEachTime) {
