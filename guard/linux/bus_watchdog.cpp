@@ -7,8 +7,8 @@
 
 namespace vespra {
 
-BusWatchdog::BusWatchdog(SdBusLoop& bus, const char* peer, const char* path, QObject* parent)
-    : QObject(parent), bus_(bus), peer_(peer), path_(path) {
+BusWatchdog::BusWatchdog(SdBusLoop& bus, RoundTrip roundTrip, QObject* parent)
+    : QObject(parent), bus_(bus), roundTrip_(roundTrip) {
     connect(&timer_, &QTimer::timeout, this, [this] { ask(); });
 }
 
@@ -27,7 +27,7 @@ void BusWatchdog::ask() {
     // The peer's own answer: a connection whose replies are all taken (the
     // bus refuses its calls) is not alive.
     bus_.call(
-        peer_, path_, "org.freedesktop.DBus.Peer", "Ping", {},
+        roundTrip_.destination, roundTrip_.path, roundTrip_.interface, roundTrip_.member, {},
         [this](sd_bus_message* reply) {
             waiting_ = false;
             if (reply && !sd_bus_message_is_method_error(reply, nullptr)) sd_notify(0, "WATCHDOG=1");

@@ -19,8 +19,20 @@ class BusWatchdog final : public QObject {
     Q_OBJECT
 
 public:
-    // peer: the name and object path asked.
-    BusWatchdog(SdBusLoop& bus, const char* peer, const char* path, QObject* parent = nullptr);
+    // The call that comes back: a name's, on its path, of an interface and
+    // member its bus policy lets root call.
+    struct RoundTrip {
+        const char* destination;
+        const char* path;
+        const char* interface;
+        const char* member;
+    };
+    // logind's own Ping, which its policy allows; the bus's GetId (the bus refuses Peer calls to itself).
+    static constexpr RoundTrip Logind{"org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.DBus.Peer",
+                                      "Ping"};
+    static constexpr RoundTrip Bus{"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"};
+
+    BusWatchdog(SdBusLoop& bus, RoundTrip roundTrip, QObject* parent = nullptr);
     // READY=1, and the round trips begin when systemd watches the guard.
     void ready();
 
@@ -28,8 +40,7 @@ private:
     void ask();
 
     SdBusLoop& bus_;
-    const char* peer_;
-    const char* path_;
+    RoundTrip roundTrip_;
     QTimer timer_;
     bool waiting_ = false;
 };

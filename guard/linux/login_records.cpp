@@ -32,14 +32,19 @@ struct OwnedList {
     }
 };
 
-// When logind made the session: REALTIME= of its record, in microseconds.
-qint64 madeAtMs(const char* id) {
+// What only logind's record tells: when logind made the session
+// (REALTIME=, in microseconds) and the type it was made with
+// (ORIGINAL_TYPE=, written once its owner set another).
+void readRecord(const char* id, SessionFacts& facts) {
     std::ifstream record(std::string(Records) + "/" + id);
     std::string line;
     // A record is a few hundred bytes; a longer one is not read further.
-    for (int lines = 0; lines < 100 && std::getline(record, line); ++lines)
-        if (line.rfind("REALTIME=", 0) == 0) return qint64(std::strtoull(line.c_str() + 9, nullptr, 10) / 1000);
-    return 0;
+    for (int lines = 0; lines < 100 && std::getline(record, line); ++lines) {
+        if (line.rfind("REALTIME=", 0) == 0)
+            facts.sinceMs = qint64(std::strtoull(line.c_str() + 9, nullptr, 10) / 1000);
+        else if (line.rfind("ORIGINAL_TYPE=", 0) == 0)
+            facts.originalType = QString::fromStdString(line.substr(14));
+    }
 }
 
 }  // namespace
@@ -106,7 +111,7 @@ std::optional<SessionFacts> LoginRecords::factsOf(const char* id) const {
     facts.sessionClass = sessionClass.value();
     facts.type = type.value();
     facts.remote = remote > 0;
-    facts.sinceMs = madeAtMs(id);
+    readRecord(id, facts);
     return facts;
 }
 

@@ -23,7 +23,7 @@ void LogindPowerOff::powerOff(std::function<void(std::optional<std::string>)> do
                 refusal = "the call could not be sent";
             else if (const sd_bus_error* error = sd_bus_message_get_error(reply))
                 refusal = error->message ? error->message : error->name;
-            if (!refusal || !systemd_) return done(refusal);
+            if (!refusal || !systemd_ || (stillNeeded && !stillNeeded())) return done(refusal);
             qCWarning(logPower).noquote()
                 << "logind did not power off (" << QString::fromStdString(*refusal) << "): systemd is asked";
             systemd_->powerOff([done, refusal](std::optional<std::string> systemdRefusal) {

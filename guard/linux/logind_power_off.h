@@ -26,6 +26,8 @@ public:
     std::string refuserName() const override { return "logind"; }
 
     std::function<void()> endSessions;
+    // Whether the time is still used up when logind has not powered off.
+    std::function<bool()> stillNeeded;
 
     static constexpr int LogindMs = 10 * 1000;
 

@@ -16,7 +16,9 @@ std::optional<CountedSession> countedSession(const QString& id, const SessionFac
                                              const QStringList& countedTypes, bool trustLocks) {
     const bool person = facts.sessionClass == QLatin1String("user") && !facts.remote;
     const bool keptCounting = before && before->account == facts.account;
-    if (!person || facts.account == 0 || !(keptCounting || countedTypes.contains(facts.type))) return std::nullopt;
+    const bool countedType = countedTypes.contains(facts.type) ||
+                             (!facts.originalType.isEmpty() && countedTypes.contains(facts.originalType));
+    if (!person || facts.account == 0 || !(keptCounting || countedType)) return std::nullopt;
     return CountedSession{id, facts.account, trustLocks && facts.locked, facts.sinceMs};
 }
 

@@ -19,9 +19,11 @@ inline const QStringList DefaultCountedSessionTypes{QStringLiteral("x11"), QStri
 // What logind tells of one session, over the bus or in its own records.
 struct SessionFacts {
     std::uint32_t account = 0;
-    // logind's: the class and whether it is remote. The type, its owner may set.
+    // logind's: the class and whether it is remote. The type, its owner may
+    // set; the type it was made with (logind's records keep it), not.
     QString sessionClass;
     QString type;
+    QString originalType;
     bool remote = false;
     bool locked = false;
     // When logind made the session, in milliseconds since the epoch.
@@ -33,9 +35,9 @@ struct SessionFacts {
 bool isSessionName(const QString& id);
 
 // Whether a session is counted, and how: a local session of class user
-// whose type is counted. What the owner may change does not end its count:
-// a session counted before (`before`, for the same account) stays counted
-// whatever type its owner sets later. root is the administrator's own
+// whose type, or the type it was made with, is counted. What the owner may
+// change does not end its count: a session counted before (`before`, for
+// the same account) stays counted whatever type its owner sets later. root is the administrator's own
 // account: never counted, as SYSTEM is not on Windows. Its lock counts only
 // where locks are trusted.
 std::optional<CountedSession> countedSession(const QString& id, const SessionFacts& facts, const CountedSession* before,

@@ -184,6 +184,8 @@ int main(int argc, char** argv) {
     if (powerOff) {
         guard.retry(*powerOff);
         logind->endSessions = [&] { endSessions(sessions.counted()); };
+        // A grant while logind is waited for: systemd is not asked after all.
+        logind->stillNeeded = [powerOff] { return !powerOff->stillNeeded || powerOff->stillNeeded(); };
     }
 
     if (QString refused; !service.serve(refused)) {
@@ -202,8 +204,7 @@ int main(int argc, char** argv) {
     // Alive is the guard's own connection answered: by logind where the count
     // follows it on the bus (a guard cut off from logind cannot count, and is
     // restarted), else by the bus (logind's records need no answer).
-    vespra::BusWatchdog watchdog(*countBus, recordsFollowed ? "org.freedesktop.DBus" : "org.freedesktop.login1",
-                                 recordsFollowed ? "/org/freedesktop/DBus" : "/org/freedesktop/login1");
+    vespra::BusWatchdog watchdog(*countBus, recordsFollowed ? vespra::BusWatchdog::Bus : vespra::BusWatchdog::Logind);
     watchdog.ready();
     return guard.run();
 }

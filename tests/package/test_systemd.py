@@ -22,10 +22,27 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "program"))
 from floods import UNREAD  # noqa: E402
-from harness import KEY, MountNamespace, wait_for  # noqa: E402
+from harness import KEY, MountNamespace, stays, wait_for  # noqa: E402
 
 DEB = os.environ.get("VESPRA_DEB", "")
 GUARD = ["org.vespra.Guard", "/org/vespra/Guard", "org.vespra.Guard"]
+
+
+# A child's program that takes control of its own session (any owner may)
+# and sets a type that is never counted, holding control from then on.
+RETYPE = """
+import dbus, os, time
+bus = dbus.SystemBus()
+manager = dbus.Interface(bus.get_object("org.freedesktop.login1", "/org/freedesktop/login1"),
+                         "org.freedesktop.login1.Manager")
+for session_id, uid, _, _, path in manager.ListSessions():
+    if uid == os.getuid():
+        session = dbus.Interface(bus.get_object("org.freedesktop.login1", path), "org.freedesktop.login1.Session")
+        session.TakeControl(False)
+        session.SetType("unspecified")
+while True:
+    time.sleep(60)
+"""
 
 
 class BootedContainer:
@@ -246,6 +263,14 @@ class RealSystemdTest(unittest.TestCase):
         m = self.machine
         self.install()
         self.assertIn("the count follows logind's records", m.run("journalctl", "-u", "vespra-guard").stdout)
+        # Its watchdog is fed (by the bus's answer, not logind's): with a short one, no restart comes.
+        m.run("mkdir", "-p", "/etc/systemd/system/vespra-guard.service.d")
+        m.run("sh", "-c", "printf '[Service]\\nWatchdogSec=5s\\n' > /etc/systemd/system/vespra-guard.service.d/short.conf")
+        m.run("systemctl", "daemon-reload")
+        m.run("systemctl", "restart", "vespra-guard")
+        restarts = lambda: m.run("systemctl", "show", "-p", "NRestarts", "--value", "vespra-guard").stdout.strip()
+        self.assertTrue(stays(restarts, 12, 40) and restarts() == "0",
+                        m.run("journalctl", "-u", "vespra-guard", check=False).stdout[-2000:])
         for name in ("child", "guest"):
             m.run("useradd", "-m", name)
         m.vespractl("set", "child", "10:00")
@@ -258,6 +283,14 @@ class RealSystemdTest(unittest.TestCase):
                             if row["counting"]}
         child = int(m.run("id", "-u", "child").stdout)
         self.assertTrue(wait_for(lambda: {child, "machine"} <= counting(), 20), counting())
+        # The child takes control of its own session and gives it a type never counted, then the
+        # guard starts again: logind's record still has the type it was made with.
+        m.run("systemd-run", "--unit", "retype", "-p", "User=child", "/usr/bin/python3", "-c", RETYPE)
+        self.assertTrue(wait_for(lambda: "TYPE=unspecified" in m.run("sh", "-c", "cat /run/systemd/sessions/*[0-9]").stdout,
+                                 20), m.run("journalctl", "-u", "retype", check=False).stdout)
+        m.run("systemctl", "kill", "-s", "KILL", "vespra-guard")
+        self.assertTrue(wait_for(lambda: m.run("systemctl", "is-active", "vespra-guard", check=False).stdout.strip()
+                                 == "active" and child in counting(), 30), counting())
         # The child's program asks logind and never reads the answers, until the bus reads nothing more from logind.
         m.namespace.run("cp", str(Path(__file__).resolve().parents[1] / "program" / "floods.py"),
                         str(m.root / "opt" / "floods.py"))
