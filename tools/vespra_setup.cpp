@@ -40,6 +40,7 @@
 #include "account_count.h"
 #include "account_ids.h"
 #include "message_text.h"
+#include "new_store.h"
 #include "sqlcipher_store.h"
 #include "sqlite_db.h"
 #include "translations.h"
@@ -95,17 +96,7 @@ void checkFirstSettings(const FirstSettings& settings) {
 }
 
 void makeStore(const std::filesystem::path& file, const std::string& key, const FirstSettings& settings) {
-    vespra::SqliteDb db(file, true);
-    db.key(key);
-    // Made in the journal mode the program keeps it in, so that its first start need not switch.
-    db.exec("PRAGMA journal_mode=WAL");
-    db.exec("CREATE TABLE 设置 (日期 TEXT, 设置时间 TEXT, 剩余时间 TEXT, 密码 TEXT)");
-    auto insert = db.prepare("INSERT INTO 设置 (日期, 设置时间, 剩余时间, 密码) VALUES (?, ?, ?, ?)");
-    insert.bind(1, "");
-    insert.bind(2, settings.allowance);
-    insert.bind(3, settings.allowance);
-    insert.bind(4, vespra::hashPassword(settings.password));
-    insert.step();
+    vespra::makeNewStore(file, key, settings.allowance, vespra::hashPassword(settings.password));
 }
 
 // The parents' accounts, in the family's own table, through the store the guard reads.
