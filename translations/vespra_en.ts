@@ -591,6 +591,14 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <source>%1（错误 %2）</source>
         <translation>%1 (error %2)</translation>
     </message>
+    <message>
+        <source>无法写入文件“%1”。</source>
+        <translation>Could not write the file “%1”.</translation>
+    </message>
+    <message>
+        <source>存储文件“%1”不见了。</source>
+        <translation>The store file “%1” is missing.</translation>
+    </message>
 </context>
 <context>
     <name>std::filesystem</name>
@@ -856,6 +864,18 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     <message>
         <source>无法列出文件夹%1里的文件：%2。没有使用它。</source>
         <translation>Could not list the files in the folder %1: %2. It was not used.</translation>
+    </message>
+    <message>
+        <source>设置文件“%1”不见了。</source>
+        <translation>The settings file “%1” is missing.</translation>
+    </message>
+    <message>
+        <source>计时服务的设置或存储无法使用（%1）。在管理员用 vespra-setup 修复之前，每个账户都按本机每天的时间 %2 一起计时，用完就关机。</source>
+        <translation>The time guard’s settings or store cannot be used (%1). Until an administrator repairs them with vespra-setup, every account counts together on this computer’s daily time, %2, and the computer shuts down when it is used up.</translation>
+    </message>
+    <message>
+        <source>无法写入注册表 HKEY_LOCAL_MACHINE\%1：%2。</source>
+        <translation>Could not write the registry key HKEY_LOCAL_MACHINE\%1: %2.</translation>
     </message>
 </context>
 <context>

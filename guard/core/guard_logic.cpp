@@ -198,8 +198,14 @@ QString GuardLogic::allowance() {
     return QString::fromStdString(engine_.CachedSetTime);
 }
 
+void GuardLogic::reportForThisRun(const std::string& text) {
+    runFailures_.push_back(text);
+    view_.reportError(text);
+}
+
 QStringList GuardLogic::reports() const {
     QStringList standing;
+    for (const std::string& text : runFailures_) standing << QString::fromStdString(text);
     if (!startUpFailure_.empty()) standing << QString::fromStdString(startUpFailure_);
     for (const std::string& text : engine_.standingFailures())
         if (!standing.contains(QString::fromStdString(text))) standing << QString::fromStdString(text);

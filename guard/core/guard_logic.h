@@ -125,6 +125,9 @@ public:
     QString allowance();
     // The failures that still hold, for a window that starts or comes back.
     QStringList reports() const;
+    // A failure of this run that holds until the guard is started again
+    // (a repair store in use): said now, and to every window that comes.
+    void reportForThisRun(const std::string& text);
 
     // The controls. Every answer goes to reply, at once or later. A caller
     // whose account is limited pauses and starts its own count.
@@ -258,6 +261,7 @@ private:
     int ticksSinceChanged_ = 0;
     // A start-up that failed, while it stays failed.
     std::string startUpFailure_;
+    std::vector<std::string> runFailures_;
     // Per caller's connection: the texts it has had checked lately and
     // whether each matched, so that asking again (a typo deleted, a box
     // that changed back) is neither counted nor hashed again; and the

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "service_install.h"
 
+#include "known_good.h"
+
 #include <windows.h>
 #include <sddl.h>
 
@@ -168,6 +170,8 @@ std::string uninstallService() {
                                                               : failed(VESPRA_TEXT("无法打开服务 vespra-guard"));
     if (!DeleteService(service) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE)
         return failed(VESPRA_TEXT("无法删除服务 vespra-guard"));
+    // A later install starts as a first one, on the store it finds or makes.
+    forgetKnownGood();
     return notInSafeMode();
 }
 

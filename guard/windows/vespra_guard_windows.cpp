@@ -24,6 +24,7 @@
 #include "folder_rights.h"
 #include "guard_contract.h"
 #include "guard_assembly.h"
+#include "guard_start.h"
 #include "guard_folder.h"
 #include "kept_zone.h"
 #include "local_users.h"
@@ -233,10 +234,27 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
         }
         if (options.settings.empty()) options.settings = options.store.parent_path() / L"vespra.ini";
         if (options.window.empty()) options.window = vespra::executablePath().parent_path() / L"vespra.exe";
-        const vespra::ProgramSettings settings = vespra::loadSettings(options.settings);
+        // What an earlier start knew, where only an administrator writes: with
+        // it, settings or a store that cannot be used are a repair, not a stop.
+        const vespra::GuardStart start =
+            vespra::chooseGuardStart(options.settings, options.store, vespra::readKnownGood());
+        const vespra::ProgramSettings& settings = start.settings;
+        if (start.refused.empty()) {
+            try {
+                vespra::keepKnownGood(vespra::knownFrom(settings, start.allowance));
+            } catch (const vespra::VespraError& error) {
+                qCWarning(vespra::logGuard).noquote() << QString::fromStdString(error.what());
+            }
+            vespra::removeRepairStore(options.store.parent_path());
+        } else {
+            qCCritical(vespra::logGuard).noquote()
+                << "the settings or the store cannot be used:" << QString::fromStdString(start.refused)
+                << "- every session counts on the machine's row from" << QString::fromStdString(start.allowance)
+                << "until an administrator repairs it with vespra-setup";
+        }
 
-        vespra::SqlCipherStore store(options.store, settings.dbPassword, vespra::SqlCipherStore::Sharing::Exclusive);
-        qCDebug(vespra::logStore).noquote() << "the store:" << QString::fromStdWString(options.store.wstring());
+        vespra::SqlCipherStore store(start.store, settings.dbPassword, vespra::SqlCipherStore::Sharing::Exclusive);
+        qCDebug(vespra::logStore).noquote() << "the store:" << QString::fromStdWString(start.store.wstring());
         // Named under SafeBoot at install, the guard starts in Safe Mode too;
         // the console's session is counted there even where the session
         // listing is not served.
@@ -278,10 +296,17 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
             view.reportError(error.toStdString());
         }
         // Each to every window, and to the journal.
+        if (!start.refused.empty())
+            logic.reportForThisRun(
+                QString::fromUtf8(QT_TRANSLATE_NOOP("vespra",
+                                                    "计时服务的设置或存储无法使用（%1）。在管理员用 vespra-setup "
+                                                    "修复之前，每个账户都按本机每天的时间 %2 一起计时，用完就关机。"))
+                    .arg(QString::fromStdString(start.refused), QString::fromStdString(start.allowance))
+                    .toStdString());
         for (const QString& warning : startWarnings(settings, keptZone)) view.reportError(warning.toStdString());
         sessions.start();
-        qCInfo(vespra::logGuard).noquote() << "version" << VESPRA_VERSION << "started on the store"
-                                           << QString::fromStdWString(options.store.wstring());
+        qCInfo(vespra::logGuard).noquote()
+            << "version" << VESPRA_VERSION << "started on the store" << QString::fromStdWString(start.store.wstring());
         ready();
         const int status = guard.run();
         running.set(nullptr, nullptr);

@@ -436,6 +436,44 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         self.set_settings("")
         self.start_guard()
 
+    def test_8_settings_gone_after_a_start_count_on_and_power_off_at_zero(self):
+        # A start that knew its settings: their power-off command and the store's allowance are kept.
+        self.stop_guard()
+        self.set_settings(f"ShutdownCommand='{TEST}\\shutdown.exe' -s -t 0\n")
+        self.start_guard()
+        allowance = self.properties()["Allowance"]
+        self.stop_guard()
+        saved = self.test / "vespra.ini.saved"
+        (self.data / "vespra.ini").rename(saved)
+        try:
+            # vespra.ini gone: no stop, no store on the default key, no count from nothing.
+            self.start_guard()
+            shown = self.properties()
+            self.assertTrue(any("计时服务的设置或存储无法使用" in report for report in shown["Reports"]), shown)
+            self.assertEqual(shown["Allowance"], allowance)
+            self.assertTrue(shown["Counting"], shown)
+            # Killed and started again: the repair store's count goes on, and at zero the machine goes off.
+            self.stop_guard()
+            key = (self.data / "repair.key").read_text().strip()
+            result = subprocess.run(["sqlcipher", "-batch", str(self.data / "repair.db")],
+                                    input=f".timeout 5000\nPRAGMA key='{key}';\nselect 日期 from 设置;\n",
+                                    capture_output=True, text=True, timeout=30)
+            today = [line for line in result.stdout.splitlines() if line != "ok"][0]
+            subprocess.run(["sqlcipher", "-batch", str(self.data / "repair.db")],
+                           input=f".timeout 5000\nPRAGMA key='{key}';\nupdate 设置 set 日期='{today}', "
+                                 "剩余时间='00:03';\n", capture_output=True, text=True, timeout=30, check=True)
+            record = self.test / "shutdown-record.txt"
+            self.start_guard()
+            self.assertTrue(wait_for(record.exists, 60), self.log_tail())
+            self.assertIn(" -s -t 0", record.read_bytes().decode("utf-16-le"))
+        finally:
+            self.stop_guard()
+            saved.rename(self.data / "vespra.ini")
+        # Repaired: the usual store again, the repair one gone.
+        self.start_guard()
+        self.assertFalse((self.data / "repair.db").exists())
+        self.assertEqual(self.properties()["Allowance"], allowance)
+
     def test_9_an_upgrade_keeps_the_store_and_its_key(self):
         key = self.store_key()
         self.assertEqual(self.call("SaveSettings", "480759", "50:00", "", "")["value"], "")

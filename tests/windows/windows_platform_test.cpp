@@ -20,6 +20,7 @@
 #include "folder_rights.h"
 #include "guard_folder.h"
 #include "install_folder.h"
+#include "known_good.h"
 #include "path_text.h"
 #include "platform_services.h"
 #include "registry_autostart.h"
@@ -417,6 +418,21 @@ TEST(InstallFolder, TheFoldersOnDiskAreReadUpToTheDrive) {
     facts = readInstallFolder(folder.wstring(), upper, {noOne, childsGames});
     EXPECT_EQ(facts.movableAbove, games.wstring());
     EXPECT_EQ(judgeInstallFolder(facts), InstallFolderVerdict::MovableAbove);
+}
+
+TEST(KnownGood, WhatAStartKnewIsReadBackAsKeptAndForgottenAtUninstall) {
+    const KnownGoodPlace place{HKEY_CURRENT_USER, L"Software\\VespraTest\\" + std::to_wstring(GetCurrentProcessId())};
+    EXPECT_FALSE(readKnownGood(place)) << "a first start knows nothing";
+    const KnownGood known{"45:00", {"C:\\钟卫\\shutdown.exe", "-s", "-t", "0"}, "Asia/Shanghai"};
+    keepKnownGood(known, place);
+    EXPECT_EQ(readKnownGood(place), known);
+    // No command of its own, the system's zone.
+    const KnownGood plain{"60:00", {}, ""};
+    keepKnownGood(plain, place);
+    EXPECT_EQ(readKnownGood(place), plain);
+    forgetKnownGood(place);
+    EXPECT_FALSE(readKnownGood(place));
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\VespraTest");
 }
 
 TEST(GuardFolder, ARandomKeyEachTime) {
