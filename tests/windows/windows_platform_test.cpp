@@ -300,6 +300,16 @@ TEST(ServiceProgram, TheProgramOfAServicesLine) {
     EXPECT_FALSE(serviceProgramFolder(L"vespra-no-such-service"));
 }
 
+// Whom read names in a security descriptor written as SDDL.
+std::vector<std::string> holdersIn(const std::wstring& sddl, std::vector<std::string> (*read)(PSECURITY_DESCRIPTOR)) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        return {"not SDDL"};
+    std::vector<std::string> holders = read(descriptor);
+    LocalFree(descriptor);
+    return holders;
+}
+
 TEST(FolderRights, WhoElseMayWrite) {
     const std::string installer = "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
     const struct {
@@ -321,14 +331,7 @@ TEST(FolderRights, WhoElseMayWrite) {
         // CREATOR OWNER and a deny entry give no one anything.
         {L"O:SYD:P(A;OICIIO;GA;;;CO)(D;OICI;FA;;;BU)(A;;FA;;;BA)", {}},
     };
-    for (const auto& c : cases) {
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
-        ASSERT_TRUE(
-            ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
-            << utf8(c.sddl);
-        EXPECT_EQ(untrustedWriters(descriptor), c.writers) << utf8(c.sddl);
-        LocalFree(descriptor);
-    }
+    for (const auto& c : cases) EXPECT_EQ(holdersIn(c.sddl, untrustedWriters), c.writers) << utf8(c.sddl);
 }
 
 TEST(FolderRights, WhoElseMayMoveOrRepermission) {
@@ -347,14 +350,7 @@ TEST(FolderRights, WhoElseMayMoveOrRepermission) {
         // Writing files in it moves nothing.
         {L"O:BAD:P(A;;FA;;;SY)(A;;0x116;;;BU)", {}},
     };
-    for (const auto& c : cases) {
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
-        ASSERT_TRUE(
-            ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
-            << utf8(c.sddl);
-        EXPECT_EQ(untrustedMovers(descriptor), c.movers) << utf8(c.sddl);
-        LocalFree(descriptor);
-    }
+    for (const auto& c : cases) EXPECT_EQ(holdersIn(c.sddl, untrustedMovers), c.movers) << utf8(c.sddl);
 }
 
 TEST(InstallFolder, OnlyANewFolderOrAnEarlierInstallOfAdministratorsIsInstalledIn) {
