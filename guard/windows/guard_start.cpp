@@ -56,11 +56,19 @@ GuardStart chooseGuardStart(const std::filesystem::path& settingsFile, const std
         if (known && !std::filesystem::exists(settingsFile, missing))
             throw VespraError(formatMessage(VESPRA_TEXT("设置文件“%1”不见了。"), {pathText(settingsFile)}));
         start.settings = loadSettings(settingsFile);
-        start.allowance = storedAllowance(storeFile, start.settings.dbPassword);
-        return start;
     } catch (const VespraError& error) {
-        if (!known) throw;
+        if (!known) throw;  // a first start's settings: an error, as they always were
         start.refused = error.what();
+    }
+    if (start.refused.empty()) {
+        try {
+            start.allowance = storedAllowance(storeFile, start.settings.dbPassword);
+            return start;
+        } catch (const VespraError& error) {
+            // A first start's store: the engine's to report in every window, as it always was.
+            if (!known) return start;
+            start.refused = error.what();
+        }
     }
     const std::filesystem::path folder = storeFile.parent_path();
     start.settings = ProgramSettings{};

@@ -23,7 +23,8 @@ struct GuardStart {
     std::filesystem::path store;
     // Why the repair store is used, in the parent's words; empty on a usual start.
     std::string refused;
-    // The allowance the repair store counts from (on a repair).
+    // The store's allowance, or the one the repair store counts from; empty
+    // when a first start could not read its store.
     std::string allowance;
 };
 

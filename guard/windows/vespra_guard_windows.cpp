@@ -239,18 +239,18 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
         const vespra::GuardStart start =
             vespra::chooseGuardStart(options.settings, options.store, vespra::readKnownGood());
         const vespra::ProgramSettings& settings = start.settings;
-        if (start.refused.empty()) {
+        if (!start.refused.empty()) {
+            qCCritical(vespra::logGuard).noquote()
+                << "the settings or the store cannot be used:" << QString::fromStdString(start.refused)
+                << "- every session counts on the machine's row from" << QString::fromStdString(start.allowance)
+                << "until an administrator repairs it with vespra-setup";
+        } else if (!start.allowance.empty()) {
             try {
                 vespra::keepKnownGood(vespra::knownFrom(settings, start.allowance));
             } catch (const vespra::VespraError& error) {
                 qCWarning(vespra::logGuard).noquote() << QString::fromStdString(error.what());
             }
             vespra::removeRepairStore(options.store.parent_path());
-        } else {
-            qCCritical(vespra::logGuard).noquote()
-                << "the settings or the store cannot be used:" << QString::fromStdString(start.refused)
-                << "- every session counts on the machine's row from" << QString::fromStdString(start.allowance)
-                << "until an administrator repairs it with vespra-setup";
         }
 
         vespra::SqlCipherStore store(start.store, settings.dbPassword, vespra::SqlCipherStore::Sharing::Exclusive);
