@@ -120,8 +120,9 @@ FunctionEnd
 ; there: a folder that is there already must be an earlier install (named
 ; by its uninstall entry, an administrator's) that no one else may write,
 ; and no folder on its path a link or one another account may move. The
-; check runs from this installer's own temporary folder. $0: its verdict
-; (0 yes); $1 the message when not.
+; check runs from this installer's own temporary folder. $3: "--make " to
+; make a folder not there yet, or "". $0: its verdict (0 yes); $1 the
+; message when not.
 Function CheckInstallFolder
   SetRegView 64
   InitPluginsDir
@@ -133,7 +134,7 @@ Function CheckInstallFolder
     StrCpy $1 $1 "" 1
     StrCpy $1 $1 -1
   ${EndIf}
-  ExecWait '"$PLUGINSDIR\install_check.exe" "$INSTDIR" "$1"' $0
+  ExecWait '"$PLUGINSDIR\install_check.exe" $3"$INSTDIR" "$1"' $0
   ${Switch} $0
     ${Case} 0
       StrCpy $1 ""
@@ -157,6 +158,7 @@ FunctionEnd
 
 ; The folder's page stays until a folder that may be installed in is chosen.
 Function DirectoryLeave
+  StrCpy $3 ""
   Call CheckInstallFolder
   ${If} $0 != 0
     MessageBox MB_ICONEXCLAMATION|MB_OK "$1"
@@ -171,7 +173,10 @@ Function FirstSettingsLeave
 FunctionEnd
 
 Section "Vespra"
-  ; Asked again here: a silent install (/S, /D=) shows no page.
+  ; Asked again here, a silent install (/S, /D=) showing no page, and a
+  ; folder not there yet made at once, with its rights: no one else makes
+  ; it meanwhile, nor could move it.
+  StrCpy $3 "--make "
   Call CheckInstallFolder
   ${If} $0 != 0
     MessageBox MB_ICONEXCLAMATION|MB_OK "$1" /SD IDOK
@@ -184,12 +189,12 @@ Section "Vespra"
   IfFileExists "$INSTDIR\vespra-guard.exe" 0 +3
     ExecWait '"$INSTDIR\vespra-guard.exe" --stop'
     StrCpy $9 "stopped"
-  ; The program's folder gets Program Files' rights before anything is copied
+  ; The program's folder has Program Files' rights before anything is copied
   ; into it, wherever it is (a folder under C:\ would let every account
   ; replace the guard's programs and DLLs, which run as SYSTEM): owner
   ; Administrators; SYSTEM and Administrators full, Users read and run;
-  ; nothing inherited from above.
-  CreateDirectory "$INSTDIR"
+  ; nothing inherited from above. A new one was made with them; an earlier
+  ; install's are set again.
   System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", i 1, *p .r1, p 0) i .r0'
   StrCmp $0 "0" rights_failed
   System::Call 'advapi32::GetSecurityDescriptorDacl(p r1, *i .r2, *p .r3, *i .r4) i .r0'

@@ -3,7 +3,10 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <algorithm>
+#include <vector>
 
 namespace vespra {
 namespace {
@@ -82,6 +85,30 @@ InstallFolderFacts readInstallFolder(const std::wstring& folder, const std::wstr
         }
     }
     return facts;
+}
+
+InstallFolderVerdict makeInstallFolder(const std::wstring& folder) {
+    // Asked for only once the folder was judged not there: there now, someone else made it.
+    std::vector<std::wstring> missing;
+    for (std::wstring at = trimmed(folder); !at.empty(); at = parentOf(at)) {
+        if (GetFileAttributesW(at.c_str()) != INVALID_FILE_ATTRIBUTES) break;
+        missing.push_back(at);
+    }
+    if (missing.empty() || missing.front() != trimmed(folder)) return InstallFolderVerdict::MadeByAnother;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            L"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", SDDL_REVISION_1, &descriptor, nullptr))
+        return InstallFolderVerdict::Unreadable;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    InstallFolderVerdict verdict = InstallFolderVerdict::Installable;
+    for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+        if (CreateDirectoryW(at->c_str(), &attributes)) continue;
+        verdict = GetLastError() == ERROR_ALREADY_EXISTS ? InstallFolderVerdict::MadeByAnother
+                                                         : InstallFolderVerdict::Unreadable;
+        break;
+    }
+    LocalFree(descriptor);
+    return verdict;
 }
 
 }  // namespace vespra

@@ -51,4 +51,12 @@ struct InstallFolderReaders {
 InstallFolderFacts readInstallFolder(const std::wstring& folder, const std::wstring& earlierFolder,
                                      const InstallFolderReaders& readers = {});
 
+// Makes a folder judged installable and not there yet, and each folder of
+// its path that is not there either, each with Program Files' rights from
+// its making (owner Administrators; SYSTEM and Administrators full, Users
+// read and run, nothing inherited): none is ever another account's to move,
+// not for a moment. A folder there already, or one of its path that
+// someone made meanwhile, is MadeByAnother; another failure, Unreadable.
+InstallFolderVerdict makeInstallFolder(const std::wstring& folder);
+
 }  // namespace vespra

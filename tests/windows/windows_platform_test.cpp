@@ -416,6 +416,15 @@ TEST(InstallFolder, TheFoldersOnDiskAreReadUpToTheDrive) {
     EXPECT_EQ(judgeInstallFolder(facts), InstallFolderVerdict::MovableAbove);
 }
 
+TEST(InstallFolder, AFolderMadeForTheProgramIsMadeWithItsPathOnlyWhenNoOneMadeItFirst) {
+    TempFolder root(L"make");
+    const fs::path folder = root.path() / L"程序" / L"钟卫";
+    EXPECT_EQ(makeInstallFolder(folder.wstring()), InstallFolderVerdict::Installable);
+    EXPECT_TRUE(fs::is_directory(folder));
+    // Made by someone between the check and the making: not taken for the program's.
+    EXPECT_EQ(makeInstallFolder(folder.wstring()), InstallFolderVerdict::MadeByAnother);
+}
+
 TEST(KnownGood, WhatAStartKnewIsReadBackAsKeptAndForgottenAtUninstall) {
     const KnownGoodPlace place{HKEY_CURRENT_USER, L"Software\\VespraTest\\" + std::to_wstring(GetCurrentProcessId())};
     EXPECT_FALSE(readKnownGood(place)) << "a first start knows nothing";
