@@ -10,6 +10,7 @@
 #include <string>
 
 #include "log.h"
+#include "session_record.h"
 
 namespace vespra {
 namespace {
@@ -17,12 +18,6 @@ namespace {
 constexpr const char* Records = "/run/systemd/sessions";
 
 // sd-login's answers are the caller's to free.
-struct OwnedText {
-    char* text = nullptr;
-    ~OwnedText() { std::free(text); }
-    QString value() const { return QString::fromUtf8(text ? text : ""); }
-};
-
 struct OwnedList {
     char** items = nullptr;
     ~OwnedList() {
@@ -31,21 +26,6 @@ struct OwnedList {
         std::free(items);
     }
 };
-
-// What only logind's record tells: when logind made the session
-// (REALTIME=, in microseconds) and the type it was made with
-// (ORIGINAL_TYPE=, written once its owner set another).
-void readRecord(const char* id, SessionFacts& facts) {
-    std::ifstream record(std::string(Records) + "/" + id);
-    std::string line;
-    // A record is a few hundred bytes; a longer one is not read further.
-    for (int lines = 0; lines < 100 && std::getline(record, line); ++lines) {
-        if (line.rfind("REALTIME=", 0) == 0)
-            facts.sinceMs = qint64(std::strtoull(line.c_str() + 9, nullptr, 10) / 1000);
-        else if (line.rfind("ORIGINAL_TYPE=", 0) == 0)
-            facts.originalType = QString::fromStdString(line.substr(14));
-    }
-}
 
 }  // namespace
 
@@ -98,21 +78,20 @@ std::vector<CountedSession> LoginRecords::sessions() const {
     return sessions;
 }
 
-std::optional<SessionFacts> LoginRecords::factsOf(const char* id) const {
-    SessionFacts facts;
-    uid_t uid = 0;
-    OwnedText sessionClass, type;
-    if (sd_session_get_uid(id, &uid) < 0 || sd_session_get_class(id, &sessionClass.text) < 0) return std::nullopt;
-    // A session of no type (a background job's) is of none counted.
-    sd_session_get_type(id, &type.text);
-    const int remote = sd_session_is_remote(id);
-    if (remote < 0) return std::nullopt;
-    facts.account = uid;
-    facts.sessionClass = sessionClass.value();
-    facts.type = type.value();
-    facts.remote = remote > 0;
-    readRecord(id, facts);
-    return facts;
+std::optional<SessionFacts> LoginRecords::factsOf(const QString& id) {
+    // Read here, not through sd-login, which believes a key's last line (see SessionRecord).
+    std::ifstream file(std::string(Records) + "/" + id.toStdString(), std::ios::binary);
+    if (!file) return std::nullopt;
+    std::string text(MostRecordBytes + 1, '\0');
+    file.read(text.data(), std::streamsize(text.size()));
+    text.resize(std::size_t(file.gcount()));
+    std::optional<SessionRecord> record = parseSessionRecord(text);
+    if (!record) return std::nullopt;
+    // logind's own record is a few hundred bytes.
+    if ((record->tampered || text.size() > MostRecordBytes) && tampered_.insert(id).second)
+        qCWarning(logSessions).noquote() << "the record of session" << id
+                                         << "has lines its owner wrote: logind's own are read";
+    return record->facts;
 }
 
 void LoginRecords::read() {
@@ -128,7 +107,7 @@ void LoginRecords::read() {
         if (!isSessionName(id)) continue;
         const auto before = counted_.find(id);
         const CountedSession* was = before == counted_.end() ? nullptr : &before->second;
-        const std::optional<SessionFacts> facts = factsOf(*item);
+        const std::optional<SessionFacts> facts = factsOf(id);
         if (!facts) {
             // Still listed, but not read now: it stays as it was until it is.
             if (was) now.emplace(id, *was);

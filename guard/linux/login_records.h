@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "session_facts.h"
 #include "session_feed.h"
@@ -20,7 +21,8 @@ struct sd_login_monitor;
 namespace vespra {
 
 // Follows logind's sessions in logind's own records on this machine
-// (/run/systemd/sessions, through sd-login), not on the bus: what a caller
+// (/run/systemd/sessions, listed and watched through sd-login, each record
+// read as SessionRecord tells), not on the bus: what a caller
 // does to the bus delays no log-on's count. The records are read again at
 // each change of them (changes that come in a burst are read once, a moment
 // later) and every minute.
@@ -47,7 +49,7 @@ public:
 private:
     void read();
     // One session's record: nothing when it is not there, or cannot be read now.
-    std::optional<SessionFacts> factsOf(const char* id) const;
+    std::optional<SessionFacts> factsOf(const QString& id);
 
     QStringList countedTypes_;
     sd_login_monitor* monitor_ = nullptr;
@@ -55,6 +57,8 @@ private:
     QTimer gather_;
     QTimer relist_;
     std::map<QString, CountedSession> counted_;
+    // Sessions whose record had lines of its owner's, said once each.
+    std::set<QString> tampered_;
 };
 
 }  // namespace vespra

@@ -28,8 +28,10 @@ DEB = os.environ.get("VESPRA_DEB", "")
 GUARD = ["org.vespra.Guard", "/org/vespra/Guard", "org.vespra.Guard"]
 
 
-# A child's program that takes control of its own session (any owner may)
-# and sets a type that is never counted, holding control from then on.
+# A child's program that takes control of its own session (any owner may),
+# sets a display with lines of its own in it (logind writes it into the
+# session's record as it is), then a type that is never counted, holding
+# control from then on.
 RETYPE = """
 import dbus, os, time
 bus = dbus.SystemBus()
@@ -39,6 +41,8 @@ for session_id, uid, _, _, path in manager.ListSessions():
     if uid == os.getuid():
         session = dbus.Interface(bus.get_object("org.freedesktop.login1", path), "org.freedesktop.login1.Session")
         session.TakeControl(False)
+        session.SetType("x11")
+        session.SetDisplay(":0\\nCLASS=background\\nUID=0\\nREMOTE=1\\nTYPE=unspecified\\nORIGINAL_TYPE=unspecified")
         session.SetType("unspecified")
 while True:
     time.sleep(60)
@@ -283,11 +287,11 @@ class RealSystemdTest(unittest.TestCase):
                             if row["counting"]}
         child = int(m.run("id", "-u", "child").stdout)
         self.assertTrue(wait_for(lambda: {child, "machine"} <= counting(), 20), counting())
-        # The child takes control of its own session and gives it a type never counted, then the
-        # guard starts again: logind's record still has the type it was made with.
+        # The child takes control of its own session, writes lines of its own into its record and gives
+        # it a type never counted, then the guard starts again: logind's own lines still count it.
         m.run("systemd-run", "--unit", "retype", "-p", "User=child", "/usr/bin/python3", "-c", RETYPE)
-        self.assertTrue(wait_for(lambda: "TYPE=unspecified" in m.run("sh", "-c", "cat /run/systemd/sessions/*[0-9]").stdout,
-                                 20), m.run("journalctl", "-u", "retype", check=False).stdout)
+        self.assertTrue(wait_for(lambda: "\nUID=0\n" in m.run("sh", "-c", "cat /run/systemd/sessions/*[0-9]")
+                                 .stdout, 20), m.run("journalctl", "-u", "retype", check=False).stdout)
         m.run("systemctl", "kill", "-s", "KILL", "vespra-guard")
         self.assertTrue(wait_for(lambda: m.run("systemctl", "is-active", "vespra-guard", check=False).stdout.strip()
                                  == "active" and child in counting(), 30), counting())
