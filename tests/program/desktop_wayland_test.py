@@ -61,14 +61,21 @@ class ShellOverview:
         self.shell = dbus.Interface(bus.get_object("org.gnome.Shell", "/org/gnome/Shell"),
                                     "org.freedesktop.DBus.Properties")
 
+    def state(self):
+        """Whether it is open; None while the shell, still starting on a loaded machine, does not answer."""
+        try:
+            return bool(self.shell.Get("org.gnome.Shell", "OverviewActive", timeout=5))
+        except dbus.exceptions.DBusException:
+            return None
+
     def active(self):
-        return bool(self.shell.Get("org.gnome.Shell", "OverviewActive"))
+        return self.state() is True
 
     def leave(self):
         """Closes it, as a user closes it, when it is open; true once it is closed."""
         if self.active():
-            self.shell.Set("org.gnome.Shell", "OverviewActive", False)
-        return bool(wait_for(lambda: not self.active(), 30))
+            self.shell.Set("org.gnome.Shell", "OverviewActive", False, timeout=30)
+        return bool(wait_for(lambda: self.state() is False, 60))
 
 
 class GnomeShell:
@@ -101,7 +108,7 @@ class GnomeShell:
         ready = wait_for(lambda: bus.name_has_owner("org.gnome.Mutter.RemoteDesktop"), 60)
         if ready:
             shell = ShellOverview(bus)
-            ready = wait_for(shell.active, 30) and shell.leave()
+            ready = wait_for(shell.active, 90) and shell.leave()
         bus.close()
         if not listening or not authority or not ready:
             self.stop()
