@@ -360,17 +360,22 @@ TEST(InstallFolder, OnlyANewFolderOrAnEarlierInstallOfAdministratorsIsInstalledI
         InstallFolderFacts facts;
         InstallFolderVerdict verdict;
     } cases[] = {
-        {"a folder not made yet", {}, InstallFolderVerdict::Installable},
-        {"the earlier install, administrators' alone", {true, true}, InstallFolderVerdict::Installable},
-        {"a folder someone made first, even empty", {true, false}, InstallFolderVerdict::MadeByAnother},
+        // exists, earlier install, writers, link, movable above, movers
+        {"a folder not made yet", {false, false, {}, L"", L"", {}}, InstallFolderVerdict::Installable},
+        {"the earlier install, administrators' alone",
+         {true, true, {}, L"", L"", {}},
+         InstallFolderVerdict::Installable},
+        {"a folder someone made first, even empty",
+         {true, false, {}, L"", L"", {}},
+         InstallFolderVerdict::MadeByAnother},
         {"the earlier install, another account may write in it",
-         {true, true, child},
+         {true, true, child, L"", L"", {}},
          InstallFolderVerdict::EarlierInstallWritable},
-        {"a link on the path", {true, true, {}, L"D:\\Games"}, InstallFolderVerdict::Link},
+        {"a link on the path", {true, true, {}, L"D:\\Games", L"", {}}, InstallFolderVerdict::Link},
         {"a folder above that the child may move",
          {false, false, {}, L"", L"D:\\Games", child},
          InstallFolderVerdict::MovableAbove},
-        {"rights that cannot be read", {true, true, {"?"}}, InstallFolderVerdict::Unreadable},
+        {"rights that cannot be read", {true, true, {"?"}, L"", L"", {}}, InstallFolderVerdict::Unreadable},
     };
     for (const auto& c : cases) EXPECT_EQ(judgeInstallFolder(c.facts), c.verdict) << c.what;
 }
