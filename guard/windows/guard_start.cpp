@@ -24,11 +24,12 @@ std::string repairKeyIn(const std::filesystem::path& folder) {
     std::string key;
     if (std::ifstream in(file, std::ios::binary); in) std::getline(in, key);
     if (key.size() == 32) return key;
+    // A store keyed otherwise is no use, nor its journal beside it.
+    removeRepairStore(folder);
     key = randomDbPassword();
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << key << '\n';
     if (!out.flush()) throw VespraError(formatMessage(VESPRA_TEXT("无法写入文件“%1”。"), {pathText(file)}));
-    std::filesystem::remove(repairStore(folder));  // a store keyed otherwise is no use
     return key;
 }
 
