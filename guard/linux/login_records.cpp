@@ -39,6 +39,8 @@ LoginRecords::LoginRecords(QStringList countedTypes, QObject* parent)
         read();
         if (onListed) onListed();
     });
+    scan_.setInterval(UnrecordedLogOns::ScanMs);
+    connect(&scan_, &QTimer::timeout, this, [this] { scan(); });
 }
 
 LoginRecords::~LoginRecords() {
@@ -68,14 +70,45 @@ bool LoginRecords::watch(QString& refused) {
 
 void LoginRecords::start() {
     read();
+    scan();
     if (onListed) onListed();
     relist_.start();
+    scan_.start();
 }
 
 std::vector<CountedSession> LoginRecords::sessions() const {
     std::vector<CountedSession> sessions;
-    for (const auto& entry : counted_) sessions.push_back(entry.second);
+    for (const auto& entry : published_) sessions.push_back(entry.second);
     return sessions;
+}
+
+int LoginRecords::signalUnrecorded(std::uint32_t account, int signal) const {
+    return logOns_.signal(account, signal, recorded_);
+}
+
+void LoginRecords::scan() {
+    std::map<QString, CountedSession> now;
+    for (const auto& [account, sinceMs] : logOns_.scan(recorded_)) {
+        const QString id = UnrecordedLogOns::idOf(account);
+        now.emplace(id, CountedSession{id, account, false, sinceMs});
+    }
+    for (const auto& [id, session] : now)
+        if (!unrecorded_.count(id))
+            qCWarning(logSessions).noquote()
+                << "account" << session.account << "is logged on without logind's record of it: counted all the same";
+    for (const auto& [id, session] : unrecorded_)
+        if (!now.count(id))
+            qCInfo(logSessions).noquote() << "account" << session.account << "has no log-on left without a record";
+    unrecorded_ = std::move(now);
+    publish();
+}
+
+void LoginRecords::publish() {
+    std::map<QString, CountedSession> now = counted_;
+    now.insert(unrecorded_.begin(), unrecorded_.end());
+    if (now == published_) return;
+    published_ = std::move(now);
+    if (onChanged) onChanged(sessions());
 }
 
 std::optional<SessionFacts> LoginRecords::factsOf(const QString& id) {
@@ -102,9 +135,11 @@ void LoginRecords::read() {
         return;
     }
     std::map<QString, CountedSession> now;
+    std::set<QString> recorded;
     for (char** item = ids.items; item && *item; ++item) {
         const QString id = QString::fromUtf8(*item);
         if (!isSessionName(id)) continue;
+        recorded.insert(id);
         const auto before = counted_.find(id);
         const CountedSession* was = before == counted_.end() ? nullptr : &before->second;
         const std::optional<SessionFacts> facts = factsOf(id);
@@ -115,6 +150,7 @@ void LoginRecords::read() {
         }
         if (auto counted = countedSession(id, *facts, was, countedTypes_, false)) now.emplace(id, *counted);
     }
+    recorded_ = std::move(recorded);
     if (now == counted_) return;
     for (const auto& [id, session] : now)
         if (!counted_.count(id))
@@ -122,7 +158,7 @@ void LoginRecords::read() {
     for (const auto& [id, session] : counted_)
         if (!now.count(id)) qCDebug(logSessions).noquote() << "session" << id << "is not counted";
     counted_ = std::move(now);
-    if (onChanged) onChanged(sessions());
+    publish();
 }
 
 }  // namespace vespra

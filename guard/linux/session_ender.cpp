@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "log.h"
+#include "unrecorded_log_ons.h"
 
 namespace vespra {
 
@@ -18,7 +19,23 @@ void SessionEnder::call(const char* method, const SdBusLoop::Append& arguments) 
               {});
 }
 
-void SessionEnder::end(const QStringList& ids, const std::set<std::uint32_t>& accounts) {
+void SessionEnder::end(const QStringList& allIds, const std::set<std::uint32_t>& accounts) {
+    // What logind has no record of, it cannot end: its processes are signalled.
+    QStringList ids;
+    std::set<std::uint32_t> unrecorded;
+    for (const QString& id : allIds) {
+        if (const auto account = UnrecordedLogOns::accountOf(id)) {
+            if (*account != 0) unrecorded.insert(*account);
+        } else {
+            ids << id;
+        }
+    }
+    const auto signalAll = [this](const std::set<std::uint32_t>& owners, std::initializer_list<int> which) {
+        if (!signalUnrecorded) return;
+        for (std::uint32_t uid : owners)
+            for (int signal : which) signalUnrecorded(uid, signal);
+    };
+    signalAll(unrecorded, {SIGTERM, SIGHUP});
     // root is the administrator's: never ended beyond its sessions.
     std::set<std::uint32_t> people = accounts;
     people.erase(0);
@@ -31,7 +48,8 @@ void SessionEnder::end(const QStringList& ids, const std::set<std::uint32_t>& ac
     for (std::uint32_t uid : people)
         call("SetUserLinger", [uid](sd_bus_message* m) { return sd_bus_message_append(m, "ubb", uid, 0, 0); });
     for (const QString& id : ids) call("TerminateSession", session(id));
-    QTimer::singleShot(graceMs_, this, [this, ids, people, account] {
+    QTimer::singleShot(graceMs_, this, [this, ids, people, account, unrecorded, signalAll] {
+        signalAll(unrecorded, {SIGKILL});
         for (const QString& id : ids) {
             call("KillSession", [id = id.toUtf8()](sd_bus_message* m) {
                 return sd_bus_message_append(m, "ssi", id.constData(), "all", std::int32_t(SIGKILL));

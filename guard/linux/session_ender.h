@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 
 #include "sd_bus_loop.h"
@@ -21,7 +22,9 @@ namespace vespra {
 // timeout, a minute and a half. Never waits for logind. Where systemd
 // itself is reached (`systemd`), it is asked too after the grace, to kill
 // what is left of each session's scope and stop the account's user manager:
-// an end that logind does not answer is an end all the same.
+// an end that logind does not answer is an end all the same. A log-on that
+// logind has no record of (UnrecordedLogOns) is ended the same way by
+// signals to its processes: SIGTERM and SIGHUP, SIGKILL after the grace.
 class SessionEnder final : public QObject {
     Q_OBJECT
 
@@ -29,6 +32,9 @@ public:
     explicit SessionEnder(SdBusLoop& bus, SystemdManager* systemd, int graceMs = GraceMs, QObject* parent = nullptr);
     // accounts: the sessions' accounts, whose time is used up on this machine.
     void end(const QStringList& ids, const std::set<std::uint32_t>& accounts);
+
+    // Signals the processes of an account's unrecorded log-ons.
+    std::function<void(std::uint32_t account, int signal)> signalUnrecorded;
 
     static constexpr int GraceMs = 5 * 1000;
 

@@ -159,20 +159,28 @@ int main(int argc, char** argv) {
     // so that nothing on the bus delays a log-on's count; logind on another
     // bus (tests), and the locks logind keeps only on the bus, are followed there.
     std::unique_ptr<vespra::SessionFeed> feed;
+    vespra::LoginRecords* records = nullptr;
     if (recordsFollowed) {
-        auto records = std::make_unique<vespra::LoginRecords>(types);
-        if (QString refused; !records->watch(refused)) {
+        auto followed = std::make_unique<vespra::LoginRecords>(types);
+        if (QString refused; !followed->watch(refused)) {
             qCCritical(vespra::logSessions).noquote() << "cannot follow logind's records:" << refused;
             return 1;
         }
         qCInfo(vespra::logSessions) << "the count follows logind's records";
-        feed = std::move(records);
+        records = followed.get();
+        feed = std::move(followed);
     } else {
         feed = std::make_unique<vespra::SessionWatcher>(*countBus, types, settings.pauseWhenLocked);
         qCInfo(vespra::logSessions) << "the count follows logind on the bus";
     }
     vespra::SessionFeed& sessions = *feed;
     vespra::SessionEnder ender(*countBus, systemd.get());
+    if (records)
+        ender.signalUnrecorded = [records](std::uint32_t account, int signal) {
+            const int sent = records->signalUnrecorded(account, signal);
+            qCDebug(vespra::logSessions) << "signal" << signal << "sent to" << sent << "unrecorded processes of account"
+                                         << account;
+        };
     const auto endSessions = [&](const QStringList& ids) {
         std::set<std::uint32_t> owners;
         for (const vespra::CountedSession& session : sessions.sessions())

@@ -263,6 +263,35 @@ class RealSystemdTest(unittest.TestCase):
         calls = m.namespace.run("cat", str(m.layer / "upper" / "root" / "poweroff-calls.log"), check=False).stdout
         self.assertEqual(calls.count("member=PowerOff"), 1, calls)
 
+    def test_a_log_on_that_logind_has_no_record_of_is_counted_and_ended(self):
+        m = self.machine
+        self.install()
+        for name in ("child", "guest"):
+            m.run("useradd", "-m", name)
+        m.vespractl("set", "child", "10:00")
+        m.log_on("session-guest", "guest", "x11")
+        # What a log-on is when pam_systemd (optional in every stack) gets no session from logind, which
+        # was not answering or had no room left in /run: logged on as the child, without a session.
+        m.run("sh", "-c", "printf 'account required pam_permit.so\nsession required pam_loginuid.so\n"
+              "session required pam_permit.so\n' > /etc/pam.d/without-logind")
+        m.run("systemd-run", "--unit", "log-on-child", "-p", "PAMName=without-logind", "-p", "User=child",
+              "sh", "-c", "trap '' TERM HUP; while :; do sleep 1; done")
+        # A service run as the child was never logged on: not counted.
+        m.run("systemd-run", "--unit", "service-child", "-p", "User=child", "sleep", "infinity")
+        child = int(m.run("id", "-u", "child").stdout)
+        counting = lambda: {row["account"] for row in json.loads(m.vespractl("status", "--json").stdout)
+                            if row["counting"]}
+        self.assertTrue(wait_for(lambda: child in counting(), 20),
+                        m.run("journalctl", "-u", "vespra-guard", check=False).stdout[-3000:])
+        self.assertEqual(m.sessions(), [line for line in m.sessions() if " guest " in f" {line} "])
+        # Out of time: its processes are ended, though its shell ignores SIGTERM and SIGHUP.
+        m.vespractl("grant", "child", "=0:02")
+        self.assertTrue(wait_for(lambda: m.run("systemctl", "is-active", "log-on-child", check=False).stdout.strip()
+                                 != "active", 60), m.run("journalctl", "-u", "vespra-guard", check=False).stdout[-3000:])
+        self.assertTrue(wait_for(lambda: child not in counting(), 20), counting())
+        self.assertEqual(m.run("systemctl", "is-active", "service-child", check=False).stdout.strip(), "active")
+        self.assertIn("logged on without logind's record of it", m.run("journalctl", "-u", "vespra-guard").stdout)
+
     def test_a_child_who_stalls_logind_on_the_bus_is_counted_ended_and_powered_off(self):
         m = self.machine
         self.install()
