@@ -15,6 +15,8 @@ enum class SettingsRefusal {
     PasswordsDiffer,      // new password and its confirmation differ
 };
 
+// The least allowance the settings take ("20:00"), in seconds.
+inline constexpr int LeastAllowanceSeconds = 20 * 60;
 inline constexpr const char* AllowanceTooSmallMessage = VESPRA_TEXT("关机时间设置最小值为20:00！");
 inline constexpr const char* AllowanceIncompleteMessage = VESPRA_TEXT("关机时间请填写完整的分和秒，例如 45:00！");
 inline constexpr const char* PasswordsDifferMessage = VESPRA_TEXT("新密码两次输入不相同，再试试！");

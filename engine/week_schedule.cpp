@@ -26,27 +26,6 @@ std::string padded(int value) {
     return text;
 }
 
-// Splits at commas: one part for every day, or seven.
-template <class T, class Parse>
-std::optional<std::array<T, 7>> week(std::string_view text, Parse parse) {
-    std::vector<std::string_view> parts;
-    for (std::size_t start = 0;;) {
-        const std::size_t comma = text.find(',', start);
-        parts.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-        if (comma == std::string_view::npos) break;
-        if (parts.size() == 7) return std::nullopt;  // an eighth part: no need to split the rest
-        start = comma + 1;
-    }
-    if (parts.size() != 1 && parts.size() != 7) return std::nullopt;
-    std::array<T, 7> days{};
-    for (std::size_t day = 0; day < 7; ++day) {
-        const auto value = parse(parts[parts.size() == 1 ? 0 : day]);
-        if (!value) return std::nullopt;
-        days[day] = *value;
-    }
-    return days;
-}
-
 template <class T, class Format>
 std::string joined(const std::array<T, 7>& days, Format format) {
     std::string text;
@@ -89,7 +68,7 @@ std::optional<int> parseAllowance(std::string_view text) {
 std::string formatAllowance(int seconds) { return formatCountdown(seconds / 60, seconds % 60); }
 
 std::optional<std::array<int, 7>> parseWeekAllowances(std::string_view text) {
-    return week<int>(text, [](std::string_view part) { return parseAllowance(part); });
+    return parseWeek<int>(text, [](std::string_view part) { return parseAllowance(part); });
 }
 
 std::string formatWeekAllowances(const std::array<int, 7>& allowances) {
@@ -97,7 +76,7 @@ std::string formatWeekAllowances(const std::array<int, 7>& allowances) {
 }
 
 std::optional<std::array<DayHours, 7>> parseWeekHours(std::string_view text) {
-    return week<DayHours>(text, [](std::string_view part) { return parseDayHours(part); });
+    return parseWeek<DayHours>(text, [](std::string_view part) { return parseDayHours(part); });
 }
 
 std::string formatWeekHours(const std::array<DayHours, 7>& hours) {

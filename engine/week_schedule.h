@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vespra {
 
@@ -36,6 +37,28 @@ std::string formatAllowance(int seconds);
 // commas, Monday first ("60:00,60:00,60:00,60:00,60:00,120:00,120:00").
 std::optional<std::array<int, 7>> parseWeekAllowances(std::string_view text);
 std::string formatWeekAllowances(const std::array<int, 7>& allowances);
+
+// A week of values, each read by `parse`: one for every day, or seven
+// separated by commas, Monday first.
+template <class T, class Parse>
+std::optional<std::array<T, 7>> parseWeek(std::string_view text, Parse parse) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        parts.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (comma == std::string_view::npos) break;
+        if (parts.size() == 7) return std::nullopt;  // an eighth part: no need to split the rest
+        start = comma + 1;
+    }
+    if (parts.size() != 1 && parts.size() != 7) return std::nullopt;
+    std::array<T, 7> days{};
+    for (std::size_t day = 0; day < 7; ++day) {
+        const auto value = parse(parts[parts.size() == 1 ? 0 : day]);
+        if (!value) return std::nullopt;
+        days[day] = *value;
+    }
+    return days;
+}
 
 // A second of the day as "HH:MM" ("24:00" for the day's end).
 std::string clockText(int secondOfDay);

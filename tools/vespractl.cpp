@@ -17,6 +17,7 @@
 
 #include "account_count.h"
 #include "account_ids.h"
+#include "duration_text.h"
 #include "family_store.h"
 #include "guard_client.h"
 #include "guard_contract.h"
@@ -39,16 +40,17 @@ constexpr const char* Usage =
                       "计时服务（vespra-guard）上的家庭账户：\n"
                       "  status [--csv | --json]         每个账户：类别、今天还剩的时间、是否正在计时\n"
                       "  show 账户                       账户的类别、每周的时间、允许的时段、加时、今天的使用和剩余\n"
-                      "  grant 账户 [+|-|=]分:秒         只限今天：加时、收回时间，或者设定还剩多少\n"
+                      "  grant 账户 [+|-|=]时:分         只限今天：加时、收回时间，或者设定还剩多少\n"
                       "                                  （账户写 machine：本机的计时）\n"
                       "  set 账户 每天的时间 [时段 | --hours 时段]\n"
-                      "                                  限制这个账户：每天的时间如“60:00”，或者从星期一起的七个，\n"
+                      "                                  限制这个账户：每天的时间如“1:00”，或者从星期一起的七个，\n"
                       "                                  用逗号隔开；时段如“07:00-20:30”，或者同样七个（不写：\n"
                       "                                  保留原来的时段，没有就是全天）\n"
-                      "  limit 账户                      限制这个账户（一周照旧，没有就是每天 60:00、全天）\n"
+                      "  limit 账户                      限制这个账户（一周照旧，没有就是每天 1:00、全天）\n"
                       "  exempt 账户                     家长的账户：从不计时，从不注销\n"
                       "  unlist 账户                     重新按本机的时间计时\n"
                       "  history 账户 [--days N] [--csv | --json]  最近 N 天（默认 14 天）的使用，今天在最后\n"
+                      "时间都是“时:分”（1:30 是一个半小时；要秒就写 0:00:30）。\n"
                       "账户是登录名或者数字。更改是家长的事：以 root 运行，或者用 --ask-password 给出钟卫的\n"
                       "密码（从标准输入读），或者通过 polkit 请管理员同意（org.vespra.Guard.manage）。\n"
                       "任何人都可以查看自己的账户。\n"
@@ -80,6 +82,34 @@ int usage(const QString& wrong) {
 int refused(const QString& text) {
     std::cerr << "vespractl: " << vespra::translatedMessage(text).toStdString() << '\n';
     return 1;
+}
+
+// A parent's time, as the family dialog shows it: hours and minutes.
+std::string hoursMinutes(const QVariantMap& row, const char* key) {
+    return vespra::hoursMinutesText(row.value(QString::fromLatin1(key)).toInt());
+}
+
+// The guard keeps a week's allowances as minutes and seconds: shown in hours and minutes.
+QStringList weekShown(const QString& allowances) {
+    QStringList days;
+    const auto week = vespra::parseWeekAllowances(allowances.toStdString());
+    if (!week) return {allowances};
+    for (int seconds : *week) days << QString::fromStdString(vespra::hoursMinutesText(seconds));
+    return days;
+}
+
+// A length a parent typed that reads as minutes and seconds only ("45:00",
+// what vespractl read before): both readings named, and nothing changed.
+QString bothReadings(const std::string& text) {
+    const auto old = vespra::minutesSecondsReading(text);
+    if (!old) return {};
+    return translate("vespractl",
+                     "“%1”不是“时:分”的时间（时、分、秒要以冒号分开，最多 24:00）；"
+                     "若指 %2 分 %3 秒，请写 %4。")
+        .arg(QString::fromStdString(text))
+        .arg(*old / 60)
+        .arg(*old % 60)
+        .arg(QString::fromStdString(vespra::hoursMinutesText(*old)));
 }
 
 QString yesNo(bool value) { return value ? translate("vespractl", "是") : translate("vespractl", "否"); }
@@ -119,7 +149,7 @@ public:
         if (command == "show" && w.size() == 2) return show(w[1]);
         static const std::vector<std::pair<std::string, const char*>> shapes = {
             {"status", QT_TRANSLATE_NOOP("vespractl", "status 后面不再跟别的")},
-            {"grant", QT_TRANSLATE_NOOP("vespractl", "grant 要一个账户和 分:秒、+分:秒、-分:秒 或 =分:秒")},
+            {"grant", QT_TRANSLATE_NOOP("vespractl", "grant 要一个账户和 时:分、+时:分、-时:分 或 =时:分")},
             {"set", QT_TRANSLATE_NOOP("vespractl", "set 要一个账户、它每天的时间，也可以再加时段")},
             {"limit", QT_TRANSLATE_NOOP("vespractl", "limit 要一个账户")},
             {"exempt", QT_TRANSLATE_NOOP("vespractl", "exempt 要一个账户")},
@@ -207,14 +237,10 @@ private:
             const QString kind = row.value(QStringLiteral("kind")).toString();
             const bool exempt = kind == QLatin1String("exempt");
             const QString name = row.value(QStringLiteral("name")).toString();
-            const std::string left =
-                exempt ? std::string("-") : vespra::countText(row.value(QStringLiteral("left")).toInt());
-            const std::string used = id == vespra::contract::MachineAccount || exempt
-                                         ? std::string("-")
-                                         : vespra::countText(row.value(QStringLiteral("used")).toInt());
-            const std::string extra = kind == QLatin1String("limited")
-                                          ? vespra::countText(row.value(QStringLiteral("extra")).toInt())
-                                          : std::string("-");
+            const std::string left = exempt ? std::string("-") : hoursMinutes(row, "left");
+            const std::string used =
+                id == vespra::contract::MachineAccount || exempt ? std::string("-") : hoursMinutes(row, "used");
+            const std::string extra = kind == QLatin1String("limited") ? hoursMinutes(row, "extra") : std::string("-");
             const std::string who =
                 id == vespra::contract::MachineAccount ? std::string("machine") : std::to_string(id);
             std::printf("%-10s %s %s %8s %8s %8s %s\n", who.c_str(),
@@ -320,18 +346,17 @@ private:
             const auto line = [](const char* what, const QString& text) {
                 std::printf("%s %s\n", padded(said(what), 10).c_str(), text.toUtf8().constData());
             };
-            const auto time = [&row](const char* key) {
-                return QString::fromStdString(vespra::countText(row.value(QString::fromLatin1(key)).toInt()));
-            };
+            const auto time = [&row](const char* key) { return QString::fromStdString(hoursMinutes(row, key)); };
             line(QT_TRANSLATE_NOOP("vespractl", "账户"),
                  *id == vespra::contract::MachineAccount ? QStringLiteral("machine") : QString::number(*id));
             line(QT_TRANSLATE_NOOP("vespractl", "名称"), row.value(QStringLiteral("name")).toString());
+            // The command's word beside the kind, where the language has other words for it.
             line(QT_TRANSLATE_NOOP("vespractl", "类别"),
-                 kindText(kind) + QStringLiteral(" (") + kind + QLatin1Char(')'));
+                 kindText(kind) == kind ? kind : kindText(kind) + QStringLiteral(" (") + kind + QLatin1Char(')'));
             if (kind == QLatin1String("exempt")) return 0;  // a parent: nothing counted
             if (kind == QLatin1String("limited")) {
                 // The week as a table, a line a day from Monday (one value stands for every day).
-                const QStringList allowances = row.value(QStringLiteral("allowances")).toString().split(u',');
+                const QStringList allowances = weekShown(row.value(QStringLiteral("allowances")).toString());
                 const QStringList hours = row.value(QStringLiteral("hours")).toString().split(u',');
                 const QLocale locale = vespra::shownLocale();
                 std::printf("%s %s %s\n", padded(QString(), 10).c_str(),
@@ -343,7 +368,8 @@ private:
                                 hours.value(day, hours.value(0)).toUtf8().constData());
                 line(QT_TRANSLATE_NOOP("vespractl", "加时"), time("extra"));
             } else {
-                line(QT_TRANSLATE_NOOP("vespractl", "每天的时间"), row.value(QStringLiteral("allowances")).toString());
+                line(QT_TRANSLATE_NOOP("vespractl", "每天的时间"),
+                     weekShown(row.value(QStringLiteral("allowances")).toString()).value(0));
             }
             if (*id != vespra::contract::MachineAccount) line(QT_TRANSLATE_NOOP("vespractl", "已用"), time("used"));
             line(QT_TRANSLATE_NOOP("vespractl", "还剩"), time("left"));
@@ -354,14 +380,16 @@ private:
                            .arg(QString::fromStdString(who)));
     }
 
-    // "MM:SS" or "+MM:SS" adds extra time for today; "-MM:SS" takes time back
-    // (never below none left); "=MM:SS" sets what is left today.
+    // "H:MM" or "+H:MM" adds extra time for today; "-H:MM" takes time back
+    // (never below none left); "=H:MM" sets what is left today.
     int grant(const std::string& who, const std::string& time) {
         const char sign = !time.empty() && (time[0] == '+' || time[0] == '-' || time[0] == '=') ? time[0] : '+';
-        const auto seconds = vespra::parseAllowance(time.substr(time.empty() || time[0] != sign ? 0 : 1));
+        const std::string length = time.substr(time.empty() || time[0] != sign ? 0 : 1);
+        if (const QString both = bothReadings(length); !both.isEmpty()) return refused(both);
+        const auto seconds = vespra::parseHoursMinutes(length);
         if (!seconds || (*seconds == 0 && sign != '='))
             return refused(
-                translate("vespractl", "时间必须是“分:秒”（例如 10:00、+10:00、-5:00 或 =30:00），加减时不为零。"));
+                translate("vespractl", "时间必须是“时:分”（例如 0:10、+0:10、-0:05 或 =1:30），加减时不为零。"));
         const auto id = account(who, true);
         if (!id) return 1;
         auto word = parentsWord();
@@ -371,11 +399,25 @@ private:
         return change(QStringLiteral("TakeBack"), {*word, uint(*id), uint(*seconds)});
     }
 
-    int set(const std::string& who, const std::string& kind, const std::string& allowances,
+    int set(const std::string& who, const std::string& kind, const std::string& typed,
             std::optional<std::string> hours = std::string()) {
-        if (kind == "limited" && !vespra::parseWeekAllowances(allowances))
-            return refused(translate("vespractl", "“%1”不是每天的时间（例如 60:00，或从星期一起的七个，用逗号隔开）。")
-                               .arg(QString::fromStdString(allowances)));
+        // Typed in hours and minutes; the guard keeps minutes and seconds.
+        std::string allowances;
+        if (kind == "limited") {
+            const auto week = vespra::parseWeekHoursMinutes(typed);
+            if (!week) {
+                for (std::size_t at = 0; at <= typed.size();) {
+                    const std::size_t comma = std::min(typed.find(',', at), typed.size());
+                    if (const QString both = bothReadings(typed.substr(at, comma - at)); !both.isEmpty())
+                        return refused(both);
+                    at = comma + 1;
+                }
+                return refused(
+                    translate("vespractl", "“%1”不是每天的时间（“时:分”，例如 1:00，或从星期一起的七个，用逗号隔开）。")
+                        .arg(QString::fromStdString(typed)));
+            }
+            allowances = vespra::formatWeekAllowances(*week);
+        }
         if (kind == "limited" && hours && !vespra::parseWeekHours(*hours))
             return refused(translate("vespractl", "“%1”不是允许的时段（例如 07:00-20:30，或七个，用逗号隔开）。")
                                .arg(QString::fromStdString(*hours)));
@@ -434,6 +476,7 @@ private:
         const auto word = parentsWord();
         if (!word) return 1;
         int result = 0;
+        // The guard's own form: minutes and seconds.
         QString allowances = QStringLiteral("60:00"), hours = QStringLiteral("00:00-24:00");
         for (const QVariant& value : rows(QStringLiteral("Accounts"), {*word}, result)) {
             const QVariantMap row = value.toMap();
@@ -498,7 +541,8 @@ private:
                 std::printf("%s,%d,%d\n", date.c_str(), seconds, allowance);
             else
                 std::printf("%-10s %s %8s %10s\n", date.c_str(), padded(shownWeekday(date), 4).c_str(),
-                            vespra::countText(seconds).c_str(), allowance ? vespra::countText(allowance).c_str() : "-");
+                            vespra::hoursMinutesText(seconds).c_str(),
+                            allowance ? vespra::hoursMinutesText(allowance).c_str() : "-");
         }
         return 0;
     }

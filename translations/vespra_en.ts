@@ -131,20 +131,12 @@
         <translation>Sunday as Saturday</translation>
     </message>
     <message>
-        <source>本机每天的时间（分:秒，至少 20:00）：</source>
-        <translation>This computer&apos;s time a day (min:sec, at least 20:00):</translation>
-    </message>
-    <message>
         <source>今天加时</source>
         <translation>Add time today</translation>
     </message>
     <message>
         <source>收回</source>
         <translation>Take back</translation>
-    </message>
-    <message>
-        <source>加时（分:秒）：</source>
-        <translation>Extra (min:sec):</translation>
     </message>
     <message>
         <source>保存</source>
@@ -217,10 +209,6 @@ Note: this account is an administrator: it can approve for itself (stop the time
         <translation>Saved.</translation>
     </message>
     <message>
-        <source>加时必须是“分:秒”，例如 10:00。</source>
-        <translation>Extra time must be min:sec, for example 10:00.</translation>
-    </message>
-    <message>
         <source>今天加了 %1。</source>
         <translation>Added %1 today.</translation>
     </message>
@@ -235,6 +223,30 @@ Note: this account is an administrator: it can approve for itself (stop the time
     <message>
         <source>这个账户刚在别处改过。你的改动还在这里，保存就用你填的。</source>
         <translation>This account was just changed elsewhere. Your changes are still here; Save keeps what you typed.</translation>
+    </message>
+    <message>
+        <source>“%1”不是“时:分”的时间（最多 24:00）；若指 %2 分 %3 秒，请写 %4。</source>
+        <translation>“%1” is no time in hours and minutes (H:MM, at most 24:00); for %2 minutes %3 seconds, write %4.</translation>
+    </message>
+    <message>
+        <source>本机每天的时间（时:分，至少 0:20）：</source>
+        <translation>This computer, daily (h:mm, at least 0:20):</translation>
+    </message>
+    <message>
+        <source>加时（时:分）：</source>
+        <translation>Extra (h:mm):</translation>
+    </message>
+    <message>
+        <source>本机每天的时间至少 0:20。</source>
+        <translation>This computer&apos;s daily time is at least 0:20.</translation>
+    </message>
+    <message>
+        <source>本机每天的时间“%1”不是“时:分”的时间，例如 1:00。</source>
+        <translation>This computer&apos;s daily time “%1” is no time in hours and minutes, for example 1:00.</translation>
+    </message>
+    <message>
+        <source>加时必须是“时:分”，例如 0:10。</source>
+        <translation>Extra time is in hours and minutes, for example 0:10.</translation>
     </message>
 </context>
 <context>
@@ -1162,8 +1174,8 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <translation>status takes nothing more</translation>
     </message>
     <message>
-        <source>grant 要一个账户和 分:秒、+分:秒、-分:秒 或 =分:秒</source>
-        <translation>grant takes an ACCOUNT and MM:SS, +MM:SS, -MM:SS or =MM:SS</translation>
+        <source>grant 要一个账户和 时:分、+时:分、-时:分 或 =时:分</source>
+        <translation>grant takes an ACCOUNT and H:MM, +H:MM, -H:MM or =H:MM</translation>
     </message>
     <message>
         <source>set 要一个账户、它每天的时间，也可以再加时段</source>
@@ -1290,14 +1302,6 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <translation>The account %1 is not on the time guard&apos;s list (not a person on this computer).</translation>
     </message>
     <message>
-        <source>时间必须是“分:秒”（例如 10:00、+10:00、-5:00 或 =30:00），加减时不为零。</source>
-        <translation>The time is MM:SS (for example 10:00, +10:00, -5:00 or =30:00), and not zero when it adds or takes back.</translation>
-    </message>
-    <message>
-        <source>“%1”不是每天的时间（例如 60:00，或从星期一起的七个，用逗号隔开）。</source>
-        <translation>“%1” is no time a day (for example 60:00, or seven from Monday, separated by commas).</translation>
-    </message>
-    <message>
         <source>“%1”不是允许的时段（例如 07:00-20:30，或七个，用逗号隔开）。</source>
         <translation>“%1” are no allowed hours (for example 07:00-20:30, or seven, separated by commas).</translation>
     </message>
@@ -1346,21 +1350,26 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <translation>one of --csv and --json</translation>
     </message>
     <message>
+        <source>%1 是家长的账户，从不计时：set 没有改变它。要限制它，先用 vespractl limit %1。</source>
+        <translation>%1 is a parent&apos;s account, never counted: set did not change it. To limit it, use vespractl limit %1 first.</translation>
+    </message>
+    <message>
         <source>用法：vespractl [--ask-password] [--socket 路径 | --bus 地址] 命令
       vespractl --help | --version
 计时服务（vespra-guard）上的家庭账户：
   status [--csv | --json]         每个账户：类别、今天还剩的时间、是否正在计时
   show 账户                       账户的类别、每周的时间、允许的时段、加时、今天的使用和剩余
-  grant 账户 [+|-|=]分:秒         只限今天：加时、收回时间，或者设定还剩多少
+  grant 账户 [+|-|=]时:分         只限今天：加时、收回时间，或者设定还剩多少
                                   （账户写 machine：本机的计时）
   set 账户 每天的时间 [时段 | --hours 时段]
-                                  限制这个账户：每天的时间如“60:00”，或者从星期一起的七个，
+                                  限制这个账户：每天的时间如“1:00”，或者从星期一起的七个，
                                   用逗号隔开；时段如“07:00-20:30”，或者同样七个（不写：
                                   保留原来的时段，没有就是全天）
-  limit 账户                      限制这个账户（一周照旧，没有就是每天 60:00、全天）
+  limit 账户                      限制这个账户（一周照旧，没有就是每天 1:00、全天）
   exempt 账户                     家长的账户：从不计时，从不注销
   unlist 账户                     重新按本机的时间计时
   history 账户 [--days N] [--csv | --json]  最近 N 天（默认 14 天）的使用，今天在最后
+时间都是“时:分”（1:30 是一个半小时；要秒就写 0:00:30）。
 账户是登录名或者数字。更改是家长的事：以 root 运行，或者用 --ask-password 给出钟卫的
 密码（从标准输入读），或者通过 polkit 请管理员同意（org.vespra.Guard.manage）。
 任何人都可以查看自己的账户。
@@ -1371,16 +1380,17 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
 The family&apos;s accounts on the time guard (vespra-guard):
   status [--csv | --json]         every account: kind, time left today, counting or not
   show ACCOUNT                    the account&apos;s kind, week, hours, extra, use and time left today
-  grant ACCOUNT [+|-|=]MM:SS      today only: add extra time, take time back, or set what is left
+  grant ACCOUNT [+|-|=]H:MM       today only: add extra time, take time back, or set what is left
                                   (ACCOUNT &quot;machine&quot;: the machine&apos;s row)
   set ACCOUNT ALLOWANCES [HOURS | --hours HOURS]
-                                  limits the account: ALLOWANCES &quot;60:00&quot; or seven from Monday,
+                                  limits the account: ALLOWANCES &quot;1:00&quot; or seven from Monday,
                                   by commas; HOURS &quot;07:00-20:30&quot; or seven likewise (left out:
                                   the hours it had, or all day)
-  limit ACCOUNT                   limits the account (its week as it was, or 60:00 all day)
+  limit ACCOUNT                   limits the account (its week as it was, or 1:00 all day)
   exempt ACCOUNT                  a parent&apos;s account: never counted, never ended
   unlist ACCOUNT                  counted on the machine&apos;s row again
   history ACCOUNT [--days N] [--csv | --json]  the use of the last N days (default 14), today last
+Every time is in hours and minutes, H:MM (1:30 is an hour and a half; 0:00:30 for seconds).
 ACCOUNT is a login name or a number. A change is the parent&apos;s: run as root, or give the
 time limit&apos;s password with --ask-password (read from standard input), or the administrator
 is asked through polkit (org.vespra.Guard.manage). Anyone may see their own account.
@@ -1388,8 +1398,16 @@ Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage
 </translation>
     </message>
     <message>
-        <source>%1 是家长的账户，从不计时：set 没有改变它。要限制它，先用 vespractl limit %1。</source>
-        <translation>%1 is a parent&apos;s account, never counted: set did not change it. To limit it, use vespractl limit %1 first.</translation>
+        <source>“%1”不是“时:分”的时间（时、分、秒要以冒号分开，最多 24:00）；若指 %2 分 %3 秒，请写 %4。</source>
+        <translation>“%1” is no time in hours and minutes (H:MM, at most 24:00); for %2 minutes %3 seconds, write %4.</translation>
+    </message>
+    <message>
+        <source>时间必须是“时:分”（例如 0:10、+0:10、-0:05 或 =1:30），加减时不为零。</source>
+        <translation>The time is H:MM (for example 0:10, +0:10, -0:05 or =1:30), and not zero when it adds or takes back.</translation>
+    </message>
+    <message>
+        <source>“%1”不是每天的时间（“时:分”，例如 1:00，或从星期一起的七个，用逗号隔开）。</source>
+        <translation>“%1” is no time a day (H:MM, for example 1:00, or seven from Monday, separated by commas).</translation>
     </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "duration_text.h"
 #include "week_schedule.h"
 
 namespace vespra {
@@ -29,20 +30,9 @@ std::optional<std::array<int, 3>> parts(const QString& text, int count) {
 
 }  // namespace
 
-QString durationText(int seconds) {
-    seconds = std::max(seconds, 0);
-    const QString text = QStringLiteral("%1:%2").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'));
-    return seconds % 60 ? text + QStringLiteral(":%1").arg(seconds % 60, 2, 10, QLatin1Char('0')) : text;
-}
+QString durationText(int seconds) { return QString::fromStdString(hoursMinutesText(seconds)); }
 
-std::optional<int> parseDuration(const QString& text) {
-    auto found = parts(text, 2);
-    if (!found) found = parts(text, 3);
-    if (!found) return std::nullopt;
-    const int seconds = (*found)[0] * 3600 + (*found)[1] * 60 + (*found)[2];
-    if (seconds > WholeDay) return std::nullopt;
-    return seconds;
-}
+std::optional<int> parseDuration(const QString& text) { return parseHoursMinutes(text.trimmed().toStdString()); }
 
 std::optional<int> parseClock(const QString& text) {
     const auto found = parts(text, 2);

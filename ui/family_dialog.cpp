@@ -12,6 +12,7 @@
 
 #include "account_count.h"
 #include "day_time_text.h"
+#include "duration_text.h"
 #include "guard_contract.h"
 #include "look.h"
 #include "settings_change.h"
@@ -41,7 +42,25 @@ QString kindShort(const QString& kind) {
     return translate("Family", "本机计时");
 }
 
-QString time(int seconds) { return QString::fromStdString(countText(seconds)); }
+// A parent's time: hours and minutes, as the week's.
+QString time(int seconds) { return durationText(seconds); }
+
+// The machine's allowance as the guard keeps it (minutes and seconds), in hours and minutes.
+QString machineAllowanceShown(const QString& kept) {
+    const auto seconds = parseAllowance(kept.toStdString());
+    return seconds ? durationText(*seconds) : kept;
+}
+
+// What a text that reads only as minutes and seconds ("45:00") would have been: both readings named.
+QString bothReadings(const QString& typed) {
+    const auto old = minutesSecondsReading(typed.toStdString());
+    if (!old) return {};
+    return translate("Family", "“%1”不是“时:分”的时间（最多 24:00）；若指 %2 分 %3 秒，请写 %4。")
+        .arg(typed)
+        .arg(*old / 60)
+        .arg(*old % 60)
+        .arg(durationText(*old));
+}
 
 QLineEdit* smallEdit(QWidget* parent, const QString& placeholder) {
     auto* edit = new QLineEdit(parent);
@@ -115,9 +134,8 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     machinePage = new QWidget(this);
     auto* machineLayout = new QHBoxLayout(machinePage);
     machineLayout->setContentsMargins(0, 0, 0, 0);
-    machineAllowanceEdit = smallEdit(machinePage, QStringLiteral("60:00"));
-    machineAllowanceEdit->setMaxLength(5);
-    machineLayout->addWidget(new QLabel(translate("Family", "本机每天的时间（分:秒，至少 20:00）："), machinePage));
+    machineAllowanceEdit = smallEdit(machinePage, QStringLiteral("1:00"));
+    machineLayout->addWidget(new QLabel(translate("Family", "本机每天的时间（时:分，至少 0:20）："), machinePage));
     machineLayout->addWidget(machineAllowanceEdit);
     machineLayout->addStretch();
     machinePage->hide();
@@ -128,13 +146,13 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
 
     todayLabel = new QLabel(this);
     todayLabel->setWordWrap(true);
-    extraEdit = smallEdit(this, QStringLiteral("10:00"));
-    extraEdit->setText(QStringLiteral("10:00"));
+    extraEdit = smallEdit(this, QStringLiteral("0:10"));
+    extraEdit->setText(QStringLiteral("0:10"));
     grantButton = new QPushButton(translate("Family", "今天加时"), this);
     takeBackButton = new QPushButton(translate("Family", "收回"), this);
     takeBackButton->setAutoDefault(false);
     auto* extraRow = new QHBoxLayout;
-    extraRow->addWidget(new QLabel(translate("Family", "加时（分:秒）："), this));
+    extraRow->addWidget(new QLabel(translate("Family", "加时（时:分）："), this));
     extraRow->addWidget(extraEdit);
     extraRow->addWidget(grantButton);
     extraRow->addWidget(takeBackButton);
@@ -394,7 +412,7 @@ void FamilyDialog::choose(int row) {
         toEdits[day]->setText(limited && hours ? QString::fromStdString(clockText((*hours)[day].to)) : QString());
         for (QLineEdit* edit : {allowanceEdits[day], fromEdits[day], toEdits[day]}) mark(edit, false);
     }
-    machineAllowanceEdit->setText(machineRow ? account.allowances : QString());
+    machineAllowanceEdit->setText(machineRow ? machineAllowanceShown(account.allowances) : QString());
     mark(machineAllowanceEdit, false);
     machinePage->setVisible(machineRow);
     showToday();
@@ -414,7 +432,7 @@ void FamilyDialog::showToday() {
     QString text;
     if (account->account == contract::MachineAccount)
         text = translate("Family", "本机（未列入家庭的账户共用）每天 %1，今天还剩 %2%3。")
-                   .arg(account->allowances, time(account->left),
+                   .arg(machineAllowanceShown(account->allowances), time(account->left),
                         account->counting ? translate("Family", "，正在计时") : QString());
     else if (account->kind == QLatin1String("exempt"))
         text = translate("Family", "家长的账户从不计时，也不受每天的时间限制。");
@@ -471,8 +489,11 @@ bool FamilyDialog::readWeek(QStringList& allowances, QStringList& hours) {
         const auto seconds = parseDuration(allowance);
         if (!seconds) {
             mark(allowanceEdits[day], true);
-            say(translate("Family", "%1每天的时间“%2”不是“时:分”（例如 1:30），或超过了一整天（24:00）。")
-                    .arg(dayName, allowance),
+            const QString both = bothReadings(allowance);
+            say(both.isEmpty()
+                    ? translate("Family", "%1每天的时间“%2”不是“时:分”（例如 1:30），或超过了一整天（24:00）。")
+                          .arg(dayName, allowance)
+                    : dayName + QStringLiteral(": ") + both,
                 true);
             return false;
         }
@@ -503,8 +524,21 @@ void FamilyDialog::save() {
     const FamilyAccount* account = chosen();
     if (!account) return;
     if (account->account == contract::MachineAccount) {
+        // Typed in hours and minutes; the guard keeps minutes and seconds, and its
+        // least ("20:00") is said here in the page's own unit.
+        const QString typed = machineAllowanceEdit->text().trimmed();
+        const auto seconds = parseDuration(typed);
+        if (!seconds || *seconds < LeastAllowanceSeconds) {
+            mark(machineAllowanceEdit, true);
+            const QString both = bothReadings(typed);
+            return say(!both.isEmpty() ? both
+                       : seconds       ? translate("Family", "本机每天的时间至少 0:20。")
+                                 : translate("Family", "本机每天的时间“%1”不是“时:分”的时间，例如 1:00。").arg(typed),
+                       true);
+        }
         try {
-            const QString refusal = family_.setMachineAllowance(password_, machineAllowanceEdit->text().trimmed());
+            const QString refusal =
+                family_.setMachineAllowance(password_, QString::fromStdString(formatAllowance(*seconds)));
             if (!refusal.isEmpty()) {
                 mark(machineAllowanceEdit, true);
                 return sayFailure(refusal);
@@ -541,10 +575,12 @@ void FamilyDialog::changeToday(bool give) {
     if (!chosen()) return;
     // Copied: a save asked for below reads the accounts again.
     const std::uint32_t id = chosen()->account;
-    const auto seconds = parseAllowance(extraEdit->text().trimmed().toStdString());
+    const QString typed = extraEdit->text().trimmed();
+    const auto seconds = parseDuration(typed);
     if (!seconds || *seconds == 0) {
         mark(extraEdit, true);
-        return say(translate("Family", "加时必须是“分:秒”，例如 10:00。"), true);
+        const QString both = bothReadings(typed);
+        return say(both.isEmpty() ? translate("Family", "加时必须是“时:分”，例如 0:10。") : both, true);
     }
     mark(extraEdit, false);
     // The accounts are read again after it: edits of the week are asked about first.

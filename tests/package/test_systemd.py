@@ -268,7 +268,7 @@ class RealSystemdTest(unittest.TestCase):
         self.install()
         for name in ("child", "guest"):
             m.run("useradd", "-m", name)
-        m.vespractl("set", "child", "10:00")
+        m.vespractl("set", "child", "0:10")
         m.log_on("session-guest", "guest", "x11")
         # What a log-on is when pam_systemd (optional in every stack) gets no session from logind, which
         # was not answering or had no room left in /run: logged on as the child, without a session.
@@ -285,7 +285,7 @@ class RealSystemdTest(unittest.TestCase):
                         m.run("journalctl", "-u", "vespra-guard", check=False).stdout[-3000:])
         self.assertEqual(m.sessions(), [line for line in m.sessions() if " guest " in f" {line} "])
         # Out of time: its processes are ended, though its shell ignores SIGTERM and SIGHUP.
-        m.vespractl("grant", "child", "=0:02")
+        m.vespractl("grant", "child", "=0:00:02")
         self.assertTrue(wait_for(lambda: m.run("systemctl", "is-active", "log-on-child", check=False).stdout.strip()
                                  != "active", 60), m.run("journalctl", "-u", "vespra-guard", check=False).stdout[-3000:])
         self.assertTrue(wait_for(lambda: child not in counting(), 20), counting())
@@ -306,7 +306,7 @@ class RealSystemdTest(unittest.TestCase):
                         m.run("journalctl", "-u", "vespra-guard", check=False).stdout[-2000:])
         for name in ("child", "guest"):
             m.run("useradd", "-m", name)
-        m.vespractl("set", "child", "10:00")
+        m.vespractl("set", "child", "0:10")
         # The child's shell ignores the end's SIGTERM and SIGHUP; the guest is not listed: the machine's count.
         m.run("systemd-run", "--unit", "session-child", "-p", "PAMName=login", "-p", "User=child",
               "-E", "XDG_SESSION_TYPE=tty", "-E", "XDG_SESSION_CLASS=user",
@@ -332,12 +332,12 @@ class RealSystemdTest(unittest.TestCase):
               "unix:path=/run/dbus/system_bus_socket", "3", "40000", "org.freedesktop.login1", "/org/freedesktop/login1")
         self.assertTrue(wait_for(lambda: not m.logind_answers(), 60), "logind still answers")
         # Out of time, the child is ended all the same, by systemd itself.
-        m.vespractl("grant", "child", "=0:02")
+        m.vespractl("grant", "child", "=0:00:02")
         self.assertTrue(wait_for(lambda: m.run("systemctl", "is-active", "session-child", check=False).stdout.strip()
                                  != "active", 60), m.run("journalctl", "-u", "vespra-guard", check=False).stdout[-3000:])
         self.assertFalse(m.logind_answers(), "logind answered again: the flood ended too soon to show anything")
         # And at zero the machine goes off.
-        m.vespractl("grant", "machine", "=0:03")
+        m.vespractl("grant", "machine", "=0:00:03")
         self.assertTrue(wait_for(lambda: not m.running(), 90), "the container did not power off")
 
 

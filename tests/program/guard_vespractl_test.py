@@ -15,7 +15,8 @@ from guard_family_test import A, B, P, FamilyTestCase
 from guard_harness import MockPolkit, faked_clock, wait_for
 
 VESPRACTL = os.environ.get("VESPRA_CTL", "")
-WEEK = "60:00,60:00,60:00,60:00,60:00,120:00,120:00"
+WEEK = "60:00,60:00,60:00,60:00,60:00,120:00,120:00"  # as the guard keeps it
+TYPED_WEEK = "1:00,1:00,1:00,1:00,1:00,2:00,2:00"  # as a parent types and reads it
 MACHINE = 0xFFFFFFFF  # the machine's row in Accounts
 
 
@@ -60,7 +61,7 @@ class VespractlTest(FamilyTestCase):
                              (("status", "--days", "3"), "--days"),
                              (("frobnicate",), "frobnicate"), (("status", "--bogus"), "--bogus"),
                              (("status", "--hours", "07:00-20:00"), "--hours"),
-                             (("grant", "games", "10:00", "--json"), "--json")):
+                             (("grant", "games", "0:10", "--json"), "--json")):
             with self.subTest(words=words):
                 out = self.ctl(*words)
                 self.assertEqual(out.returncode, 2, out.stdout + out.stderr)
@@ -69,8 +70,8 @@ class VespractlTest(FamilyTestCase):
                 self.assertIn("vespractl --help", out.stderr)
 
     def test_every_command_as_the_parent(self):
-        for words in (("set", "games", WEEK, "07:00-20:30"), ("exempt", "backup"), ("set", "lp", "40:00"),
-                      ("grant", "games", "10:00"), ("grant", "machine", "5:00")):
+        for words in (("set", "games", TYPED_WEEK, "07:00-20:30"), ("exempt", "backup"), ("set", "lp", "0:40"),
+                      ("grant", "games", "0:10"), ("grant", "machine", "0:05")):
             with self.subTest(words=words):
                 out = self.ctl(*words)
                 self.assertEqual((out.returncode, out.stderr), (0, ""))
@@ -84,15 +85,15 @@ class VespractlTest(FamilyTestCase):
         self.assertEqual(status.stdout.splitlines()[0].split(), ["账户", "名称", "类别", "还剩", "已用", "加时", "计时中"])
         lines = {line.split()[1]: line.split() for line in status.stdout.splitlines()[1:]}
         self.assertEqual(lines["games"][2], "限时")
-        self.assertEqual(lines["games"][5], "10:00")
+        self.assertEqual(lines["games"][5], "0:10")
         self.assertEqual(lines["backup"][2:4], ["家长", "-"])
         self.assertIn("machine", status.stdout.splitlines()[1])
         # One account's whole set-up: a line each; a parent's has nothing counted to show.
         shown, week = self.shown("games")
-        self.assertEqual((shown["类别"], shown["加时"]), ("限时 (limited)", "10:00"))
+        self.assertEqual((shown["类别"], shown["加时"]), ("限时 (limited)", "0:10"))
         # The week as a table of seven days from Monday: each day's time and hours.
         self.assertEqual([day[0] for day in week], ["周一", "周二", "周三", "周四", "周五", "周六", "周日"])
-        self.assertEqual([day[1] for day in week], WEEK.split(","))
+        self.assertEqual([day[1] for day in week], TYPED_WEEK.split(","))
         self.assertEqual({day[2] for day in week}, {"07:00-20:30"})
         self.assertEqual(set(dict(line.split(None, 1) for line in self.ctl("show", "backup").stdout.splitlines())),
                          {"账户", "名称", "类别"})
@@ -146,13 +147,13 @@ class VespractlTest(FamilyTestCase):
     def test_in_english(self):
         """Under an English locale every word is English; what a program reads stays as it is."""
         english = "en_US.UTF-8"
-        self.assertEqual(self.ctl("set", "games", "30:00", locale=english).returncode, 0)
-        self.assertEqual(self.ctl("grant", "games", "10:00", locale=english).returncode, 0)
+        self.assertEqual(self.ctl("set", "games", "0:30", locale=english).returncode, 0)
+        self.assertEqual(self.ctl("grant", "games", "0:10", locale=english).returncode, 0)
         for words, stream, expected in ((("--help",), "stdout", "usage: vespractl"),
                                         ((), "stderr", "vespractl: no command given; see 'vespractl --help'."),
                                         (("grant", "games"), "stderr", "grant takes an ACCOUNT"),
                                         (("show", "nobody-here"), "stderr", "No account is named “nobody-here”."),
-                                        (("set", "games", "60:00", "25:00-26:00"), "stderr",
+                                        (("set", "games", "1:00", "25:00-26:00"), "stderr",
                                          "“25:00-26:00” are no allowed hours")):
             with self.subTest(words=words):
                 out = self.ctl(*words, locale=english)
@@ -162,13 +163,13 @@ class VespractlTest(FamilyTestCase):
         self.assertEqual(status[0].split(), ["account", "name", "kind", "left", "used", "extra", "counting"])
         self.assertEqual({line.split()[1]: line.split()[2] for line in status[1:]}["games"], "limited")
         shown, week = self.shown("games", locale=english)
-        self.assertEqual((shown["kind"], shown["extra"], shown["counting"]), ("limited (limited)", "10:00", "no"))
+        self.assertEqual((shown["kind"], shown["extra"], shown["counting"]), ("limited", "0:10", "no"))
         self.assertEqual([day[0] for day in week], ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"])
         history = self.ctl("history", "games", "--days", "1", locale=english).stdout.splitlines()
         self.assertEqual(history[0].split(), ["date", "day", "used", "allowance"])
         self.assertIn(history[1].split()[1], ("Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"))
         # A refusal of the guard's own, in English too.
-        wrong = self.ctl("--ask-password", "grant", "games", "5:00", uid=A, password="111111", locale=english)
+        wrong = self.ctl("--ask-password", "grant", "games", "0:05", uid=A, password="111111", locale=english)
         self.assertEqual(wrong.returncode, 1)
         self.assertIn("Wrong password, try again!", wrong.stderr)
         # The machine-readable forms are the same in every language.
@@ -180,43 +181,52 @@ class VespractlTest(FamilyTestCase):
         self.assertEqual(self.guard.stop(), 0)
         self.guards.remove(self.guard)
         self.guard = self.start_guard(env=faked_clock(time.strftime("%Y-%m-%d") + " 12:00:00"))
-        self.assertEqual(self.ctl("set", "games", "30:00").returncode, 0)
+        self.assertEqual(self.ctl("set", "games", "0:30").returncode, 0)
         # (what is left, the extra) after each, the child not logged on: nothing counts meanwhile.
-        for given, left, extra in (("+10:00", 40 * 60, 600), ("-15:00", 25 * 60, 0), ("=50:00", 50 * 60, 1500),
-                                  ("-99:00", 0, 0), ("5:00", 5 * 60, 300)):
+        for given, left, extra in (("+0:10", 40 * 60, 600), ("-0:15", 25 * 60, 0), ("=0:50", 50 * 60, 1500),
+                                  ("-1:39", 0, 0), ("0:05", 5 * 60, 300), ("+0:00:30", 5 * 60 + 30, 330)):
             with self.subTest(given=given):
                 out = self.ctl("grant", "games", given)
                 self.assertEqual((out.returncode, out.stderr), (0, ""))
                 row = self.accounts(self.guard)[A]
                 self.assertEqual((row["left"], row["extra"]), (left, extra))
-        self.assertEqual(self.ctl("grant", "machine", "=07:00").returncode, 0)
+        self.assertEqual(self.ctl("grant", "machine", "=0:07").returncode, 0)
         self.assertEqual(self.accounts(self.guard)[MACHINE]["left"], 7 * 60)
-        # Never above a whole day, never a sign without a time.
-        for given in ("=1441:00", "-00:00", "+x"):
+        # Never above a whole day, never a sign without a time, never a bare number.
+        for given in ("=24:01", "-0:00", "+x", "+10", "+1:5"):
             with self.subTest(given=given):
                 out = self.ctl("grant", "games", given)
                 self.assertEqual(out.returncode, 1, out.stderr)
                 self.assertEqual(len(out.stderr.splitlines()), 1, out.stderr)
-        self.assertEqual(self.accounts(self.guard)[A]["left"], 5 * 60)
+        # What reads only as minutes and seconds (as vespractl read it before) is refused with both readings.
+        for given, typed in (("+45:00", "45:00"), ("=90:30", "90:30")):
+            with self.subTest(given=given):
+                out = self.ctl("grant", "games", given, locale="en_US.UTF-8")
+                self.assertEqual(out.returncode, 1, out.stderr)
+                self.assertIn(typed, out.stderr)
+        self.assertIn("0:45", self.ctl("grant", "games", "+45:00", locale="en_US.UTF-8").stderr)
+        self.assertIn("1:30:30", self.ctl("set", "games", "1:00,90:30,1:00,1:00,1:00,1:00,1:00").stderr)
+        self.assertEqual(self.accounts(self.guard)[A]["left"], 5 * 60 + 30)
+        self.assertEqual(self.accounts(self.guard)[A]["allowances"].split(",")[0], "30:00")
 
     def test_a_child_sees_its_own_account_and_is_refused_the_rest(self):
-        self.assertEqual(self.ctl("set", "games", "30:00").returncode, 0)
+        self.assertEqual(self.ctl("set", "games", "0:30").returncode, 0)
         self.logind.log_on("a1", A)
         self.assertTrue(wait_for(lambda: self.accounts(self.guard)[A]["counting"], 10))
         status = self.ctl("status", uid=A)
         self.assertEqual(status.returncode, 0, status.stderr)
         self.assertEqual([line.split()[1] for line in status.stdout.splitlines()[1:]], ["games"])
         self.assertEqual(self.ctl("history", "games", uid=A).returncode, 0)
-        for words in (("history", "lp"), ("grant", "games", "10:00"), ("exempt", "games")):
+        for words in (("history", "lp"), ("grant", "games", "0:10"), ("exempt", "games")):
             with self.subTest(words=words):
                 out = self.ctl(*words, uid=A)
                 self.assertEqual(out.returncode, 1, out.stdout)
                 self.assertTrue(out.stderr.startswith("vespractl: "), out.stderr)
-        wrong = self.ctl("--ask-password", "grant", "games", "10:00", uid=A, password="111111")
+        wrong = self.ctl("--ask-password", "grant", "games", "0:10", uid=A, password="111111")
         self.assertEqual(wrong.returncode, 1)
         self.assertIn("密码错了", wrong.stderr)
         self.assertEqual(self.accounts(self.guard)[A]["extra"], 0)
-        right = self.ctl("--ask-password", "grant", "games", "10:00", uid=A, password="480759")
+        right = self.ctl("--ask-password", "grant", "games", "0:10", uid=A, password="480759")
         # From a pipe: read as it comes, with no prompt glued to the next line.
         self.assertEqual((right.returncode, right.stderr.strip()), (0, ""), right.stderr)
         self.assertEqual(self.accounts(self.guard)[A]["extra"], 600)
@@ -227,35 +237,35 @@ class VespractlTest(FamilyTestCase):
         self.assertEqual(len(down.stderr.splitlines()), 1, down.stderr)
         self.assertIn("没有运行", down.stderr)
         self.assertNotIn("org.freedesktop", down.stderr)
-        unknown = self.ctl("grant", "no-such-account-here", "10:00")
+        unknown = self.ctl("grant", "no-such-account-here", "0:10")
         self.assertEqual(unknown.returncode, 1)
         self.assertIn("没有名为", unknown.stderr)
 
     def test_set_changes_only_what_it_is_given(self):
         # A parent's account is not limited by a set that names it: limit says so first.
         self.assertEqual(self.ctl("exempt", "backup").returncode, 0)
-        for words in (("set", "backup", "40:00"), ("set", "backup", "40:00", "07:00-20:30")):
+        for words in (("set", "backup", "0:40"), ("set", "backup", "0:40", "07:00-20:30")):
             with self.subTest(words=words):
                 out = self.ctl(*words)
                 self.assertEqual(out.returncode, 1, out.stdout + out.stderr)
                 self.assertIn("vespractl limit backup", out.stderr)
                 self.assertEqual(self.accounts(self.guard)[P]["kind"], "exempt")
         self.assertEqual(self.ctl("limit", "backup").returncode, 0)
-        self.assertEqual(self.ctl("set", "backup", "40:00").returncode, 0)
+        self.assertEqual(self.ctl("set", "backup", "0:40").returncode, 0)
         self.assertEqual(self.accounts(self.guard)[P]["allowances"].split(",")[0], "40:00")
-        self.assertEqual(self.ctl("set", "games", "60:00", "07:00-20:30").returncode, 0)
+        self.assertEqual(self.ctl("set", "games", "1:00", "07:00-20:30").returncode, 0)
         # The time alone: the bedtime stays.
-        self.assertEqual(self.ctl("set", "games", "45:00").returncode, 0)
+        self.assertEqual(self.ctl("set", "games", "0:45").returncode, 0)
         row = self.accounts(self.guard)[A]
         self.assertEqual((row["allowances"].split(",")[0], row["hours"].split(",")[0]), ("45:00", "07:00-20:30"))
-        self.assertEqual(self.ctl("set", "games", "45:00", "--hours", "08:00-19:00").returncode, 0)
+        self.assertEqual(self.ctl("set", "games", "0:45", "--hours", "08:00-19:00").returncode, 0)
         self.assertEqual(self.accounts(self.guard)[A]["hours"].split(",")[0], "08:00-19:00")
         # With an administrator's yes (polkit) instead of root: each of its two calls asks, and both pass;
         # polkit is asked on the bus alone (on the socket it could only be told a process's number).
         polkit = MockPolkit(self.bus, self.bus_folder)
         self.addCleanup(polkit.stop)
         polkit.allow("org.vespra.Guard.manage")
-        out = self.ctl("set", "games", "30:00", uid=A)
+        out = self.ctl("set", "games", "0:30", uid=A)
         row = self.accounts(self.guard)[A]
         if self.polkit_asked:
             self.assertEqual((out.returncode, out.stderr), (0, ""))
@@ -269,7 +279,7 @@ class VespractlTest(FamilyTestCase):
 
     def test_it_cannot_be_traced_or_read_by_the_account_that_runs_it(self):
         waiting = subprocess.Popen(self.as_account_command(A, VESPRACTL, "--bus", self.bus.address, "--ask-password",
-                                                           "grant", "games", "10:00"),
+                                                           "grant", "games", "0:10"),
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.addCleanup(waiting.kill)
         # Asking for the password (its prompt goes to a terminal only): vespractl itself, as the
@@ -336,7 +346,7 @@ class VespractlOnTheSocketTest(VespractlTest):
             stdout=subprocess.PIPE, text=True)
         self.addCleanup(listener.kill)
         listener.stdout.readline()
-        out = subprocess.run([VESPRACTL, "--socket", str(fake), "--ask-password", "grant", "games", "10:00"],
+        out = subprocess.run([VESPRACTL, "--socket", str(fake), "--ask-password", "grant", "games", "0:10"],
                              capture_output=True, text=True, timeout=60, input="480759\n")
         self.assertEqual(out.returncode, 1, out.stdout + out.stderr)
         self.assertIn(str(fake), out.stderr)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 
+#include "day_time_text.h"
 #include "family_dialog.h"
 #include "guard_control.h"
 #include "bus_guard.h"
@@ -202,6 +203,12 @@ AccountRecord childWithAnHour() {
 }  // namespace
 
 // A child counting, a second a read, as a guard does; what else changes, changed elsewhere.
+// A picture of the widget to look at, where VESPRA_SHOTS names a folder for them.
+void shoot(QWidget& widget, const char* name) {
+    if (const QString folder = qEnvironmentVariable("VESPRA_SHOTS"); !folder.isEmpty())
+        widget.grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
 class OneCountingChild final : public FamilyControl {
 public:
     std::vector<FamilyAccount> accounts(const QString&) override {
@@ -531,20 +538,27 @@ private slots:
         dialog.accountList->setCurrentRow(0 == rowOf(dialog, contract::MachineAccount) ? 1 : 0);
         QCOMPARE(dialog.sizeHint().width(), width);
         dialog.accountList->setCurrentRow(rowOf(dialog, contract::MachineAccount));
+        // Shown in hours and minutes, as every time of a parent's.
         const QString stored = QString::fromStdString(f.window->control().allowance());
-        QCOMPARE(dialog.machineAllowanceEdit->text(), stored);
-        QVERIFY(dialog.todayLabel->text().contains(QStringLiteral("每天 ") + stored));
+        const QString shown = durationText(*parseAllowance(stored.toStdString()));
+        QCOMPARE(dialog.machineAllowanceEdit->text(), shown);
+        QVERIFY(dialog.todayLabel->text().contains(QStringLiteral("每天 ") + shown));
         // Its own use on the chart, the machine's allowance on every day.
         QCOMPARE(int(dialog.chart->days().size()), FamilyDialog::ChartDays);
         for (const FamilyDay& day : dialog.chart->days())
             QCOMPARE(day.allowance, *parseAllowance(stored.toStdString()));
         // Too little is the settings dialog's refusal, the field marked; enough is saved for the settings dialog too.
-        dialog.machineAllowanceEdit->setText(QStringLiteral("15:00"));
-        dialog.save();
-        QVERIFY(FamilyDialog::marked(dialog.machineAllowanceEdit));
-        QVERIFY(!dialog.message->text().isEmpty());
-        QCOMPARE(QString::fromStdString(f.window->control().allowance()), stored);
-        dialog.machineAllowanceEdit->setText(QStringLiteral("50:00"));
+        // Too little, no time, or a time in minutes and seconds: refused in the page's own unit, the field marked.
+        for (const char* typed : {"0:15", "1h", "50:00"}) {
+            dialog.machineAllowanceEdit->setText(QString::fromLatin1(typed));
+            dialog.save();
+            QVERIFY2(FamilyDialog::marked(dialog.machineAllowanceEdit), typed);
+            QVERIFY2(!dialog.message->text().contains(QStringLiteral("20:00")), qPrintable(dialog.message->text()));
+            QCOMPARE(QString::fromStdString(f.window->control().allowance()), stored);
+        }
+        QVERIFY2(dialog.message->text().contains(QStringLiteral("0:50")), qPrintable(dialog.message->text()));
+        shoot(dialog, "family-machine-refused");
+        dialog.machineAllowanceEdit->setText(QStringLiteral("0:50"));
         dialog.save();
         QCOMPARE(dialog.message->text(), QStringLiteral("已保存。"));
         QCOMPARE(QString::fromStdString(f.window->control().allowance()), QStringLiteral("50:00"));
@@ -556,11 +570,12 @@ private slots:
     void todaysFiguresCountOnWhileTheDialogIsOpen() {
         OneCountingChild family;
         FamilyDialog dialog(family, QStringLiteral("480759"), nullptr);
-        QVERIFY2(dialog.todayLabel->text().contains(QStringLiteral("还剩 01:40")),
+        QVERIFY2(dialog.todayLabel->text().contains(QStringLiteral("还剩 0:01:40")),
                  qPrintable(dialog.todayLabel->text()));
         QVERIFY(dialog.todayLabel->text().contains(QStringLiteral("会话：1 个")));
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.todayLabel->text().contains(QStringLiteral("还剩 01:38")), 10000);
-        QVERIFY(dialog.todayLabel->text().contains(QStringLiteral("已用 58:2")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.todayLabel->text().contains(QStringLiteral("还剩 0:01:38")), 10000);
+        shoot(dialog, "family-child");
+        QVERIFY(dialog.todayLabel->text().contains(QStringLiteral("已用 0:58:2")));
     }
 
     void theDialogFollowsChangesMadeElsewhereAndKeepsAnEditInProgress() {
@@ -569,7 +584,7 @@ private slots:
         dialog.askUnsaved = [](const QString&) { return QMessageBox::Discard; };
         // Ten minutes given elsewhere (vespractl grant): on the page within a second or so.
         family.extra = 600;
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.todayLabel->text().contains(QStringLiteral("加时 10:00")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.todayLabel->text().contains(QStringLiteral("加时 0:10")), 10000);
         // Monday's allowance changed elsewhere, nothing typed here: the field shows it.
         family.allowances = QStringLiteral("45:00");
         QTRY_COMPARE_WITH_TIMEOUT(dialog.allowanceEdits[0]->text(), QStringLiteral("0:45"), 10000);
@@ -586,7 +601,7 @@ private slots:
         // The figures still follow meanwhile.
         const int reads = family.reads;
         QTRY_VERIFY_WITH_TIMEOUT(family.reads > reads + 1, 10000);
-        QVERIFY(dialog.todayLabel->text().contains(QStringLiteral("加时 10:00")));
+        QVERIFY(dialog.todayLabel->text().contains(QStringLiteral("加时 0:10")));
     }
 
     void aChildsAccountThatIsAnAdministratorIsPointedOut() {
@@ -644,22 +659,22 @@ private slots:
         dialog.allowanceEdits[2]->setText(QStringLiteral("1:00"));
         dialog.extraEdit->setText(QStringLiteral("ten"));
         dialog.grantExtra();
-        QVERIFY(dialog.message->text().contains(QStringLiteral("10:00")));
+        QVERIFY(dialog.message->text().contains(QStringLiteral("0:10")));
         AccountRecord after;
         f.guard->onGuard([&] { after = f.guard->parts().guard.family().records().at(1001); });
         QVERIFY(after == before);
         // An extra ten minutes, today only, without changing the allowance.
-        dialog.extraEdit->setText(QStringLiteral("10:00"));
+        dialog.extraEdit->setText(QStringLiteral("0:10"));
         dialog.grantExtra();
-        QCOMPARE(dialog.message->text(), QStringLiteral("今天加了 10:00。"));
+        QCOMPARE(dialog.message->text(), QStringLiteral("今天加了 0:10。"));
         f.guard->onGuard([&] { after = f.guard->parts().guard.family().records().at(1001); });
         QCOMPARE(after.extra, 600);
         QCOMPARE(after.remaining, before.remaining + 600);
         QVERIFY(after.schedule == before.schedule);
         // Five minutes of it taken back.
-        dialog.extraEdit->setText(QStringLiteral("05:00"));
+        dialog.extraEdit->setText(QStringLiteral("0:05"));
         dialog.takeBack();
-        QCOMPARE(dialog.message->text(), QStringLiteral("今天收回了 05:00。"));
+        QCOMPARE(dialog.message->text(), QStringLiteral("今天收回了 0:05。"));
         f.guard->onGuard([&] { after = f.guard->parts().guard.family().records().at(1001); });
         QCOMPARE(after.extra, 300);
         QCOMPARE(after.remaining, before.remaining + 300);

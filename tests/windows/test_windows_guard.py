@@ -406,10 +406,10 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
             return {r["account"]: r for r in answer["value"]}[account]
 
         # vespractl.exe, installed beside the window, on the same pipe: extra time for B, today only.
-        granted = self.vespractl("--ask-password", "grant", "1002", "5:00", password="480759")
+        granted = self.vespractl("--ask-password", "grant", "1002", "0:05", password="480759")
         self.assertEqual(granted.returncode, 0, granted.stdout)
         self.assertEqual(row(1002)["extra"], 300)
-        refused = self.vespractl("--ask-password", "grant", "1002", "5:00", password="111111")
+        refused = self.vespractl("--ask-password", "grant", "1002", "0:05", password="111111")
         self.assertEqual(refused.returncode, 1, refused.stdout)
         self.assertIn("Wrong password, try again!", refused.stdout)  # the guard's refusal in the user's language
         status = self.vespractl("--ask-password", "status", password="480759")

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "duration_text.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "week_schedule.h"
+
+namespace vespra {
+namespace {
+
+std::string twoDigits(int n) { return std::string(1, char('0' + n / 10)) + char('0' + n % 10); }
+
+// A field of one or two digits (the first), or exactly two (the others), each below 60 but the first.
+std::optional<int> field(std::string_view text, bool first) {
+    if (text.empty() || text.size() > 2 || (!first && text.size() != 2)) return std::nullopt;
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || (!first && value > 59)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::string hoursMinutesText(int seconds) {
+    seconds = std::max(seconds, 0);
+    std::string text = std::to_string(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60);
+    return seconds % 60 ? text + ":" + twoDigits(seconds % 60) : text;
+}
+
+std::optional<int> parseHoursMinutes(std::string_view text) {
+    int fields[3] = {0, 0, 0};
+    int count = 0;
+    for (std::size_t at = 0;; ++count) {
+        const std::size_t colon = std::min(text.find(':', at), text.size());
+        if (count == 3) return std::nullopt;
+        const auto value = field(text.substr(at, colon - at), count == 0);
+        if (!value) return std::nullopt;
+        fields[count] = *value;
+        if (colon == text.size()) break;
+        at = colon + 1;
+    }
+    if (count < 1) return std::nullopt;  // a bare number has no unit
+    const int seconds = fields[0] * 3600 + fields[1] * 60 + fields[2];
+    if (seconds > WholeDay) return std::nullopt;
+    return seconds;
+}
+
+std::optional<int> minutesSecondsReading(std::string_view text) {
+    if (parseHoursMinutes(text)) return std::nullopt;
+    return parseAllowance(text);
+}
+
+std::optional<std::array<int, 7>> parseWeekHoursMinutes(std::string_view text) {
+    return parseWeek<int>(text, [](std::string_view day) { return parseHoursMinutes(day); });
+}
+
+}  // namespace vespra
