@@ -112,9 +112,10 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     week->addWidget(new QLabel(translate("Family", "到"), this), 0, 3);
     for (int day = 0; day < 7; ++day) {
         week->addWidget(new QLabel(translate("Family", Weekdays[day]), this), day + 1, 0);
-        allowanceEdits[std::size_t(day)] = smallEdit(this, QStringLiteral("1:00"));
-        fromEdits[std::size_t(day)] = smallEdit(this, QStringLiteral("00:00"));
-        toEdits[std::size_t(day)] = smallEdit(this, QStringLiteral("24:00"));
+        // No placeholders: a page without a week shows none (a limited one is filled in).
+        allowanceEdits[std::size_t(day)] = smallEdit(this, QString());
+        fromEdits[std::size_t(day)] = smallEdit(this, QString());
+        toEdits[std::size_t(day)] = smallEdit(this, QString());
         week->addWidget(allowanceEdits[std::size_t(day)], day + 1, 1);
         week->addWidget(fromEdits[std::size_t(day)], day + 1, 2);
         week->addWidget(toEdits[std::size_t(day)], day + 1, 3);

@@ -533,6 +533,10 @@ private slots:
         FamilyDialog dialog(family, QStringLiteral("480759"), nullptr);
         dialog.accountList->setCurrentRow(rowOf(dialog, contract::MachineAccount));
         QVERIFY(dialog.machinePage->isVisibleTo(&dialog));
+        // It has no week of its own: nothing made up is shown in the week's boxes.
+        for (std::size_t day = 0; day < 7; ++day)
+            for (QLineEdit* edit : {dialog.allowanceEdits[day], dialog.fromEdits[day], dialog.toEdits[day]})
+                QVERIFY(edit->text().isEmpty() && edit->placeholderText().isEmpty() && !edit->isEnabled());
         // Choosing another page does not widen the dialog.
         const int width = dialog.sizeHint().width();
         dialog.accountList->setCurrentRow(0 == rowOf(dialog, contract::MachineAccount) ? 1 : 0);
