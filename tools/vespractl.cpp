@@ -339,8 +339,11 @@ private:
         int result = 0;
         const QVariantList accounts = rows(QStringLiteral("Accounts"), {*password}, result);
         if (result) return result;
+        bool parentsList = false;  // a parent is told every account, the machine's row first
         for (const QVariant& value : accounts) {
             const QVariantMap row = value.toMap();
+            parentsList =
+                parentsList || row.value(QStringLiteral("account")).toUInt() == vespra::contract::MachineAccount;
             if (row.value(QStringLiteral("account")).toUInt() != *id) continue;
             const QString kind = row.value(QStringLiteral("kind")).toString();
             const auto line = [](const char* what, const QString& text) {
@@ -376,6 +379,9 @@ private:
             line(QT_TRANSLATE_NOOP("vespractl", "计时中"), yesNo(row.value(QStringLiteral("counting")).toBool()));
             return 0;
         }
+        if (!parentsList)
+            return refused(translate("vespractl", "只有家长能查看别的账户：你看得到的只有你自己的（%1 不是）。")
+                               .arg(QString::fromStdString(who)));
         return refused(translate("vespractl", "账户 %1 不在计时服务的列表里（不是这台电脑上的人）。")
                            .arg(QString::fromStdString(who)));
     }

@@ -1409,5 +1409,9 @@ Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage
         <source>“%1”不是每天的时间（“时:分”，例如 1:00，或从星期一起的七个，用逗号隔开）。</source>
         <translation>“%1” is no time a day (H:MM, for example 1:00, or seven from Monday, separated by commas).</translation>
     </message>
+    <message>
+        <source>只有家长能查看别的账户：你看得到的只有你自己的（%1 不是）。</source>
+        <translation>Only a parent sees other accounts: you see your own alone (%1 is not yours).</translation>
+    </message>
 </context>
 </TS>

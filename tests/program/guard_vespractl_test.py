@@ -217,6 +217,10 @@ class VespractlTest(FamilyTestCase):
         self.assertEqual(status.returncode, 0, status.stderr)
         self.assertEqual([line.split()[1] for line in status.stdout.splitlines()[1:]], ["games"])
         self.assertEqual(self.ctl("history", "games", uid=A).returncode, 0)
+        # A sibling exists: the child is told that only a parent sees it, not that it is nobody.
+        sibling = self.ctl("show", "lp", uid=A)
+        self.assertEqual(sibling.returncode, 1, sibling.stdout)
+        self.assertIn("只有家长", sibling.stderr)
         for words in (("history", "lp"), ("grant", "games", "0:10"), ("exempt", "games")):
             with self.subTest(words=words):
                 out = self.ctl(*words, uid=A)
