@@ -68,7 +68,7 @@ private:
     QTimer gather_;
     QTimer relist_;
     QTimer scan_;
-    UnrecordedLogOns logOns_;
+    UnrecordedLogOns logOns_{"/proc", UnrecordedLogOns::unifiedRoot()};
     // Every session logind has a record of, counted or not.
     std::set<QString> recorded_;
     std::map<QString, CountedSession> counted_;

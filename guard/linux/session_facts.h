@@ -35,7 +35,8 @@ struct SessionFacts {
 bool isSessionName(const QString& id);
 
 // Whether a session is counted, and how: a local session of class user
-// whose type, or the type it was made with, is counted. What the owner may
+// whose type, or the type it was made with, is counted, and every local
+// session of class background. What the owner may
 // change does not end its count: a session counted before (`before`, for
 // the same account) stays counted whatever type its owner sets later. root is the administrator's own
 // account: never counted, as SYSTEM is not on Windows. Its lock counts only

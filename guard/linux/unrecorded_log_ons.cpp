@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <vector>
 #include <csignal>
 #include <cstdlib>
 
@@ -48,25 +49,20 @@ std::optional<std::string> readAt(int dir, const std::string& path, std::size_t 
     return text;
 }
 
-// The real uid on /proc/PID/status's "Uid:" line.
-std::optional<std::uint32_t> realUid(std::string_view status) {
-    for (std::size_t at = 0; at < status.size();) {
-        std::size_t end = status.find('\n', at);
-        if (end == std::string_view::npos) end = status.size();
-        std::string_view line = status.substr(at, end - at);
-        if (line.substr(0, 4) == "Uid:") {
-            line.remove_prefix(4);
-            while (!line.empty() && (line.front() == '\t' || line.front() == ' ')) line.remove_prefix(1);
-            return number<std::uint32_t>(line.substr(0, line.find_first_of("\t ")));
-        }
-        at = end + 1;
-    }
-    return std::nullopt;
-}
-
 // Through the system calls: glibc 2.36's <sys/pidfd.h> does not declare them for C++.
 int openPidfd(int pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
 bool sendThrough(int pidfd, int signal) { return ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) == 0; }
+
+// The process a pidfd holds, as its fdinfo names it.
+int pidOf(int pidfd) {
+    const auto text = readAt(AT_FDCWD, "/proc/self/fdinfo/" + std::to_string(pidfd), 1024);
+    if (!text) return -1;
+    const std::size_t at = text->find("Pid:");
+    if (at == std::string::npos) return -1;
+    std::string_view rest = std::string_view(*text).substr(at + 4);
+    while (!rest.empty() && (rest.front() == '\t' || rest.front() == ' ')) rest.remove_prefix(1);
+    return number<int>(rest.substr(0, rest.find('\n'))).value_or(-1);
+}
 
 qint64 msNow(clockid_t clock) {
     timespec now{};
@@ -84,30 +80,39 @@ struct ProcDir {
 
 }  // namespace
 
+bool accountedFor(std::string_view cgroup, const std::set<QString>& recorded) {
+    // /user.slice/user-UID.slice/ then the session's scope or the user manager.
+    constexpr std::string_view Users = "/user.slice/user-";
+    if (cgroup.substr(0, Users.size()) != Users) return false;
+    std::string_view place = cgroup.substr(Users.size());
+    const std::size_t sliceEnd = place.find(".slice/");
+    if (sliceEnd == std::string_view::npos || place.substr(0, sliceEnd).find('/') != std::string_view::npos)
+        return false;
+    place.remove_prefix(sliceEnd + 7);
+    const std::string_view unit = place.substr(0, place.find('/'));
+    constexpr std::string_view Manager = "user@", Service = ".service", Scope = "session-", ScopeEnd = ".scope";
+    if (unit.size() > Manager.size() + Service.size() && unit.substr(0, Manager.size()) == Manager &&
+        unit.substr(unit.size() - Service.size()) == Service)
+        return true;
+    if (unit.size() <= Scope.size() + ScopeEnd.size() || unit.substr(0, Scope.size()) != Scope ||
+        unit.substr(unit.size() - ScopeEnd.size()) != ScopeEnd)
+        return false;
+    const std::string_view id = unit.substr(Scope.size(), unit.size() - Scope.size() - ScopeEnd.size());
+    return recorded.count(QString::fromUtf8(id.data(), qsizetype(id.size()))) != 0;
+}
+
 std::optional<std::uint32_t> unrecordedAccount(const ProcessFacts& facts, const std::set<QString>& recorded) {
-    if (!facts.loginUid || *facts.loginUid == 0 || *facts.loginUid != facts.uid) return std::nullopt;
+    // The account logged on, whatever uid the process has taken since (a
+    // subordinate uid of its own, a set-uid program): the login uid is set
+    // once, at the log-on, and nothing the account runs can change it.
+    if (!facts.loginUid || *facts.loginUid == 0) return std::nullopt;
     // The jobs that cron and at run as the account log on through PAM, and
     // never with a session: nobody is at the machine for them.
     for (std::string_view jobs :
          {"/system.slice/cron.service", "/system.slice/atd.service", "/system.slice/anacron.service"})
         if (facts.cgroup == jobs || facts.cgroup.rfind(std::string(jobs) + "/", 0) == 0) return std::nullopt;
-    const std::string slice = "/user.slice/user-" + std::to_string(facts.uid) + ".slice/";
-    std::string_view place = facts.cgroup;
-    if (place.substr(0, slice.size()) == slice) {
-        place.remove_prefix(slice.size());
-        const std::string manager = "user@" + std::to_string(facts.uid) + ".service";
-        if (place == manager || place.substr(0, manager.size() + 1) == manager + "/") return std::nullopt;
-        constexpr std::string_view Scope = "session-", ScopeEnd = ".scope";
-        if (place.substr(0, Scope.size()) == Scope) {
-            std::string_view unit = place.substr(0, place.find('/'));
-            if (unit.size() > Scope.size() + ScopeEnd.size() &&
-                unit.substr(unit.size() - ScopeEnd.size()) == ScopeEnd) {
-                unit = unit.substr(Scope.size(), unit.size() - Scope.size() - ScopeEnd.size());
-                if (recorded.count(QString::fromUtf8(unit.data(), qsizetype(unit.size())))) return std::nullopt;
-            }
-        }
-    }
-    return facts.uid;
+    if (accountedFor(facts.cgroup, recorded)) return std::nullopt;
+    return *facts.loginUid;
 }
 
 std::optional<std::string> unifiedCgroup(std::string_view text) {
@@ -142,7 +147,64 @@ std::optional<std::uint64_t> parseStartTicks(std::string_view text) {
     return std::nullopt;
 }
 
-UnrecordedLogOns::UnrecordedLogOns(std::filesystem::path proc) : proc_(std::move(proc)) {}
+UnrecordedLogOns::UnrecordedLogOns(std::filesystem::path proc, std::optional<std::filesystem::path> cgroups)
+    : proc_(std::move(proc)), cgroups_(std::move(cgroups)) {}
+
+std::optional<std::filesystem::path> UnrecordedLogOns::unifiedRoot() {
+    std::error_code error;
+    for (const char* root : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"})
+        if (std::filesystem::exists(std::string(root) + "/cgroup.procs", error)) return std::filesystem::path(root);
+    return std::nullopt;
+}
+
+void UnrecordedLogOns::walk(int dir, const std::string& path, int depth, const std::set<QString>& recorded,
+                            std::vector<int>& pids, int& folders) const {
+    // Nothing in a recorded session or a user manager is read: however many
+    // processes an account runs there, a pass costs no more.
+    if (accountedFor(path + "/", recorded) || ++folders > MostFolders) return;
+    if (const auto procs = readAt(dir, "cgroup.procs", MostProcsBytes)) {
+        for (std::size_t at = 0; at < procs->size();) {
+            const std::size_t end = std::min(procs->find('\n', at), procs->size());
+            if (const auto pid = number<int>(std::string_view(*procs).substr(at, end - at))) pids.push_back(*pid);
+            at = end + 1;
+        }
+    }
+    if (depth >= MostDepth) return;
+    const int listed = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* entries = ::fdopendir(listed);
+    if (!entries) {
+        ::close(listed);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        if (entry->d_type != DT_DIR || entry->d_name[0] == '.') continue;
+        const int below = ::openat(dir, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (below < 0) continue;
+        walk(below, path + "/" + entry->d_name, depth + 1, recorded, pids, folders);
+        ::close(below);
+    }
+    ::closedir(entries);
+}
+
+std::vector<int> UnrecordedLogOns::candidates(const std::set<QString>& recorded) const {
+    std::vector<int> pids;
+    if (cgroups_) {
+        const int root = ::open(cgroups_->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (root >= 0) {
+            int folders = 0;
+            walk(root, "", 0, recorded, pids, folders);
+            ::close(root);
+            return pids;
+        }
+    }
+    // No unified hierarchy to read: every process is looked at.
+    ProcDir dir(proc_);
+    if (!dir.dir) return pids;
+    while (const dirent* entry = ::readdir(dir.dir))
+        if (const auto pid = number<int>(entry->d_name)) pids.push_back(*pid);
+    return pids;
+}
 
 QString UnrecordedLogOns::idOf(std::uint32_t account) {
     return QString::fromLatin1(IdPrefix.data(), qsizetype(IdPrefix.size())) + QString::number(account);
@@ -162,13 +224,9 @@ std::optional<ProcessFacts> UnrecordedLogOns::factsOf(int at, int pid) {
     ProcessFacts facts;
     facts.loginUid = parseLoginUid(*loginText);
     if (!facts.loginUid || *facts.loginUid == 0) return facts;
-    const auto status = readAt(at, base + "status", 4096);
     const auto cgroup = readAt(at, base + "cgroup", 4096);
-    if (!status || !cgroup) return std::nullopt;
-    const auto uid = realUid(*status);
-    auto path = unifiedCgroup(*cgroup);
-    if (!uid || !path) return std::nullopt;
-    facts.uid = *uid;
+    auto path = cgroup ? unifiedCgroup(*cgroup) : std::nullopt;
+    if (!path) return std::nullopt;
     facts.cgroup = std::move(*path);
     return facts;
 }
@@ -179,9 +237,8 @@ std::map<std::uint32_t, qint64> UnrecordedLogOns::scan(const std::set<QString>& 
     if (!dir.dir) return accounts;
     const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
     const qint64 bootMs = msNow(CLOCK_REALTIME) - msNow(CLOCK_BOOTTIME);
-    while (const dirent* entry = ::readdir(dir.dir)) {
-        const auto pid = number<int>(entry->d_name);
-        if (!pid) continue;
+    for (const int candidate : candidates(recorded)) {
+        const std::optional<int> pid = candidate;
         const auto facts = factsOf(::dirfd(dir.dir), *pid);
         if (!facts) continue;
         const auto account = unrecordedAccount(*facts, recorded);
@@ -196,20 +253,53 @@ std::map<std::uint32_t, qint64> UnrecordedLogOns::scan(const std::set<QString>& 
     return accounts;
 }
 
-int UnrecordedLogOns::signal(std::uint32_t account, int signal, const std::set<QString>& recorded) const {
-    int sent = 0;
+std::vector<int> UnrecordedLogOns::pass(std::uint32_t account, const std::set<QString>& recorded,
+                                        const std::set<int>& known) const {
+    std::vector<int> found;
     ProcDir dir(proc_);
-    if (!dir.dir) return sent;
-    while (const dirent* entry = ::readdir(dir.dir)) {
-        const auto pid = number<int>(entry->d_name);
-        if (!pid) continue;
+    if (!dir.dir) return found;
+    for (const int candidate : candidates(recorded)) {
+        const std::optional<int> pid = candidate;
+        if (known.count(*pid)) continue;
         const auto before = factsOf(::dirfd(dir.dir), *pid);
         if (!before || unrecordedAccount(*before, recorded) != account) continue;
         // Held from here, the number names this process or none: checked again through it.
         const int pidfd = openPidfd(*pid);
         if (pidfd < 0) continue;
         const auto now = factsOf(::dirfd(dir.dir), *pid);
-        if (now && unrecordedAccount(*now, recorded) == account && sendThrough(pidfd, signal)) ++sent;
+        if (now && unrecordedAccount(*now, recorded) == account)
+            found.push_back(pidfd);
+        else
+            ::close(pidfd);
+    }
+    return found;
+}
+
+int UnrecordedLogOns::signal(std::uint32_t account, int signal, const std::set<QString>& recorded) const {
+    int sent = 0;
+    if (signal != SIGKILL) {
+        for (int pidfd : pass(account, recorded, {})) {
+            sent += sendThrough(pidfd, signal) ? 1 : 0;
+            ::close(pidfd);
+        }
+        return sent;
+    }
+    // A process that forks and exits at once is found under a new number at
+    // each pass: each one found is stopped first (a stopped process forks no
+    // more), pass after pass until one finds none new, then all are killed.
+    std::vector<int> held;
+    std::set<int> stopped;
+    for (int round = 0; round < MostKillPasses && held.size() < MostHeld; ++round) {
+        const std::vector<int> found = pass(account, recorded, stopped);
+        if (found.empty()) break;
+        for (int pidfd : found) {
+            sendThrough(pidfd, SIGSTOP);
+            held.push_back(pidfd);
+            if (const int pid = pidOf(pidfd); pid > 0) stopped.insert(pid);
+        }
+    }
+    for (int pidfd : held) {
+        sent += sendThrough(pidfd, SIGKILL) ? 1 : 0;
         ::close(pidfd);
     }
     return sent;

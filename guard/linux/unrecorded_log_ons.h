@@ -10,12 +10,12 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vespra {
 
 // What /proc tells of one process.
 struct ProcessFacts {
-    std::uint32_t uid = 0;
     // The account it was logged on as (pam_loginuid, at every log-on); none
     // for what systemd starts as a service.
     std::optional<std::uint32_t> loginUid;
@@ -23,14 +23,19 @@ struct ProcessFacts {
     std::string cgroup;
 };
 
-// The account a process is a log-on of without logind's record of it: it
-// runs as the account it was logged on as, neither in a session whose record
-// logind keeps (`recorded`, session ids) nor in the account's own user
-// manager. pam_systemd is optional in every log-on's PAM stack: a log-on
-// that logind does not record (it was not answering, or /run was full) goes
-// on without a session. root's are never one, as root's sessions are never
-// counted; nor are the jobs of cron and at, whose PAM stacks set the login
-// uid without a session, and for which nobody is at the machine.
+// Whether a control group is one that logind's records account for: a
+// session's scope whose record logind keeps (`recorded`, session ids), or a
+// user manager, each with all below it.
+bool accountedFor(std::string_view cgroup, const std::set<QString>& recorded);
+
+// The account a process is a log-on of without logind's record of it: the
+// account it was logged on as (whatever uid it runs as since), when its
+// control group is not accounted for. pam_systemd is optional in every
+// log-on's PAM stack: a log-on that logind does not record (it was not
+// answering, or /run was full) goes on without a session. root's are never
+// one, as root's sessions are never counted; nor are the jobs of cron and
+// at, whose PAM stacks set the login uid without a session, and for which
+// nobody is at the machine.
 std::optional<std::uint32_t> unrecordedAccount(const ProcessFacts& facts, const std::set<QString>& recorded);
 
 // The path of the unified hierarchy's line ("0::/path") of /proc/PID/cgroup.
@@ -45,14 +50,21 @@ std::optional<std::uint64_t> parseStartTicks(std::string_view text);
 // processes, as logind cannot be asked to end what it does not know.
 class UnrecordedLogOns {
 public:
-    explicit UnrecordedLogOns(std::filesystem::path proc = "/proc");
+    // cgroups: the unified hierarchy's root (unifiedRoot), where the
+    // processes outside the records are found without reading every process;
+    // without it, every process in /proc is looked at.
+    explicit UnrecordedLogOns(std::filesystem::path proc = "/proc",
+                              std::optional<std::filesystem::path> cgroups = std::nullopt);
+    // /sys/fs/cgroup, or its unified folder on a hybrid boot; none when neither is there.
+    static std::optional<std::filesystem::path> unifiedRoot();
 
     // Accounts with such a log-on now, each with its first process's start
     // (milliseconds since the epoch; 0 when it cannot be told).
     std::map<std::uint32_t, qint64> scan(const std::set<QString>& recorded) const;
     // Sends `signal` to each process of the account's unrecorded log-ons now,
     // through a pidfd opened before the process is checked again, so that no
-    // other process that took its number is signalled. How many were sent.
+    // other process that took its number is signalled; SIGKILL after
+    // stopping each one, until a pass finds none new. How many were sent.
     int signal(std::uint32_t account, int signal, const std::set<QString>& recorded) const;
 
     // The name such a log-on goes by among the counted sessions: never one of logind's.
@@ -60,11 +72,26 @@ public:
     static std::optional<std::uint32_t> accountOf(const QString& id);
 
     static constexpr int ScanMs = 2000;
+    // SIGKILL's passes, and the most processes held stopped for it.
+    static constexpr int MostKillPasses = 64;
+    static constexpr std::size_t MostHeld = 4096;
+
+    // The walk's bounds: folders, depth, and the bytes of one cgroup.procs.
+    static constexpr int MostFolders = 20000;
+    static constexpr int MostDepth = 32;
+    static constexpr std::size_t MostProcsBytes = 1 << 20;
 
 private:
+    // The processes in control groups that are not accounted for.
+    std::vector<int> candidates(const std::set<QString>& recorded) const;
+    void walk(int dir, const std::string& path, int depth, const std::set<QString>& recorded, std::vector<int>& pids,
+              int& folders) const;
+    // pidfds of the account's unrecorded processes now, of those not in `known`.
+    std::vector<int> pass(std::uint32_t account, const std::set<QString>& recorded, const std::set<int>& known) const;
     // One process's facts, read in the folder `at` (/proc): none when it is gone.
     static std::optional<ProcessFacts> factsOf(int at, int pid);
     std::filesystem::path proc_;
+    std::optional<std::filesystem::path> cgroups_;
 };
 
 }  // namespace vespra

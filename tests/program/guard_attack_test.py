@@ -237,6 +237,9 @@ class GuardAttackTest(GuardOnStoreTestCase):
             ("tty", True, "user", False),  # ssh
             ("x11", False, "greeter", False),
             ("unspecified", False, "user", False),
+            # su with no terminal, from a log-on that logind has no record of: where it goes on
+            ("unspecified", False, "background", True),
+            ("unspecified", True, "background", False),
         ]
         for number, (kind, remote, session_class, counted) in enumerate(cases):
             with self.subTest(kind=kind, remote=remote, session_class=session_class):
