@@ -31,6 +31,11 @@ public:
     virtual bool pause(const std::string& password) = 0;
     // The settings dialog's unlock rule, on every change of its password box.
     virtual bool unlocks(const std::string& password) = 0;
+    // Whether the unlock rule is asked at every change of the box: the
+    // program's own engine compares in memory; the guard takes each check as
+    // an attempt (logged, and paced by the account's budget), so it is asked
+    // once the parent has typed the whole password (Enter, or Tab onwards).
+    virtual bool checksEachChange() const { return true; }
     // The allowance the dialog shows when it opens.
     virtual std::string allowance() = 0;
     // Checks the current password and both rules before anything is written,

@@ -307,6 +307,10 @@ Please keep to the form!</translation>
         <source>错误</source>
         <translation>Error</translation>
     </message>
+    <message>
+        <source>密码不对。</source>
+        <translation>Wrong password.</translation>
+    </message>
 </context>
 <context>
     <name>Window</name>

@@ -38,6 +38,7 @@ public:
     std::string saveSettings(const std::string& currentPassword, const std::string& allowance,
                              const std::string& newPassword, const std::string& confirmation) override;
     bool canAuthorise() const override { return true; }
+    bool checksEachChange() const override { return false; }
     void authorise(std::function<void(bool)> done) override;
 
     std::vector<FamilyAccount> accounts(const QString& password) override;

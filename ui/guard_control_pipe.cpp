@@ -83,6 +83,7 @@ public:
             .toStdString();
     }
     bool canAuthorise() const override { return true; }
+    bool checksEachChange() const override { return false; }
     void authorise(std::function<void(bool)> done) override;
 
     std::vector<FamilyAccount> accounts(const QString& password) override {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mid.h"
 
+#include <QKeyEvent>
+#include <QToolTip>
+
 #include "family_control.h"
 #include "family_dialog.h"
 
@@ -35,7 +38,9 @@ TForm2::TForm2(AllowanceControl& control, QWidget* mainWindow)
     setAutoFillBackground(true);
 
     LabeledEdit1 = makePasswordBox(translate("Settings", "密码："), 45, 35,
-                                   translate("Settings", "初始密码为：480759。\n如更改密码，请记牢！\n^_^"));
+                                   translate("Settings", "初始密码为：480759。\n如更改密码，请记牢！\n^_^"),
+                                   [this] { checkAsked(); });
+    LabeledEdit1->installEventFilter(this);
 
     Label1 = new QLabel(translate("Settings", "关机时间(分:秒)："), this);
     Label1->setGeometry(80, 78, 120, 16);
@@ -90,7 +95,8 @@ TForm2::TForm2(AllowanceControl& control, QWidget* mainWindow)
     setUnlocked(false);
 }
 
-QLineEdit* TForm2::makePasswordBox(const QString& label, int labelWidth, int top, const QString& hint) {
+QLineEdit* TForm2::makePasswordBox(const QString& label, int labelWidth, int top, const QString& hint,
+                                   std::function<void()> onEnter) {
     auto* caption = new QLabel(label, this);
     caption->setGeometry(79, top - 19, labelWidth, 16);
     caption->setFont(tahoma(13));
@@ -102,7 +108,7 @@ QLineEdit* TForm2::makePasswordBox(const QString& label, int labelWidth, int top
     makeFlat(box);
     box->setToolTip(hint);
     caption->setBuddy(box);
-    new DigitFilter(box, nullptr);  // LabeledEdit2KeyPress: Enter is discarded too
+    new DigitFilter(box, std::move(onEnter));  // LabeledEdit2KeyPress: Enter is discarded, or asks
     return box;
 }
 
@@ -137,7 +143,23 @@ void TForm2::FormShow() {
 
 void TForm2::LabeledEdit1Change() {
     setUnlocked(false);
+    QToolTip::hideText();
+    if (control_.checksEachChange()) checkTyped();
+}
+
+void TForm2::checkAsked() {
+    if (control_.checksEachChange() || Button1->isEnabled() || LabeledEdit1->text().isEmpty()) return;
     checkTyped();
+    if (!Button1->isEnabled() && !checksRefused_)
+        QToolTip::showText(LabeledEdit1->mapToGlobal(QPoint(0, LabeledEdit1->height())),
+                           translate("Settings", "密码不对。"), LabeledEdit1);
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == LabeledEdit1 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab)
+        checkAsked();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm2::checkTyped() {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "allowance_control.h"
@@ -41,8 +42,16 @@ public:
     // "家庭…": the family dialog, where the guard keeps a family's accounts.
     QPushButton* FamilyButton = nullptr;
 
+protected:
+    // Tab out of the password box asks the guard first, so that the boxes it unlocks take the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    QLineEdit* makePasswordBox(const QString& label, int labelWidth, int top, const QString& hint);
+    QLineEdit* makePasswordBox(const QString& label, int labelWidth, int top, const QString& hint,
+                               std::function<void()> onEnter = {});
+    // The parent has typed the whole password (Enter, or Tab onwards): asked
+    // where each change is not; a wrong one is said beside the box.
+    void checkAsked();
     void setUnlocked(bool unlocked);
     // Checks the box's text; refused as too many, one box for the whole run
     // of refusals, and the check is asked again until it is let through.

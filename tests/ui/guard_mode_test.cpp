@@ -5,6 +5,7 @@
 // the window's calls wait for it as they wait for the real guard.
 #include <QProcess>
 #include <QThread>
+#include <QToolTip>
 #include <QtTest>
 
 #include <climits>
@@ -298,23 +299,44 @@ private slots:
         QVERIFY(GuardModeFixture::boxTexts().isEmpty());
     }
 
-    void aTypoGivesOneBoxAndTheDialogUnlocksOnceAllowed() {
-        // Four checks at once, then one a second: one typo is more than that.
-        GuardModeFixture f(Today, CheckBudget{4, std::chrono::milliseconds(1000), 1000});
+    void thePasswordIsAskedOnceTypedNotAtEachKey() {
+        // Two checks, and no more for an hour: keystrokes that were each a check would spend them at once.
+        GuardModeFixture f(Today, CheckBudget{2, std::chrono::hours(1), 1000});
         f.logOn();
         f.openWindows();
         f.dialog->FormShow();
         f.dialog->show();
-        typeText(f.dialog->LabeledEdit1, QStringLiteral("4807"));    // 4, 48, 480, 4807: the four
-        typeText(f.dialog->LabeledEdit1, QStringLiteral("9"));       // refused: one box
-        QTest::keyClick(f.dialog->LabeledEdit1, Qt::Key_Backspace);  // 4807 again: known, not counted
-        typeText(f.dialog->LabeledEdit1, QStringLiteral("59"));      // refused still: no second box
+        typeText(f.dialog->LabeledEdit1, QStringLiteral("480758"));
+        QVERIFY(!f.dialog->Button1->isEnabled());
+        QTest::keyClick(f.dialog->LabeledEdit1, Qt::Key_Return);  // the first check: wrong, and said
+        QVERIFY(!f.dialog->Button1->isEnabled());
+        QCOMPARE(QToolTip::text(), QStringLiteral("密码不对。"));
+        QTest::keyClick(f.dialog->LabeledEdit1, Qt::Key_Backspace);
+        typeText(f.dialog->LabeledEdit1, QStringLiteral("9"));
+        QVERIFY(!f.dialog->Button1->isEnabled());
+        // The second: right, asked by Tab before the focus moves on to the allowance it unlocks.
+        QTest::keyClick(f.dialog->LabeledEdit1, Qt::Key_Tab);
+        QVERIFY(f.dialog->Button1->isEnabled());
+        QCOMPARE(f.dialog->focusWidget(), f.dialog->MaskEdit1);
+        QVERIFY(GuardModeFixture::boxTexts().isEmpty());
+        f.dialog->reject();
+    }
+
+    void aRunOfRefusedChecksGivesOneBox() {
+        GuardModeFixture f(Today, CheckBudget{2, std::chrono::hours(1), 1000});
+        f.logOn();
+        f.openWindows();
+        f.dialog->FormShow();
+        f.dialog->show();
+        for (const char* typed : {"480758", "480757", "480756", "480755"}) {
+            f.dialog->LabeledEdit1->clear();
+            typeText(f.dialog->LabeledEdit1, QString::fromLatin1(typed));
+            QTest::keyClick(f.dialog->LabeledEdit1, Qt::Key_Return);
+        }
+        // Two answered wrong, then refused as too many: one box for the run.
         QCOMPARE(GuardModeFixture::boxTexts().size(), 1);
         QVERIFY(GuardModeFixture::boxTexts().first().startsWith(QStringLiteral("密码试得太频繁了")));
         QVERIFY(!f.dialog->Button1->isEnabled());
-        // The right password is in the box: it unlocks as soon as a check is allowed.
-        QTRY_VERIFY_WITH_TIMEOUT(f.dialog->Button1->isEnabled(), 10000);
-        QCOMPARE(GuardModeFixture::boxTexts().size(), 1);
         f.dialog->reject();
     }
 
@@ -325,6 +347,7 @@ private slots:
         f.dialog->FormShow();
         f.dialog->show();
         QTest::keyClicks(f.dialog->LabeledEdit1, "480759");
+        QTest::keyClick(f.dialog->LabeledEdit1, Qt::Key_Return);
         QVERIFY(f.dialog->Button1->isEnabled());
         f.dialog->MaskEdit1->setText(QStringLiteral("25:00"));
         QTest::mouseClick(f.dialog->Button1, Qt::LeftButton);
@@ -370,6 +393,7 @@ private slots:
         f.dialog->FormShow();
         QVERIFY(!f.dialog->FamilyButton->isEnabled());
         QTest::keyClicks(f.dialog->LabeledEdit1, "480759");
+        QTest::keyClick(f.dialog->LabeledEdit1, Qt::Key_Return);
         QTRY_VERIFY(f.dialog->FamilyButton->isEnabled());
 
         auto& family = dynamic_cast<FamilyControl&>(f.window->control());
@@ -414,6 +438,7 @@ private slots:
                                         QStringLiteral("60:00"), QString()));
         f.dialog->FormShow();
         QTest::keyClicks(f.dialog->LabeledEdit1, "480759");
+        QTest::keyClick(f.dialog->LabeledEdit1, Qt::Key_Return);
         QTRY_VERIFY(f.dialog->FamilyButton->isEnabled());
         // Each time it opens: which account it shows, then the next one chosen, and closed.
         std::vector<std::uint32_t> opened;
