@@ -104,7 +104,7 @@
     </message>
     <message>
         <source>家长的密码：</source>
-        <translation>Parent&apos;s password:</translation>
+        <translation>Parent&apos;s PIN:</translation>
     </message>
     <message>
         <source>每天的时间（时:分）</source>
@@ -263,7 +263,7 @@ Note: this account is an administrator: it can approve for itself (stop the time
         <source>初始密码为：480759。
 如更改密码，请记牢！
 ^_^</source>
-        <translation>The initial password is 480759.
+        <translation>The initial PIN is 480759.
 If you change it, remember it!
 ^_^</translation>
     </message>
@@ -309,7 +309,7 @@ Please keep to the form!</translation>
     </message>
     <message>
         <source>密码不对。</source>
-        <translation>Wrong password.</translation>
+        <translation>Wrong PIN.</translation>
     </message>
 </context>
 <context>
@@ -336,8 +336,8 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
 &#x3000;&#x3000;&#x3000;设置：点左上角的“☆”，输入密码后可改每天的时间和密码。
 &#x3000;&#x3000;&#x3000;使用说明：见文件夹 %1 中的 README。</source>
         <translation>What this program is for: to keep children from using the computer for too long.
-  The initial password: 480759.
-  Settings: click the “☆” at the top left and enter the password to change the time a day and the password.
+  The initial PIN: 480759.
+  Settings: click the “☆” at the top left and enter the PIN to change the time a day and the PIN.
   Instructions: see the README in the folder %1.</translation>
     </message>
     <message>
@@ -426,7 +426,7 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
     <message>
         <source>密码错了，再试试！</source>
-        <translation>Wrong password, try again!</translation>
+        <translation>Wrong PIN, try again!</translation>
     </message>
     <message>
         <source>设置已保存：每天 %1</source>
@@ -671,15 +671,15 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
     <message>
         <source>新密码两次输入不相同，再试试！</source>
-        <translation>The two new passwords differ, try again!</translation>
+        <translation>The two new PINs differ, try again!</translation>
     </message>
     <message>
         <source>密码错了，再试试！</source>
-        <translation>Wrong password, try again!</translation>
+        <translation>Wrong PIN, try again!</translation>
     </message>
     <message>
         <source>密码只能是数字（最多 64 位）。</source>
-        <translation>A password is digits only (at most 64).</translation>
+        <translation>A PIN is digits only (at most 64).</translation>
     </message>
     <message>
         <source>受限账户的剩余时间保存不了，在能保存之前按时间已到处理。</source>
@@ -695,7 +695,7 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
     <message>
         <source>只有家长可以更改这些设置：请先输入密码。</source>
-        <translation>Only a parent may change these settings: enter the password first.</translation>
+        <translation>Only a parent may change these settings: enter the PIN first.</translation>
     </message>
     <message>
         <source>只能查看自己账户的使用记录。</source>
@@ -975,11 +975,11 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
     <message>
         <source>无法确定是哪个账户在询问密码。</source>
-        <translation>Could not tell which account is asking with the password.</translation>
+        <translation>Could not tell which account is asking with the PIN.</translation>
     </message>
     <message>
         <source>密码试得太频繁了，请过一会儿再试。</source>
-        <translation>Too many password tries: try again in a while.</translation>
+        <translation>Too many PIN tries: try again in a while.</translation>
     </message>
     <message>
         <source>关机时间必须是“分:秒”格式（mm:ss）。</source>
@@ -1152,7 +1152,7 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
     <message>
         <source>保存密码到</source>
-        <translation>save the password to</translation>
+        <translation>save the PIN to</translation>
     </message>
     <message>
         <source>保存设置到</source>
@@ -1164,11 +1164,11 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
     <message>
         <source>读取密码检查次数从</source>
-        <translation>read the password checks from</translation>
+        <translation>read the PIN checks from</translation>
     </message>
     <message>
         <source>保存密码检查次数到</source>
-        <translation>save the password checks to</translation>
+        <translation>save the PIN checks to</translation>
     </message>
 </context>
 <context>
@@ -1283,7 +1283,7 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
     <message>
         <source>钟卫的密码：</source>
-        <translation>Vespra&apos;s password: </translation>
+        <translation>Vespra&apos;s PIN: </translation>
     </message>
     <message>
         <source>管理员没有同意（polkit 的 org.vespra.Guard.manage）。</source>
@@ -1396,7 +1396,7 @@ The family&apos;s accounts on the time guard (vespra-guard):
   history ACCOUNT [--days N] [--csv | --json]  the use of the last N days (default 14), today last
 Every time is in hours and minutes, H:MM (1:30 is an hour and a half; 0:00:30 for seconds).
 ACCOUNT is a login name or a number. A change is the parent&apos;s: run as root, or give the
-time limit&apos;s password with --ask-password (read from standard input), or the administrator
+time limit&apos;s PIN with --ask-password (read from standard input), or the administrator
 is asked through polkit (org.vespra.Guard.manage). Anyone may see their own account.
 Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage.
 </translation>

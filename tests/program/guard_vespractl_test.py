@@ -171,7 +171,7 @@ class VespractlTest(FamilyTestCase):
         # A refusal of the guard's own, in English too.
         wrong = self.ctl("--ask-password", "grant", "games", "0:05", uid=A, password="111111", locale=english)
         self.assertEqual(wrong.returncode, 1)
-        self.assertIn("Wrong password, try again!", wrong.stderr)
+        self.assertIn("Wrong PIN, try again!", wrong.stderr)
         # The machine-readable forms are the same in every language.
         self.assertEqual(self.ctl("status", "--csv", locale=english).stdout.splitlines()[0],
                          "account,name,kind,left,used,extra,counting")

@@ -770,7 +770,7 @@ private slots:
         f.openWindows();
         auto& family = dynamic_cast<FamilyControl&>(f.window->control());
         FamilyDialog refused(family, QStringLiteral("111111"), nullptr);
-        QCOMPARE(refused.message->text(), QStringLiteral("Wrong password, try again!"));
+        QCOMPARE(refused.message->text(), QStringLiteral("Wrong PIN, try again!"));
 
         FamilyDialog dialog(family, QStringLiteral("480759"), nullptr);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Family"));

@@ -35,7 +35,7 @@ struct Made {
 
 std::vector<Made> madeMessages() {
     return {
-        {"a constant", vespra::WrongPasswordMessage, "Wrong password, try again!"},
+        {"a constant", vespra::WrongPasswordMessage, "Wrong PIN, try again!"},
         {"a hint and its count", vespra::formatMessage(vespra::CountingHintPattern, {"59:58"}),
          "Until shutdown: 59:58"},
         {"a store's failure, its action and cause translated in turn",
@@ -52,7 +52,7 @@ std::vector<Made> madeMessages() {
         {"an argument's own %1 kept", vespra::storeMissingMessage("/tmp/%1 x"),
          "The settings file “/tmp/%1 x” is missing. Make it with vespra-setup."},
         {"lines each on its own", std::string(vespra::WrongPasswordMessage) + "\n" + std::string(vespra::PausedHint),
-         "Wrong password, try again!\nVespra is paused"},
+         "Wrong PIN, try again!\nVespra is paused"},
         {"a text of no pattern, as it came", "vespra-guard 2.0 said something new",
          "vespra-guard 2.0 said something new"},
     };

@@ -411,7 +411,7 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         self.assertEqual(row(1002)["extra"], 300)
         refused = self.vespractl("--ask-password", "grant", "1002", "0:05", password="111111")
         self.assertEqual(refused.returncode, 1, refused.stdout)
-        self.assertIn("Wrong password, try again!", refused.stdout)  # the guard's refusal in the user's language
+        self.assertIn("Wrong PIN, try again!", refused.stdout)  # the guard's refusal in the user's language
         status = self.vespractl("--ask-password", "status", password="480759")
         self.assertEqual(status.returncode, 0, status.stdout)
         self.assertIn("machine", status.stdout)
