@@ -94,6 +94,9 @@ public:
     // The window's words for whose count it shows and what happens at its
     // end; the account's login name. A view without words ignores it.
     virtual void showOwner(CountOwner, const std::string& /*name*/) {}
+    // The guard whose count the window shows is gone for now, or back: a
+    // display that does not count on is said to be so.
+    virtual void showGuardAway(bool /*away*/) {}
 };
 
 }  // namespace vespra

@@ -436,6 +436,10 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <source>显示窗口</source>
         <translation>Show the window</translation>
     </message>
+    <message>
+        <source>计时服务不在</source>
+        <translation>Guard away</translation>
+    </message>
 </context>
 <context>
     <name>std</name>

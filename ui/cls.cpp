@@ -13,6 +13,7 @@
 #include "digit_filter.h"
 #include "engine_control.h"
 #include "error_report.h"
+#include "guard_face.h"
 #include "log.h"
 #include "look.h"
 #include "mid.h"
@@ -282,6 +283,22 @@ void TForm1::showNormal() {
 
 void TForm1::reportError(const std::string& text) { showErrorReport(QString::fromStdString(text)); }
 
+void TForm1::showGuardAway(bool away) {
+    guardAway_ = away;
+    StatusPanel0->setToolTip(away ? translatedMessage(GuardAwayHint) : QString());
+    if (away) return StatusPanel0->setText(translate("Window", "计时服务不在"));
+    showOwnerStatus();
+}
+
+void TForm1::showOwnerStatus() {
+    if (guardAway_) return;
+    switch (owner_) {
+        case CountOwner::Machine: return StatusPanel0->setText(translate("Window", "每天限时 · 到点关机"));
+        case CountOwner::Parent: return StatusPanel0->setText(translate("Window", "家长 · 不计时"));
+        case CountOwner::Child: return StatusPanel0->setText(translate("Window", "每天限时 · 到点注销"));
+    }
+}
+
 void TForm1::showOwner(CountOwner owner, const std::string& name) {
     // The machine's own count keeps the words the program was first made with.
     const QString who = QFontMetrics(Label1->font()).elidedText(QString::fromStdString(name), Qt::ElideMiddle, 110);
@@ -293,12 +310,10 @@ void TForm1::showOwner(CountOwner owner, const std::string& name) {
             Label4->setText(translate(
                 "Window", "注意：当天关机时间是累计的，重启也不会失效。请及时保存你的工作，本程序到时将强制关机。"));
             Button2->setText(translate("Window", "取消关机"));
-            StatusPanel0->setText(translate("Window", "每天限时 · 到点关机"));
             break;
         case CountOwner::Parent:
             Label1->setText(translate("Window", "%1：家长的账户").arg(who));
             Label4->setText(translate("Window", "家长的账户从不计时，也不受每天的时间限制。"));
-            StatusPanel0->setText(translate("Window", "家长 · 不计时"));
             break;
         case CountOwner::Child:
             Label1->setText(translate("Window", "%1 今天还剩(分:秒)：").arg(who));
@@ -306,9 +321,9 @@ void TForm1::showOwner(CountOwner owner, const std::string& name) {
                                       "注意：今天的时间是累计的，重启也不会失效。时间到了，你的会话会被注销；"
                                       "别人也都没有时间时，电脑会关机。请及时保存你的工作。"));
             Button2->setText(translate("Window", "暂停计时"));
-            StatusPanel0->setText(translate("Window", "每天限时 · 到点注销"));
             break;
     }
+    showOwnerStatus();
     // The child's words are a line longer; the box ends above the bevel at 267.
     Label4->setGeometry(40, 185, 204, owner == CountOwner::Child ? 70 : 42);
     // A parent's window has nothing to start or pause.

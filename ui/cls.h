@@ -70,6 +70,7 @@ public:
     void showNormal() override;
     void reportError(const std::string& text) override;
     void showOwner(CountOwner owner, const std::string& name) override;
+    void showGuardAway(bool away) override;
     CountOwner owner() const { return owner_; }
 
     // The count goes on elsewhere (the guard's): its each change also
@@ -135,6 +136,9 @@ private:
     std::unique_ptr<AllowanceEngine> ownEngine_;
     std::unique_ptr<AllowanceControl> control_;
     CountOwner owner_ = CountOwner::Machine;
+    // The guard it shows is gone for now: the status bar says so instead of the owner's words.
+    bool guardAway_ = false;
+    void showOwnerStatus();
     TForm2* settingsDialog_ = nullptr;
 };
 

@@ -16,6 +16,7 @@ GuardFace::GuardFace(MainView& view, std::function<void(bool)> onCounting)
 }
 
 void GuardFace::show(const QString& display, bool startEnabled, bool counting, const QString& trayHint) {
+    if (away_) view_.showGuardAway(away_ = false);
     view_.setDisplayText(display.toStdString());
     view_.setStartEnabled(startEnabled);
     view_.setTrayHint(trayHint.toStdString());
@@ -76,6 +77,8 @@ void GuardFace::countOn() {
 void GuardFace::lost(const QString& awayHint) {
     mirror_.stop();
     view_.setTrayHint(awayHint.toStdString());
+    away_ = true;
+    view_.showGuardAway(true);
     if (onCounting_) onCounting_(false);
 }
 

@@ -46,6 +46,7 @@ private:
     // What this window has shown of the failures that still hold.
     QSet<QString> shownReports_;
     QString shownKind_;
+    bool away_ = false;
     // The tray hint's words before the count: the machine's, or a child's own.
     std::string hintPrefix() const;
 };

@@ -284,6 +284,20 @@ private slots:
                      QStringList{QStringLiteral("计时服务（vespra-guard）没有回应，请稍后再试。")});
     }
 
+    void aWindowWhoseGuardIsGoneSaysSoUntilItIsBack() {
+        GuardModeFixture f(Today);
+        f.logOn();
+        f.openWindows();
+        const QString words = f.window->StatusPanel0->text();
+        f.guard.reset();  // stopped, or restarting: the display counts on no more
+        QTRY_COMPARE(f.window->StatusPanel0->text(), QStringLiteral("计时服务不在"));
+        QVERIFY(f.window->StatusPanel0->toolTip().contains(QStringLiteral("vespra-guard")));
+        f.startGuard();
+        f.logOn();
+        QTRY_COMPARE_WITH_TIMEOUT(f.window->StatusPanel0->text(), words, 10000);
+        QVERIFY(f.window->StatusPanel0->toolTip().isEmpty());
+    }
+
     void aReadThatFailedSaysNothingOfTheNext() {
         GuardModeFixture f(Today);
         f.logOn();
