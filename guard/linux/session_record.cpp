@@ -1,23 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session_record.h"
 
-#include <charconv>
 #include <cstdint>
 #include <map>
 #include <string>
 
+#include "whole_number.h"
+
 namespace vespra {
-namespace {
-
-template <class Number>
-std::optional<Number> number(std::string_view text) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
-}
-
-}  // namespace
 
 std::optional<SessionRecord> parseSessionRecord(std::string_view text) {
     SessionRecord record;
@@ -37,7 +27,7 @@ std::optional<SessionRecord> parseSessionRecord(std::string_view text) {
         return found == first.end() ? std::optional<std::string_view>() : found->second;
     };
     const auto uid = value("UID");
-    const auto account = uid ? number<std::uint32_t>(*uid) : std::nullopt;
+    const auto account = uid ? wholeNumber<std::uint32_t>(*uid) : std::nullopt;
     const auto sessionClass = value("CLASS");
     if (!account || !sessionClass) return std::nullopt;
     SessionFacts& facts = record.facts;
@@ -52,7 +42,7 @@ std::optional<SessionRecord> parseSessionRecord(std::string_view text) {
     // logind writes REALTIME after the owner's texts: in a tampered record, the owner's may come first.
     if (!record.tampered)
         if (const auto madeUs = value("REALTIME"))
-            if (const auto us = number<std::uint64_t>(*madeUs)) facts.sinceMs = qint64(*us / 1000);
+            if (const auto us = wholeNumber<std::uint64_t>(*madeUs)) facts.sinceMs = qint64(*us / 1000);
     return record;
 }
 

@@ -7,23 +7,16 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <charconv>
-#include <vector>
 #include <csignal>
 #include <cstdlib>
+#include <vector>
+
+#include "whole_number.h"
 
 namespace vespra {
 namespace {
 
 constexpr std::string_view IdPrefix = "unrecorded-";
-
-template <typename Number>
-std::optional<Number> number(std::string_view text) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
-}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
@@ -61,7 +54,7 @@ int pidOf(int pidfd) {
     if (at == std::string::npos) return -1;
     std::string_view rest = std::string_view(*text).substr(at + 4);
     while (!rest.empty() && (rest.front() == '\t' || rest.front() == ' ')) rest.remove_prefix(1);
-    return number<int>(rest.substr(0, rest.find('\n'))).value_or(-1);
+    return wholeNumber<int>(rest.substr(0, rest.find('\n'))).value_or(-1);
 }
 
 qint64 msNow(clockid_t clock) {
@@ -127,7 +120,7 @@ std::optional<std::string> unifiedCgroup(std::string_view text) {
 }
 
 std::optional<std::uint32_t> parseLoginUid(std::string_view text) {
-    const auto uid = number<std::uint32_t>(trimmed(text));
+    const auto uid = wholeNumber<std::uint32_t>(trimmed(text));
     if (!uid || *uid == std::uint32_t(-1)) return std::nullopt;
     return uid;
 }
@@ -141,7 +134,7 @@ std::optional<std::uint64_t> parseStartTicks(std::string_view text) {
     for (int field = 3; field <= 22; ++field) {
         while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
         const std::size_t end = std::min(rest.find(' '), rest.size());
-        if (field == 22) return number<std::uint64_t>(trimmed(rest.substr(0, end)));
+        if (field == 22) return wholeNumber<std::uint64_t>(trimmed(rest.substr(0, end)));
         rest.remove_prefix(end);
     }
     return std::nullopt;
@@ -165,7 +158,7 @@ void UnrecordedLogOns::walk(int dir, const std::string& path, int depth, const s
     if (const auto procs = readAt(dir, "cgroup.procs", MostProcsBytes)) {
         for (std::size_t at = 0; at < procs->size();) {
             const std::size_t end = std::min(procs->find('\n', at), procs->size());
-            if (const auto pid = number<int>(std::string_view(*procs).substr(at, end - at))) pids.push_back(*pid);
+            if (const auto pid = wholeNumber<int>(std::string_view(*procs).substr(at, end - at))) pids.push_back(*pid);
             at = end + 1;
         }
     }
@@ -202,7 +195,7 @@ std::vector<int> UnrecordedLogOns::candidates(const std::set<QString>& recorded)
     ProcDir dir(proc_);
     if (!dir.dir) return pids;
     while (const dirent* entry = ::readdir(dir.dir))
-        if (const auto pid = number<int>(entry->d_name)) pids.push_back(*pid);
+        if (const auto pid = wholeNumber<int>(entry->d_name)) pids.push_back(*pid);
     return pids;
 }
 
@@ -213,7 +206,7 @@ QString UnrecordedLogOns::idOf(std::uint32_t account) {
 std::optional<std::uint32_t> UnrecordedLogOns::accountOf(const QString& id) {
     const std::string text = id.toStdString();
     if (std::string_view(text).substr(0, IdPrefix.size()) != IdPrefix) return std::nullopt;
-    return number<std::uint32_t>(std::string_view(text).substr(IdPrefix.size()));
+    return wholeNumber<std::uint32_t>(std::string_view(text).substr(IdPrefix.size()));
 }
 
 std::optional<ProcessFacts> UnrecordedLogOns::factsOf(int at, int pid) {
