@@ -440,6 +440,40 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <source>计时服务不在</source>
         <translation>Guard away</translation>
     </message>
+    <message>
+        <source>本软件用途：防止少儿长时间使用电脑。
+</source>
+        <translation>What this program is for: to keep children from using the computer for too long.
+</translation>
+    </message>
+    <message>
+        <source>&#x3000;你每天的时间由家长设定：时间用完，你的会话会被注销。
+&#x3000;&#x3000;&#x3000;家长可以点“☆”、输入密码后在“家庭…”里更改，也可以用 vespractl。
+</source>
+        <translation>  Your time a day is set by a parent: when it is used up, you are logged off.
+  A parent changes it with “☆”, the PIN, then “Family…”, or with vespractl.
+</translation>
+    </message>
+    <message>
+        <source>&#x3000;这是家长的账户：从不计时。
+&#x3000;&#x3000;&#x3000;设置：点“☆”，输入密码后可改本机的时间、密码和家庭（“家庭…”）；也可以用 vespractl。
+</source>
+        <translation>  This is a parent&apos;s account: never counted.
+  Settings: “☆” and the PIN change this computer&apos;s time, the PIN and the family (“Family…”); so does vespractl.
+</translation>
+    </message>
+    <message>
+        <source>&#x3000;这台电脑的时间由计时服务（vespra-guard）保管。
+&#x3000;&#x3000;&#x3000;设置：点“☆”，输入密码后可改每天的时间、密码和家庭（“家庭…”）；也可以用 vespractl。
+</source>
+        <translation>  This computer&apos;s time is kept by the time guard (vespra-guard).
+  Settings: “☆” and the PIN change the time a day, the PIN and the family (“Family…”); so does vespractl.
+</translation>
+    </message>
+    <message>
+        <source>&#x3000;&#x3000;&#x3000;使用说明：见文件夹 %1 中的 README。</source>
+        <translation>  Instructions: see the README in the folder %1.</translation>
+    </message>
 </context>
 <context>
     <name>std</name>

@@ -13,6 +13,7 @@
 #include "digit_filter.h"
 #include "engine_control.h"
 #include "error_report.h"
+#include "family_control.h"
 #include "guard_face.h"
 #include "log.h"
 #include "look.h"
@@ -36,6 +37,34 @@ QString helpText() {
                      "\u3000\u3000\u3000设置：点左上角的“☆”，输入密码后可改每天的时间和密码。\n"
                      "\u3000\u3000\u3000使用说明：见文件夹 %1 中的 README。")
         .arg(QStringLiteral(VESPRA_DOC_DIR));
+}
+
+// The help of a window that shows the guard's count: the guard keeps the
+// password, which no window of it shows (a child's least of all), and a
+// family's words for the count the window shows.
+QString guardHelpText(CountOwner owner) {
+    QString text = translate("Window", "本软件用途：防止少儿长时间使用电脑。\n");
+    switch (owner) {
+        case CountOwner::Child:
+            text += translate("Window",
+                              "\u3000你每天的时间由家长设定：时间用完，你的会话会被注销。\n"
+                              "\u3000\u3000\u3000家长可以点“☆”、输入密码后在“家庭…”里更改，也可以用 vespractl。\n");
+            break;
+        case CountOwner::Parent:
+            text += translate("Window",
+                              "\u3000这是家长的账户：从不计时。\n"
+                              "\u3000\u3000\u3000设置：点“☆”，输入密码后可改本机的时间、密码和家庭（“家庭…”）；"
+                              "也可以用 vespractl。\n");
+            break;
+        case CountOwner::Machine:
+            text += translate("Window",
+                              "\u3000这台电脑的时间由计时服务（vespra-guard）保管。\n"
+                              "\u3000\u3000\u3000设置：点“☆”，输入密码后可改每天的时间、密码和家庭（“家庭…”）；"
+                              "也可以用 vespractl。\n");
+            break;
+    }
+    return text + translate("Window", "\u3000\u3000\u3000使用说明：见文件夹 %1 中的 README。")
+                      .arg(QStringLiteral(VESPRA_DOC_DIR));
 }
 
 void setTextColour(QWidget* widget, const QColor& colour) {
@@ -377,7 +406,11 @@ void TForm1::btn_setClick() {
         notifier_->notify(translate("Window", "设置已保存：每天 %1").arg(settingsDialog_->MaskEdit1->text()), false);
 }
 
-void TForm1::btn_hlpClick() { showWarning(helpText(), translate("Window", "帮助")); }
+void TForm1::btn_hlpClick() {
+    if (dynamic_cast<FamilyControl*>(control_.get()))
+        return showInformation(guardHelpText(owner_), translate("Window", "帮助"));
+    showWarning(helpText(), translate("Window", "帮助"));
+}
 
 bool TForm1::trayShown() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 

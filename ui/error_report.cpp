@@ -28,4 +28,6 @@ void showErrorReport(const QString& text) {
 
 void showWarning(const QString& text, const QString& caption) { showBox(QMessageBox::Warning, text, caption); }
 
+void showInformation(const QString& text, const QString& caption) { showBox(QMessageBox::Information, text, caption); }
+
 }  // namespace vespra

@@ -13,6 +13,8 @@ void showErrorReport(const QString& text);
 
 // The program's own refusals: no owner, warning icon, one OK button.
 void showWarning(const QString& text, const QString& caption);
+// What is told, not refused: the same box with the information icon.
+void showInformation(const QString& text, const QString& caption);
 
 // Runs an event handler so that no exception escapes into Qt's event loop:
 // a failure ends the handler and is shown as the standard error report.

@@ -284,6 +284,22 @@ private slots:
                      QStringList{QStringLiteral("计时服务（vespra-guard）没有回应，请稍后再试。")});
     }
 
+    void theHelpOfAGuardsWindowTellsItsWordsAndNoPassword() {
+        GuardModeFixture f(Today);
+        f.logOn();
+        f.openWindows();
+        for (CountOwner owner : {CountOwner::Machine, CountOwner::Child, CountOwner::Parent}) {
+            f.window->showOwner(owner, "ann");
+            f.window->btn_hlpClick();
+            const QList<QMessageBox*> boxes = MainWindowFixture::messageBoxes();
+            QCOMPARE(boxes.size(), 1);
+            QCOMPARE(boxes.first()->icon(), QMessageBox::Information);
+            QVERIFY(!boxes.first()->text().contains(QStringLiteral("480759")));
+            QVERIFY2(boxes.first()->text().contains(QStringLiteral("vespractl")), qPrintable(boxes.first()->text()));
+            MainWindowFixture::closeMessageBoxes();
+        }
+    }
+
     void aWindowWhoseGuardIsGoneSaysSoUntilItIsBack() {
         GuardModeFixture f(Today);
         f.logOn();
