@@ -358,16 +358,26 @@ void TForm1::showOwner(CountOwner owner, const std::string& name) {
     // A parent's window has nothing to start or pause.
     for (QWidget* control : std::initializer_list<QWidget*>{Button1, LabeledEdit1Label, LabeledEdit1, Button2})
         control->setVisible(!parent);
+    ownerName_ = who;
+    showOwnerInSettings();
+}
+
+void TForm1::setSettingsDialog(TForm2* dialog) {
+    settingsDialog_ = dialog;
+    // The owner may have been told before the dialog was made: its words from the first show.
+    showOwnerInSettings();
+}
+
+void TForm1::showOwnerInSettings() {
     // The settings dialog's allowance is the machine's: in a family's window it says so.
-    if (settingsDialog_) {
-        const bool machine = owner == CountOwner::Machine;
-        settingsDialog_->Label1->setText(machine ? translate("Window", "关机时间(分:秒)：")
-                                                 : translate("Window", "本机的时间(分:秒)："));
-        settingsDialog_->Label1->setToolTip(
-            machine
-                ? QString()
-                : translate("Window", "这是未列入家庭的账户共用的每天的时间；%1 自己的时间在“家庭…”里设定。").arg(who));
-    }
+    if (!settingsDialog_) return;
+    const bool machine = owner_ == CountOwner::Machine;
+    settingsDialog_->Label1->setText(machine ? translate("Window", "关机时间(分:秒)：")
+                                             : translate("Window", "本机的时间(分:秒)："));
+    settingsDialog_->Label1->setToolTip(
+        machine ? QString()
+                : translate("Window", "这是未列入家庭的账户共用的每天的时间；%1 自己的时间在“家庭…”里设定。")
+                      .arg(ownerName_));
 }
 
 void TForm1::FormCreate() {

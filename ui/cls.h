@@ -58,7 +58,7 @@ public:
 
     AllowanceControl& control() { return *control_; }
     // The settings dialog that "☆" opens; created after this window.
-    void setSettingsDialog(TForm2* dialog) { settingsDialog_ = dialog; }
+    void setSettingsDialog(TForm2* dialog);
 
     // MainView
     std::string displayText() const override;
@@ -139,6 +139,9 @@ private:
     // The guard it shows is gone for now: the status bar says so instead of the owner's words.
     bool guardAway_ = false;
     void showOwnerStatus();
+    // The settings dialog's words for whose allowance it holds.
+    void showOwnerInSettings();
+    QString ownerName_;
     TForm2* settingsDialog_ = nullptr;
 };
 

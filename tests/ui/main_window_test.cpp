@@ -341,6 +341,15 @@ private slots:
         QTest::newRow("the machine") << int(vespra::CountOwner::Machine) << "距离今天关机时间还有(分:秒)："
                                      << "本程序到时将强制关机" << true;
     }
+    void theSettingsDialogMadeAfterTheOwnerIsToldSaysWhoseItIs() {
+        MainWindowFixture f(Counting);
+        vespra::TForm1& w = *f.window;
+        w.showOwner(vespra::CountOwner::Child, "ann");  // the guard's word, before the dialog is made
+        auto* settings = new vespra::TForm2(w.control(), &w);
+        w.setSettingsDialog(settings);
+        QCOMPARE(settings->Label1->text(), QStringLiteral("本机的时间(分:秒)："));
+        QVERIFY(settings->Label1->toolTip().contains(QStringLiteral("ann")));
+    }
     void ownersWords() {
         QFETCH(int, owner);
         QFETCH(QString, heading);
