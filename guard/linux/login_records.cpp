@@ -87,6 +87,12 @@ int LoginRecords::signalUnrecorded(std::uint32_t account, int signal) const {
 }
 
 void LoginRecords::scan() {
+    // A session just made is looked for in the records first: its scope is
+    // not taken for a log-on without one while its record waits to be read.
+    if (gather_.isActive()) {
+        gather_.stop();
+        read();
+    }
     std::map<QString, CountedSession> now;
     for (const auto& [account, sinceMs] : logOns_.scan(recorded_)) {
         const QString id = UnrecordedLogOns::idOf(account);

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "whole_number.h"
@@ -42,20 +43,26 @@ std::optional<std::string> readAt(int dir, const std::string& path, std::size_t 
     return text;
 }
 
+// The real uid on /proc/PID/status's "Uid:" line (whether or not the process
+// let itself be dumped, which moves its folder's owner to root).
+std::optional<std::uint32_t> realUid(std::string_view status) {
+    for (std::size_t at = 0; at < status.size();) {
+        std::size_t end = status.find('\n', at);
+        if (end == std::string_view::npos) end = status.size();
+        std::string_view line = status.substr(at, end - at);
+        if (line.substr(0, 4) == "Uid:") {
+            line.remove_prefix(4);
+            while (!line.empty() && (line.front() == '\t' || line.front() == ' ')) line.remove_prefix(1);
+            return wholeNumber<std::uint32_t>(line.substr(0, line.find_first_of("\t ")));
+        }
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
 // Through the system calls: glibc 2.36's <sys/pidfd.h> does not declare them for C++.
 int openPidfd(int pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
 bool sendThrough(int pidfd, int signal) { return ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) == 0; }
-
-// The process a pidfd holds, as its fdinfo names it.
-int pidOf(int pidfd) {
-    const auto text = readAt(AT_FDCWD, "/proc/self/fdinfo/" + std::to_string(pidfd), 1024);
-    if (!text) return -1;
-    const std::size_t at = text->find("Pid:");
-    if (at == std::string::npos) return -1;
-    std::string_view rest = std::string_view(*text).substr(at + 4);
-    while (!rest.empty() && (rest.front() == '\t' || rest.front() == ' ')) rest.remove_prefix(1);
-    return wholeNumber<int>(rest.substr(0, rest.find('\n'))).value_or(-1);
-}
 
 qint64 msNow(clockid_t clock) {
     timespec now{};
@@ -99,6 +106,10 @@ std::optional<std::uint32_t> unrecordedAccount(const ProcessFacts& facts, const 
     // subordinate uid of its own, a set-uid program): the login uid is set
     // once, at the log-on, and nothing the account runs can change it.
     if (!facts.loginUid || *facts.loginUid == 0) return std::nullopt;
+    // root's processes are the administrator's, logged on as whoever started
+    // them (sudo systemd-run, a container): never a log-on of the account.
+    // The account's own log-on runs the account's processes beside them.
+    if (facts.uid == 0) return std::nullopt;
     // The jobs that cron and at run as the account log on through PAM, and
     // never with a session: nobody is at the machine for them.
     for (std::string_view jobs :
@@ -151,12 +162,13 @@ std::optional<std::filesystem::path> UnrecordedLogOns::unifiedRoot() {
 }
 
 void UnrecordedLogOns::walk(int dir, const std::string& path, int depth, const std::set<QString>& recorded,
-                            std::vector<int>& pids, int& folders) const {
+                            std::size_t mostEach, std::vector<int>& pids, int& folders) const {
     // Nothing in a recorded session or a user manager is read: however many
     // processes an account runs there, a pass costs no more.
     if (accountedFor(path + "/", recorded) || ++folders > MostFolders) return;
     if (const auto procs = readAt(dir, "cgroup.procs", MostProcsBytes)) {
-        for (std::size_t at = 0; at < procs->size();) {
+        std::size_t taken = 0;
+        for (std::size_t at = 0; at < procs->size() && (mostEach == 0 || taken < mostEach); ++taken) {
             const std::size_t end = std::min(procs->find('\n', at), procs->size());
             if (const auto pid = wholeNumber<int>(std::string_view(*procs).substr(at, end - at))) pids.push_back(*pid);
             at = end + 1;
@@ -174,19 +186,19 @@ void UnrecordedLogOns::walk(int dir, const std::string& path, int depth, const s
         if (entry->d_type != DT_DIR || entry->d_name[0] == '.') continue;
         const int below = ::openat(dir, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
         if (below < 0) continue;
-        walk(below, path + "/" + entry->d_name, depth + 1, recorded, pids, folders);
+        walk(below, path + "/" + entry->d_name, depth + 1, recorded, mostEach, pids, folders);
         ::close(below);
     }
     ::closedir(entries);
 }
 
-std::vector<int> UnrecordedLogOns::candidates(const std::set<QString>& recorded) const {
+std::vector<int> UnrecordedLogOns::candidates(const std::set<QString>& recorded, std::size_t mostEach) const {
     std::vector<int> pids;
     if (cgroups_) {
         const int root = ::open(cgroups_->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (root >= 0) {
             int folders = 0;
-            walk(root, "", 0, recorded, pids, folders);
+            walk(root, "", 0, recorded, mostEach, pids, folders);
             ::close(root);
             return pids;
         }
@@ -217,9 +229,12 @@ std::optional<ProcessFacts> UnrecordedLogOns::factsOf(int at, int pid) {
     ProcessFacts facts;
     facts.loginUid = parseLoginUid(*loginText);
     if (!facts.loginUid || *facts.loginUid == 0) return facts;
+    const auto status = readAt(at, base + "status", 4096);
     const auto cgroup = readAt(at, base + "cgroup", 4096);
+    const auto uid = status ? realUid(*status) : std::nullopt;
     auto path = cgroup ? unifiedCgroup(*cgroup) : std::nullopt;
-    if (!path) return std::nullopt;
+    if (!uid || !path) return std::nullopt;
+    facts.uid = *uid;
     facts.cgroup = std::move(*path);
     return facts;
 }
@@ -230,7 +245,9 @@ std::map<std::uint32_t, qint64> UnrecordedLogOns::scan(const std::set<QString>& 
     if (!dir.dir) return accounts;
     const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
     const qint64 bootMs = msNow(CLOCK_REALTIME) - msNow(CLOCK_BOOTTIME);
-    for (const int candidate : candidates(recorded)) {
+    // A log-on is told by a few of its processes: however many it runs, a
+    // look reads no more than MostReadEach of each control group.
+    for (const int candidate : candidates(recorded, MostReadEach)) {
         const std::optional<int> pid = candidate;
         const auto facts = factsOf(::dirfd(dir.dir), *pid);
         if (!facts) continue;
@@ -246,55 +263,50 @@ std::map<std::uint32_t, qint64> UnrecordedLogOns::scan(const std::set<QString>& 
     return accounts;
 }
 
-std::vector<int> UnrecordedLogOns::pass(std::uint32_t account, const std::set<QString>& recorded,
-                                        const std::set<int>& known) const {
-    std::vector<int> found;
+int UnrecordedLogOns::pass(std::uint32_t account, const std::set<QString>& recorded, const std::set<int>& skip,
+                           const std::function<void(int pid, int pidfd)>& act) const {
+    int found = 0;
     ProcDir dir(proc_);
     if (!dir.dir) return found;
-    for (const int candidate : candidates(recorded)) {
-        const std::optional<int> pid = candidate;
-        if (known.count(*pid)) continue;
-        const auto before = factsOf(::dirfd(dir.dir), *pid);
+    for (const int pid : candidates(recorded, 0)) {
+        if (skip.count(pid)) continue;
+        const auto before = factsOf(::dirfd(dir.dir), pid);
         if (!before || unrecordedAccount(*before, recorded) != account) continue;
-        // Held from here, the number names this process or none: checked again through it.
-        const int pidfd = openPidfd(*pid);
+        // Held from here, the number names this process or none: checked again
+        // through it. One at a time, so that no number of processes runs the
+        // guard out of descriptors.
+        const int pidfd = openPidfd(pid);
         if (pidfd < 0) continue;
-        const auto now = factsOf(::dirfd(dir.dir), *pid);
-        if (now && unrecordedAccount(*now, recorded) == account)
-            found.push_back(pidfd);
-        else
-            ::close(pidfd);
+        const auto now = factsOf(::dirfd(dir.dir), pid);
+        if (now && unrecordedAccount(*now, recorded) == account) {
+            act(pid, pidfd);
+            ++found;
+        }
+        ::close(pidfd);
     }
     return found;
 }
 
 int UnrecordedLogOns::signal(std::uint32_t account, int signal, const std::set<QString>& recorded) const {
     int sent = 0;
+    const auto send = [&sent](int which) {
+        return [&sent, which](int, int pidfd) { sent += sendThrough(pidfd, which) ? 1 : 0; };
+    };
     if (signal != SIGKILL) {
-        for (int pidfd : pass(account, recorded, {})) {
-            sent += sendThrough(pidfd, signal) ? 1 : 0;
-            ::close(pidfd);
-        }
+        pass(account, recorded, {}, send(signal));
         return sent;
     }
     // A process that forks and exits at once is found under a new number at
     // each pass: each one found is stopped first (a stopped process forks no
-    // more), pass after pass until one finds none new, then all are killed.
-    std::vector<int> held;
+    // more, and stays stopped without the guard holding it), pass after pass
+    // until one finds none new; then every one is killed.
     std::set<int> stopped;
-    for (int round = 0; round < MostKillPasses && held.size() < MostHeld; ++round) {
-        const std::vector<int> found = pass(account, recorded, stopped);
-        if (found.empty()) break;
-        for (int pidfd : found) {
-            sendThrough(pidfd, SIGSTOP);
-            held.push_back(pidfd);
-            if (const int pid = pidOf(pidfd); pid > 0) stopped.insert(pid);
-        }
-    }
-    for (int pidfd : held) {
-        sent += sendThrough(pidfd, SIGKILL) ? 1 : 0;
-        ::close(pidfd);
-    }
+    for (int round = 0; round < MostKillPasses; ++round)
+        if (pass(account, recorded, stopped, [&stopped](int pid, int pidfd) {
+                if (sendThrough(pidfd, SIGSTOP)) stopped.insert(pid);
+            }) == 0)
+            break;
+    pass(account, recorded, {}, send(SIGKILL));
     return sent;
 }
 

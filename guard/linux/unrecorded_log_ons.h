@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,6 +17,8 @@ namespace vespra {
 
 // What /proc tells of one process.
 struct ProcessFacts {
+    // Its real uid.
+    std::uint32_t uid = 0;
     // The account it was logged on as (pam_loginuid, at every log-on); none
     // for what systemd starts as a service.
     std::optional<std::uint32_t> loginUid;
@@ -32,10 +35,11 @@ bool accountedFor(std::string_view cgroup, const std::set<QString>& recorded);
 // account it was logged on as (whatever uid it runs as since), when its
 // control group is not accounted for. pam_systemd is optional in every
 // log-on's PAM stack: a log-on that logind does not record (it was not
-// answering, or /run was full) goes on without a session. root's are never
-// one, as root's sessions are never counted; nor are the jobs of cron and
-// at, whose PAM stacks set the login uid without a session, and for which
-// nobody is at the machine.
+// answering, or /run was full) goes on without a session. root's log-ons
+// are never one, as root's sessions are never counted, nor are root's
+// processes (an administrator's sudo or container, logged on as the
+// administrator); nor are the jobs of cron and at, whose PAM stacks set the
+// login uid without a session, and for which nobody is at the machine.
 std::optional<std::uint32_t> unrecordedAccount(const ProcessFacts& facts, const std::set<QString>& recorded);
 
 // The path of the unified hierarchy's line ("0::/path") of /proc/PID/cgroup.
@@ -72,9 +76,10 @@ public:
     static std::optional<std::uint32_t> accountOf(const QString& id);
 
     static constexpr int ScanMs = 2000;
-    // SIGKILL's passes, and the most processes held stopped for it.
+    // SIGKILL's passes of stopping.
     static constexpr int MostKillPasses = 64;
-    static constexpr std::size_t MostHeld = 4096;
+    // The processes of one control group a look reads (an end reads all).
+    static constexpr std::size_t MostReadEach = 256;
 
     // The walk's bounds: folders, depth, and the bytes of one cgroup.procs.
     static constexpr int MostFolders = 20000;
@@ -82,12 +87,15 @@ public:
     static constexpr std::size_t MostProcsBytes = 1 << 20;
 
 private:
-    // The processes in control groups that are not accounted for.
-    std::vector<int> candidates(const std::set<QString>& recorded) const;
-    void walk(int dir, const std::string& path, int depth, const std::set<QString>& recorded, std::vector<int>& pids,
-              int& folders) const;
-    // pidfds of the account's unrecorded processes now, of those not in `known`.
-    std::vector<int> pass(std::uint32_t account, const std::set<QString>& recorded, const std::set<int>& known) const;
+    // The processes in control groups that are not accounted for, at most
+    // mostEach of each (0: all).
+    std::vector<int> candidates(const std::set<QString>& recorded, std::size_t mostEach) const;
+    void walk(int dir, const std::string& path, int depth, const std::set<QString>& recorded, std::size_t mostEach,
+              std::vector<int>& pids, int& folders) const;
+    // Each of the account's unrecorded processes now but those in `skip`,
+    // acted on through a pidfd held for that moment; how many.
+    int pass(std::uint32_t account, const std::set<QString>& recorded, const std::set<int>& skip,
+             const std::function<void(int pid, int pidfd)>& act) const;
     // One process's facts, read in the folder `at` (/proc): none when it is gone.
     static std::optional<ProcessFacts> factsOf(int at, int pid);
     std::filesystem::path proc_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "unrecorded_log_ons.h"
 
@@ -22,25 +24,29 @@ TEST(UnrecordedLogOns, OnlyALogOnOutsideLogindsRecordsAndTheUserManagerIsOne) {
         ProcessFacts facts;
         std::optional<std::uint32_t> account;
     } cases[] = {
-        {"in a session logind keeps a record of", {1001, "/user.slice/user-1001.slice/session-3.scope"}, {}},
-        {"below it", {1001, "/user.slice/user-1001.slice/session-3.scope/x"}, {}},
-        {"in its user manager", {1001, "/user.slice/user-1001.slice/user@1001.service/app.slice/a.service"}, {}},
-        {"a console log-on that pam_systemd could not record", {1001, "/system.slice/getty@tty2.service"}, 1001},
+        {"in a session logind keeps a record of", {1001, 1001, "/user.slice/user-1001.slice/session-3.scope"}, {}},
+        {"below it", {1001, 1001, "/user.slice/user-1001.slice/session-3.scope/x"}, {}},
+        {"in its user manager", {1001, 1001, "/user.slice/user-1001.slice/user@1001.service/app.slice/a.service"}, {}},
+        {"a console log-on that pam_systemd could not record", {1001, 1001, "/system.slice/getty@tty2.service"}, 1001},
         {"one logind made a scope for but keeps no record of",
-         {1001, "/user.slice/user-1001.slice/session-9.scope"},
+         {1001, 1001, "/user.slice/user-1001.slice/session-9.scope"},
          1001},
         {"in another account's recorded session: that session's",
-         {1001, "/user.slice/user-1000.slice/session-3.scope"},
+         {1001, 1001, "/user.slice/user-1000.slice/session-3.scope"},
          {}},
-        {"a unit named like the user manager", {1001, "/user.slice/user-1001.slice/user@1001.servicex"}, 1001},
-        {"a slice named like an account's", {1001, "/user.slice/user-1001.slicex/session-3.scope"}, 1001},
-        {"a job of the account's crontab", {1001, "/system.slice/cron.service"}, {}},
-        {"a job of at", {1001, "/system.slice/atd.service"}, {}},
-        {"a unit named like cron's", {1001, "/system.slice/cron.service-x"}, 1001},
-        {"a service run as the account, never logged on", {std::nullopt, "/system.slice/syncthing@child.service"}, {}},
-        // Whatever uid it runs as since (a subordinate uid of its own, login itself as root): the log-on's account.
-        {"logged on as the parent", {1000, "/system.slice/ssh.service"}, 1000},
-        {"root's own log-on", {0, "/system.slice/getty@tty2.service"}, {}},
+        {"a unit named like the user manager", {1001, 1001, "/user.slice/user-1001.slice/user@1001.servicex"}, 1001},
+        {"a slice named like an account's", {1001, 1001, "/user.slice/user-1001.slicex/session-3.scope"}, 1001},
+        {"a job of the account's crontab", {1001, 1001, "/system.slice/cron.service"}, {}},
+        {"a job of at", {1001, 1001, "/system.slice/atd.service"}, {}},
+        {"a unit named like cron's", {1001, 1001, "/system.slice/cron.service-x"}, 1001},
+        {"a service run as the account, never logged on",
+         {1001, std::nullopt, "/system.slice/syncthing@child.service"},
+         {}},
+        // Whatever uid it runs as since: the log-on's account.
+        {"its shell under a subordinate uid of its own", {100000, 1001, "/system.slice/getty@tty2.service"}, 1001},
+        {"logged on as the parent", {1000, 1000, "/system.slice/ssh.service"}, 1000},
+        {"root's, started from a parent's log-on (sudo systemd-run)", {0, 1000, "/system.slice/run-u7.scope"}, {}},
+        {"root's own log-on", {0, 0, "/system.slice/getty@tty2.service"}, {}},
     };
     for (const auto& c : cases) EXPECT_EQ(unrecordedAccount(c.facts, recorded), c.account) << c.what;
 }
@@ -67,6 +73,8 @@ public:
         const std::string dir = root.path().toStdString() + "/" + std::to_string(pid);
         std::filesystem::create_directory(dir);
         std::ofstream(dir + "/loginuid") << loginUid;
+        std::ofstream(dir + "/status") << "Name:\tsh\nUmask:\t0022\nUid:\t" << loginUid << "\t" << loginUid << "\t"
+                                       << loginUid << "\t" << loginUid << "\n";
         std::ofstream(dir + "/cgroup") << "0::" << cgroup << "\n";
         list(pid, listedIn.empty() ? cgroup : listedIn);
         std::ofstream(dir + "/stat") << pid << " (sh) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 100 20\n";
@@ -112,6 +120,35 @@ TEST(UnrecordedLogOns, NothingInARecordedSessionOrAUserManagerIsRead) {
     EXPECT_TRUE(walked.scan({QStringLiteral("3")}).empty());
     // Where the session has no record, its scope is read.
     EXPECT_EQ(walked.scan({}).count(1001), 1u);
+}
+
+TEST(UnrecordedLogOns, MoreProcessesThanDescriptorsAreAllKilled) {
+    // A hundred real processes of one log-on, and room for a few dozen descriptors.
+    std::vector<pid_t> pids;
+    FakeProc proc;
+    for (int i = 0; i < 100; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+        pids.push_back(pid);
+        proc.add(pid, "1001", "/system.slice/getty@tty2.service");
+    }
+    rlimit before{};
+    ::getrlimit(RLIMIT_NOFILE, &before);
+    rlimit few = before;
+    few.rlim_cur = 40;
+    ::setrlimit(RLIMIT_NOFILE, &few);
+    const UnrecordedLogOns logOns(proc.root.path().toStdString(), proc.cgroups.path().toStdString());
+    const int sent = logOns.signal(1001, SIGKILL, {});
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(sent, 100);
+    for (const pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << pid;
+    }
 }
 
 TEST(UnrecordedLogOns, OnlyTheAccountsUnrecordedProcessesAreSignalled) {
