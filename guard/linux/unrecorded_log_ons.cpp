@@ -162,13 +162,13 @@ std::optional<std::filesystem::path> UnrecordedLogOns::unifiedRoot() {
 }
 
 void UnrecordedLogOns::walk(int dir, const std::string& path, int depth, const std::set<QString>& recorded,
-                            std::size_t mostEach, std::vector<int>& pids, int& folders) const {
+                            std::vector<std::vector<int>>& groups, int& folders) const {
     // Nothing in a recorded session or a user manager is read: however many
     // processes an account runs there, a pass costs no more.
     if (accountedFor(path + "/", recorded) || ++folders > MostFolders) return;
-    if (const auto procs = readAt(dir, "cgroup.procs", MostProcsBytes)) {
-        std::size_t taken = 0;
-        for (std::size_t at = 0; at < procs->size() && (mostEach == 0 || taken < mostEach); ++taken) {
+    if (const auto procs = readAt(dir, "cgroup.procs", MostProcsBytes); procs && !procs->empty()) {
+        std::vector<int>& pids = groups.emplace_back();
+        for (std::size_t at = 0; at < procs->size();) {
             const std::size_t end = std::min(procs->find('\n', at), procs->size());
             if (const auto pid = wholeNumber<int>(std::string_view(*procs).substr(at, end - at))) pids.push_back(*pid);
             at = end + 1;
@@ -186,29 +186,30 @@ void UnrecordedLogOns::walk(int dir, const std::string& path, int depth, const s
         if (entry->d_type != DT_DIR || entry->d_name[0] == '.') continue;
         const int below = ::openat(dir, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
         if (below < 0) continue;
-        walk(below, path + "/" + entry->d_name, depth + 1, recorded, mostEach, pids, folders);
+        walk(below, path + "/" + entry->d_name, depth + 1, recorded, groups, folders);
         ::close(below);
     }
     ::closedir(entries);
 }
 
-std::vector<int> UnrecordedLogOns::candidates(const std::set<QString>& recorded, std::size_t mostEach) const {
-    std::vector<int> pids;
+std::vector<std::vector<int>> UnrecordedLogOns::candidates(const std::set<QString>& recorded) const {
+    std::vector<std::vector<int>> groups;
     if (cgroups_) {
         const int root = ::open(cgroups_->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (root >= 0) {
             int folders = 0;
-            walk(root, "", 0, recorded, mostEach, pids, folders);
+            walk(root, "", 0, recorded, groups, folders);
             ::close(root);
-            return pids;
+            return groups;
         }
     }
-    // No unified hierarchy to read: every process is looked at.
+    // No unified hierarchy to read: every process is looked at, as one group.
     ProcDir dir(proc_);
-    if (!dir.dir) return pids;
+    if (!dir.dir) return groups;
+    std::vector<int>& pids = groups.emplace_back();
     while (const dirent* entry = ::readdir(dir.dir))
         if (const auto pid = wholeNumber<int>(entry->d_name)) pids.push_back(*pid);
-    return pids;
+    return groups;
 }
 
 QString UnrecordedLogOns::idOf(std::uint32_t account) {
@@ -245,20 +246,26 @@ std::map<std::uint32_t, qint64> UnrecordedLogOns::scan(const std::set<QString>& 
     if (!dir.dir) return accounts;
     const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
     const qint64 bootMs = msNow(CLOCK_REALTIME) - msNow(CLOCK_BOOTTIME);
-    // A log-on is told by a few of its processes: however many it runs, a
-    // look reads no more than MostReadEach of each control group.
-    for (const int candidate : candidates(recorded, MostReadEach)) {
-        const std::optional<int> pid = candidate;
-        const auto facts = factsOf(::dirfd(dir.dir), *pid);
-        if (!facts) continue;
-        const auto account = unrecordedAccount(*facts, recorded);
-        if (!account) continue;
-        qint64 sinceMs = 0;
-        const auto stat = readAt(::dirfd(dir.dir), std::to_string(*pid) + "/stat", 4096);
-        if (const auto ticks = stat ? parseStartTicks(*stat) : std::nullopt; ticks && ticksPerSecond > 0)
-            sinceMs = bootMs + qint64(*ticks * 1000 / std::uint64_t(ticksPerSecond));
-        const auto [known, added] = accounts.emplace(*account, sinceMs);
-        if (!added && sinceMs > 0 && (known->second == 0 || sinceMs < known->second)) known->second = sinceMs;
+    // A log-on is told by a few of its processes: however many an account
+    // runs, a look reads no more of a control group once MostReadEach of its
+    // processes were found to be log-ons (the rest are the system's).
+    for (const std::vector<int>& group : candidates(recorded)) {
+        std::size_t found = 0;
+        for (const int candidate : group) {
+            if (found == MostReadEach) break;
+            const std::optional<int> pid = candidate;
+            const auto facts = factsOf(::dirfd(dir.dir), *pid);
+            if (!facts) continue;
+            const auto account = unrecordedAccount(*facts, recorded);
+            if (!account) continue;
+            ++found;
+            qint64 sinceMs = 0;
+            const auto stat = readAt(::dirfd(dir.dir), std::to_string(*pid) + "/stat", 4096);
+            if (const auto ticks = stat ? parseStartTicks(*stat) : std::nullopt; ticks && ticksPerSecond > 0)
+                sinceMs = bootMs + qint64(*ticks * 1000 / std::uint64_t(ticksPerSecond));
+            const auto [known, added] = accounts.emplace(*account, sinceMs);
+            if (!added && sinceMs > 0 && (known->second == 0 || sinceMs < known->second)) known->second = sinceMs;
+        }
     }
     return accounts;
 }
@@ -268,22 +275,23 @@ int UnrecordedLogOns::pass(std::uint32_t account, const std::set<QString>& recor
     int found = 0;
     ProcDir dir(proc_);
     if (!dir.dir) return found;
-    for (const int pid : candidates(recorded, 0)) {
-        if (skip.count(pid)) continue;
-        const auto before = factsOf(::dirfd(dir.dir), pid);
-        if (!before || unrecordedAccount(*before, recorded) != account) continue;
-        // Held from here, the number names this process or none: checked again
-        // through it. One at a time, so that no number of processes runs the
-        // guard out of descriptors.
-        const int pidfd = openPidfd(pid);
-        if (pidfd < 0) continue;
-        const auto now = factsOf(::dirfd(dir.dir), pid);
-        if (now && unrecordedAccount(*now, recorded) == account) {
-            act(pid, pidfd);
-            ++found;
+    for (const std::vector<int>& group : candidates(recorded))
+        for (const int pid : group) {
+            if (skip.count(pid)) continue;
+            const auto before = factsOf(::dirfd(dir.dir), pid);
+            if (!before || unrecordedAccount(*before, recorded) != account) continue;
+            // Held from here, the number names this process or none: checked again
+            // through it. One at a time, so that no number of processes runs the
+            // guard out of descriptors.
+            const int pidfd = openPidfd(pid);
+            if (pidfd < 0) continue;
+            const auto now = factsOf(::dirfd(dir.dir), pid);
+            if (now && unrecordedAccount(*now, recorded) == account) {
+                act(pid, pidfd);
+                ++found;
+            }
+            ::close(pidfd);
         }
-        ::close(pidfd);
-    }
     return found;
 }
 

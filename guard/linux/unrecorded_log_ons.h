@@ -78,7 +78,8 @@ public:
     static constexpr int ScanMs = 2000;
     // SIGKILL's passes of stopping.
     static constexpr int MostKillPasses = 64;
-    // The processes of one control group a look reads (an end reads all).
+    // A look reads no more of a control group once this many of its
+    // processes were found to be log-ons (an end reads all).
     static constexpr std::size_t MostReadEach = 256;
 
     // The walk's bounds: folders, depth, and the bytes of one cgroup.procs.
@@ -87,11 +88,10 @@ public:
     static constexpr std::size_t MostProcsBytes = 1 << 20;
 
 private:
-    // The processes in control groups that are not accounted for, at most
-    // mostEach of each (0: all).
-    std::vector<int> candidates(const std::set<QString>& recorded, std::size_t mostEach) const;
-    void walk(int dir, const std::string& path, int depth, const std::set<QString>& recorded, std::size_t mostEach,
-              std::vector<int>& pids, int& folders) const;
+    // The processes in control groups that are not accounted for, a list for each group.
+    std::vector<std::vector<int>> candidates(const std::set<QString>& recorded) const;
+    void walk(int dir, const std::string& path, int depth, const std::set<QString>& recorded,
+              std::vector<std::vector<int>>& groups, int& folders) const;
     // Each of the account's unrecorded processes now but those in `skip`,
     // acted on through a pidfd held for that moment; how many.
     int pass(std::uint32_t account, const std::set<QString>& recorded, const std::set<int>& skip,

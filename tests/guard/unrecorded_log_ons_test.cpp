@@ -69,12 +69,14 @@ TEST(UnrecordedLogOns, ProcsTextsAreReadAsTheKernelWritesThem) {
 class FakeProc {
 public:
     // listedIn: where the control groups list it, when not where /proc says it is.
-    void add(int pid, const std::string& loginUid, const std::string& cgroup, const std::string& listedIn = {}) {
+    void add(int pid, const std::string& loginUid, const std::string& cgroup, const std::string& listedIn = {},
+             const std::string& uid = {}) {
         const std::string dir = root.path().toStdString() + "/" + std::to_string(pid);
         std::filesystem::create_directory(dir);
         std::ofstream(dir + "/loginuid") << loginUid;
-        std::ofstream(dir + "/status") << "Name:\tsh\nUmask:\t0022\nUid:\t" << loginUid << "\t" << loginUid << "\t"
-                                       << loginUid << "\t" << loginUid << "\n";
+        const std::string real = uid.empty() ? loginUid : uid;
+        std::ofstream(dir + "/status") << "Name:\tsh\nUmask:\t0022\nUid:\t" << real << "\t" << real << "\t" << real
+                                       << "\t" << real << "\n";
         std::ofstream(dir + "/cgroup") << "0::" << cgroup << "\n";
         list(pid, listedIn.empty() ? cgroup : listedIn);
         std::ofstream(dir + "/stat") << pid << " (sh) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 100 20\n";
@@ -120,6 +122,17 @@ TEST(UnrecordedLogOns, NothingInARecordedSessionOrAUserManagerIsRead) {
     EXPECT_TRUE(walked.scan({QStringLiteral("3")}).empty());
     // Where the session has no record, its scope is read.
     EXPECT_EQ(walked.scan({}).count(1001), 1u);
+}
+
+TEST(UnrecordedLogOns, ALogOnBehindManyOfTheSystemsProcessesIsFound) {
+    // Three hundred of root's in one control group first (an administrator's), then the child's shell.
+    FakeProc proc;
+    for (int pid = 1000; pid < 1300; ++pid) proc.add(pid, "1000", "/system.slice/ssh.service", {}, "0");
+    proc.add(2000, "1001", "/system.slice/ssh.service");
+    const UnrecordedLogOns walked(proc.root.path().toStdString(), proc.cgroups.path().toStdString());
+    const auto found = walked.scan({});
+    EXPECT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.count(1001), 1u);
 }
 
 TEST(UnrecordedLogOns, MoreProcessesThanDescriptorsAreAllKilled) {
