@@ -96,7 +96,10 @@ void LoginRecords::scan() {
     std::map<QString, CountedSession> now;
     for (const auto& [account, sinceMs] : logOns_.scan(recorded_)) {
         const QString id = UnrecordedLogOns::idOf(account);
-        now.emplace(id, CountedSession{id, account, false, sinceMs});
+        // Its start as first told: the clocks' difference it is read through moves by a millisecond.
+        const auto before = unrecorded_.find(id);
+        now.emplace(id,
+                    CountedSession{id, account, false, before != unrecorded_.end() ? before->second.sinceMs : sinceMs});
     }
     for (const auto& [id, session] : now)
         if (!unrecorded_.count(id))
