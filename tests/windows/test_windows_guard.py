@@ -421,13 +421,16 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
                         self.log_tail())
         self.assertEqual(set(logoffs.read_text().split()), {"2"})
         self.assertFalse(record.exists())
-        # B's session is locked: not counted (its count holds still for seconds on end; the parent's
+        # B's session is locked: not counted (its use holds still for seconds on end; the parent's
         # use, which once showed the guard's ticks, is no longer kept: a parent is never counted).
-        self.assertTrue(stays(lambda: (row(1002)["counting"], row(1002)["left"]), 3, 30))
-        self.assertEqual((row(1002)["counting"], row(1002)["left"]), (False, 3600 + 300))
+        # B's time left is the lesser of its 65 minutes and the time to midnight: its use is compared.
+        self.assertTrue(stays(lambda: (row(1002)["counting"], row(1002)["used"]), 3, 30))
+        ben = row(1002)
+        self.assertEqual((ben["counting"], ben["used"]), (False, 0))
+        self.assertLessEqual(ben["left"], 3600 + 300)
         self.assertEqual(row(1000)["used"], 0)
         relist("1 pat rid=1000\n2 ann rid=1001\n3 ben rid=1002\n")
-        self.assertTrue(wait_for(lambda: row(1002)["counting"] and row(1002)["left"] < 3600 + 300, 30))
+        self.assertTrue(wait_for(lambda: row(1002)["counting"] and row(1002)["used"] > 0, 30))
         # A alone, out of time: the power-off.
         relist("2 ann rid=1001\n")
         self.assertTrue(wait_for(record.exists, 60), self.log_tail())
