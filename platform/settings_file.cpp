@@ -178,9 +178,9 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
     return settings;
 }
 
-ProgramSettings loadSettings(const std::filesystem::path& file) {
+std::string settingsText(const std::filesystem::path& file) {
     std::error_code error;
-    if (!std::filesystem::exists(file, error)) return ProgramSettings{};
+    if (!std::filesystem::exists(file, error)) return {};
     std::ifstream in(file, std::ios::binary);
     std::string text;
     if (in) {
@@ -190,7 +190,32 @@ ProgramSettings loadSettings(const std::filesystem::path& file) {
         text.resize(static_cast<std::size_t>(in.gcount()));
     }
     if (!in && !in.eof()) throw VespraError(formatMessage(VESPRA_TEXT("无法读取设置文件“%1”。"), {pathText(file)}));
-    return parseSettings(text, pathText(file));
+    return text;
+}
+
+ProgramSettings loadSettings(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return ProgramSettings{};
+    return parseSettings(settingsText(file), pathText(file));
+}
+
+std::string settingsWithTimeZone(std::string_view text, std::string_view zone) {
+    std::string kept;
+    // The file's own line ends, "\r\n" as Windows' editors write them.
+    const char* end = text.find("\r\n") != std::string_view::npos || text.empty() ? "\r\n" : "\n";
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t newline = text.find('\n', start);
+        const std::size_t next = newline == std::string_view::npos ? text.size() : newline + 1;
+        const std::string_view line = text.substr(start, next - start);
+        start = next;
+        std::string_view content = trim(line);
+        if (content.starts_with("\xEF\xBB\xBF")) content = trim(content.substr(3));  // a BOM before the first line
+        const std::size_t equals = content.find('=');
+        if (equals != std::string_view::npos && trim(content.substr(0, equals)) == "TimeZone") continue;
+        kept += line;
+        if (line.back() != '\n') kept += end;
+    }
+    return kept + "TimeZone=" + std::string(zone) + end;
 }
 
 }  // namespace vespra

@@ -55,4 +55,12 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
 // Reads the file; a missing file means the defaults.
 ProgramSettings loadSettings(const std::filesystem::path& file);
 
+// The file's text as it stands (empty when it is missing), refused as
+// loadSettings refuses it when too long or unreadable.
+std::string settingsText(const std::filesystem::path& file);
+
+// The text with TimeZone set to zone: every TimeZone line dropped, the other
+// lines and comments kept as they were, and one TimeZone line at its end.
+std::string settingsWithTimeZone(std::string_view text, std::string_view zone);
+
 }  // namespace vespra

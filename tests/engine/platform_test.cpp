@@ -40,6 +40,23 @@ TEST(CommandLine, SplitsWordsWithoutAShell) {
     for (const char* bad : {"'open", "\"open", "ends\\", "a \"b\\\""}) EXPECT_FALSE(splitCommandLine(bad)) << bad;
 }
 
+TEST(SettingsFile, TimeZoneIsSetOnceWithTheRestKept) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "TimeZone=Tokyo Standard Time\r\n"},
+        {"# c\r\nDbPassword=k\r\n", "# c\r\nDbPassword=k\r\nTimeZone=Tokyo Standard Time\r\n"},
+        {"DbPassword=k\nTimeZone=UTC\n# after\n", "DbPassword=k\n# after\nTimeZone=Tokyo Standard Time\n"},
+        {"DbPassword=k", "DbPassword=k\nTimeZone=Tokyo Standard Time\n"},
+        {"\xEF\xBB\xBFTimeZone=UTC\r\nDbPassword=k\r\n  TimeZone =UTC\r\n",
+         "DbPassword=k\r\nTimeZone=Tokyo Standard Time\r\n"},
+        {"# TimeZone=UTC is a comment\r\n", "# TimeZone=UTC is a comment\r\nTimeZone=Tokyo Standard Time\r\n"},
+    };
+    for (const auto& [text, expected] : cases) {
+        const std::string written = settingsWithTimeZone(text, "Tokyo Standard Time");
+        EXPECT_EQ(written, expected) << text;
+        EXPECT_EQ(parseSettings(written, "v.ini").timeZone, "Tokyo Standard Time") << text;
+    }
+}
+
 TEST(SettingsFile, ReadsKeysAndRefusesWhatItDoesNotUnderstand) {
     const ProgramSettings defaults = parseSettings("", "vespra.ini");
     EXPECT_EQ(defaults.dbPassword, "kestr_vy");
