@@ -24,7 +24,7 @@ QString zoneDifference(const QTimeZone& kept, const QTimeZone& system) {
     const QString systemName = QString::fromUtf8(systemKey.isEmpty() ? system.id() : systemKey);
     return QString::fromUtf8(
                VESPRA_TEXT("系统的时区（%1）不是计时所用的时区（%2）：每天的时间和允许的时段仍按 %2 计算。"
-                           "要改，请管理员修改 vespra.ini 里的 TimeZone。"))
+                           "要改，请管理员再运行一次安装程序，在“时区”一页选定。"))
         .arg(systemName, keptName);
 }
 

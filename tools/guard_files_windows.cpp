@@ -7,6 +7,7 @@
 #include <string>
 
 #include "guard_folder.h"
+#include "kept_zone.h"
 #include "message_text.h"
 #include "translations.h"
 #include "path_text.h"
@@ -33,9 +34,36 @@ void writeSettings(const std::filesystem::path& file, const std::string& text, b
         throw VespraError(formatMessage(VESPRA_TEXT("无法写入设置文件“%1”。"), {pathText(file)}));
 }
 
+// The whole file anew: written beside it, then moved over it, so that a
+// failure leaves the one there as it was.
+void replaceSettings(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::path building = file;
+    building += L".new";
+    std::error_code error;
+    std::filesystem::remove(building, error);
+    writeSettings(building, text, true);
+    ownByAdministrators(building);
+    if (!MoveFileExW(building.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        std::filesystem::remove(building, error);
+        throw VespraError(formatMessage(VESPRA_TEXT("无法写入设置文件“%1”。"), {pathText(file)}));
+    }
+}
+
 }  // namespace
 
-std::filesystem::path prepareWindowsGuardFiles(const std::filesystem::path& folder) {
+std::filesystem::path prepareWindowsGuardFiles(const std::filesystem::path& folder, const std::string& chosenZone) {
+    if (!chosenZone.empty()) {
+        // Refused before anything is changed: a zone this machine does not know.
+        bool known = false;
+        try {
+            known = parseSettings("TimeZone=" + chosenZone, "--time-zone").timeZone == chosenZone &&
+                    zoneNamed(chosenZone).has_value();
+        } catch (const VespraError&) {
+        }
+        if (!known)
+            throw VespraError(formatMessage(
+                VESPRA_TEXT("“%1”不是这台电脑认识的时区（--time-zone），例如 China Standard Time。"), {chosenZone}));
+    }
     const GuardFolderTaken taken = protectGuardFolder(folder);
     if (!taken.movedAside.empty())
         std::printf("%s\n",
@@ -59,19 +87,24 @@ std::filesystem::path prepareWindowsGuardFiles(const std::filesystem::path& fold
         if (std::filesystem::exists(folder / name, error)) ownByAdministrators(folder / name);
 
     const std::filesystem::path settings = folder / L"vespra.ini";
-    const std::string zone = systemZoneKey();
     if (!std::filesystem::exists(settings, error)) {
         std::string text =
             "# The guard's settings (SYSTEM's and Administrators' alone): DbPassword keys set.db.\r\n"
             "# ShutdownCommand replaces %SystemRoot%\\System32\\shutdown.exe -s -f -t 0.\r\n"
-            "# TimeZone is the zone the guard's day and allowed hours follow, whatever the system's is.\r\n";
+            "# TimeZone is the zone the guard's day and allowed hours follow, whatever the system's is\r\n"
+            "# (the installer's page chooses it).\r\n";
         // A store already there was keyed with the built-in key; a new one gets its own.
         if (!std::filesystem::exists(folder / L"set.db", error)) text += "DbPassword=" + randomDbPassword() + "\r\n";
+        // A first install with no zone chosen (a silent one) takes the system's as it is now.
+        const std::string zone = chosenZone.empty() ? systemZoneKey() : chosenZone;
         if (!zone.empty()) text += "TimeZone=" + zone + "\r\n";
         writeSettings(settings, text, true);
         ownByAdministrators(settings);
-    } else if (!zone.empty() && loadSettings(settings).timeZone.empty()) {
-        writeSettings(settings, "\r\nTimeZone=" + zone + "\r\n", false);
+    } else if (!chosenZone.empty()) {
+        // The parent's choice replaces the one kept; with none given, an
+        // upgrade keeps what is there, and never takes the system's zone
+        // (which a child's account may have set first).
+        replaceSettings(settings, settingsWithTimeZone(settingsText(settings), chosenZone));
     }
     return settings;
 }

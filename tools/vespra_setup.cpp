@@ -131,7 +131,7 @@ constexpr const char* Usage =
     "usage: vespra-setup [--force] [--allowance MM:SS] [--password-stdin | --password-file FILE] [--settings FILE]\n"
     "                    [FOLDER]\n"
     "       vespra-setup [--force | --keep] [--allowance MM:SS] [--password-stdin | --password-file FILE]\n"
-    "                    [--parents NAMES] --guard\n"
+    "                    [--parents NAMES] [--time-zone ZONE] --guard\n"
     "       vespra-setup --autostart [FOLDER]\n"
     "       vespra-setup --help | --version\n"
     "Makes FOLDER/set.db (FOLDER: this tool's own folder) with the daily allowance 60:00\n"
@@ -142,7 +142,9 @@ constexpr const char* Usage =
     "--allowance gives another daily allowance (at least 20:00); --password-stdin reads\n"
     "another password (digits) from the first line of standard input, --password-file FILE\n"
     "from the first line of FILE. --parents lists the accounts NAMES (login names, by commas)\n"
-    "as parents', never counted (see vespractl(1)).\n"
+    "as parents', never counted (see vespractl(1)). On Windows, --time-zone ZONE (\"China Standard\n"
+    "Time\") is the zone the guard's day follows, kept at an upgrade unless given again;\n"
+    "a first install without it takes the system's zone.\n"
     "With --autostart, writes the entry that starts FOLDER/vespra at every log-on instead.\n";
 
 #ifndef _WIN32
@@ -208,6 +210,8 @@ int main(int argc, char** argv) {
     options.value("--allowance", [&](const char* v) { first.allowance = v; });
     std::string parents;
     options.value("--parents", [&](const char* v) { parents = v; });
+    std::string zone;
+    options.value("--time-zone", [&](const char* v) { zone = v; });
     options.flag("--password-stdin", [&] { passwordOnStdin = true; });
     std::filesystem::path passwordFile;
     options.value("--password-file", [&](const char* v) { passwordFile = std::filesystem::u8path(v); });
@@ -237,14 +241,17 @@ int main(int argc, char** argv) {
             if (!first.password.empty() && first.password.back() == '\r') first.password.pop_back();
             passwordOnStdin = true;
         }
+        if (!zone.empty() && !guard) return usage();
         if (!autostart) checkFirstSettings(first);
         first.parents = parentsNamed(parents);
         if (guard) {
             if (!folder.empty() || !settingsFile.empty() || autostart || (keep && force)) return usage();
 #ifdef _WIN32
             folder = vespra::guardFolder();
-            settingsFile = vespra::prepareWindowsGuardFiles(folder);
+            settingsFile = vespra::prepareWindowsGuardFiles(folder, zone);
 #else
+            // Here the guard's day follows the system's zone, which only root sets.
+            if (!zone.empty()) return usage();
             folder = std::filesystem::path(VESPRA_GUARD_STORE).parent_path();
             settingsFile = VESPRA_GUARD_SETTINGS;
             prepareGuardFiles(VESPRA_GUARD_STORE, settingsFile);

@@ -248,6 +248,10 @@ Note: this account is an administrator: it can approve for itself (stop the time
         <source>加时必须是“时:分”，例如 0:10。</source>
         <translation>Extra time is in hours and minutes, for example 0:10.</translation>
     </message>
+    <message>
+        <source>每天从这个时区的零点开始：%1（系统的时区改了也不变；要改，请再运行一次安装程序）。</source>
+        <translation>Each day starts at midnight in this time zone: %1 (a change of the system’s time zone does not change it; to change it, run the installer again).</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>
@@ -653,6 +657,10 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <source>存储文件“%1”不见了。</source>
         <translation>The store file “%1” is missing.</translation>
     </message>
+    <message>
+        <source>无法读取设置文件“%1”。</source>
+        <translation>Could not read the settings file “%1”.</translation>
+    </message>
 </context>
 <context>
     <name>std::filesystem</name>
@@ -684,16 +692,16 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <source>文件夹“%1”是别的账户先建的：已整个移到“%2”，不会使用；新建的文件夹只属于管理员和系统。</source>
         <translation>The folder “%1” was made first by another account: it was moved aside whole to “%2” and will not be used; the new folder belongs to Administrators and the system alone.</translation>
     </message>
+    <message>
+        <source>“%1”不是这台电脑认识的时区（--time-zone），例如 China Standard Time。</source>
+        <translation>“%1” is not a time zone this computer knows (--time-zone), such as China Standard Time.</translation>
+    </message>
 </context>
 <context>
     <name>vespra</name>
     <message>
         <source>参数太长，没有读它。</source>
         <translation>An argument was too long, and it was not read.</translation>
-    </message>
-    <message>
-        <source>系统的时区（%1）不是计时所用的时区（%2）：每天的时间和允许的时段仍按 %2 计算。要改，请管理员修改 vespra.ini 里的 TimeZone。</source>
-        <translation>The system&apos;s time zone (%1) is not the one the count keeps (%2): the days and the allowed hours still follow %2. To change it, an administrator edits TimeZone in vespra.ini.</translation>
     </message>
     <message>
         <source>设置文件中的“%1”不是“分:秒”格式的时间（mm:ss）：“%2”。</source>
@@ -840,10 +848,6 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <translation>An unknown setting “%1” (there are only DbPassword, ShutdownCommand, CountedSessionTypes, CheckBurst, CheckEverySeconds, ChecksPerDay, PauseWhenLocked, CountRemoteDesktop and TimeZone).</translation>
     </message>
     <message>
-        <source>无法读取设置文件“%1”。</source>
-        <translation>Could not read the settings file “%1”.</translation>
-    </message>
-    <message>
         <source>无法建立文件夹%1的访问权限：%2</source>
         <translation>Could not make the access rights of the folder %1: %2</translation>
     </message>
@@ -930,6 +934,14 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     <message>
         <source>无法写入注册表 HKEY_LOCAL_MACHINE\%1：%2。</source>
         <translation>Could not write the registry key HKEY_LOCAL_MACHINE\%1: %2.</translation>
+    </message>
+    <message>
+        <source>系统的时区（%1）不是计时所用的时区（%2）：每天的时间和允许的时段仍按 %2 计算。要改，请管理员再运行一次安装程序，在“时区”一页选定。</source>
+        <translation>The system’s time zone (%1) is not the one the count follows (%2): each day’s time and the allowed hours still follow %2. To change it, an administrator runs the installer again and chooses on its “Time zone” page.</translation>
+    </message>
+    <message>
+        <source>没有选定计时所用的时区：暂按系统的时区计算，而任何账户都能改系统的时区。请管理员再运行一次安装程序，在“时区”一页选定。</source>
+        <translation>No time zone was chosen for the count: it follows the system’s for now, which any account may change. An administrator should run the installer again and choose one on its “Time zone” page.</translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,7 @@ FamilyAccount familyAccountOf(const QVariantMap& row) {
     account.sessions = row.value(QStringLiteral("sessions")).toInt();
     account.counting = row.value(QStringLiteral("counting")).toBool();
     account.administrator = row.value(QStringLiteral("administrator")).toBool();
+    account.zone = row.value(QStringLiteral("zone")).toString();
     return account;
 }
 

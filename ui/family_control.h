@@ -23,6 +23,8 @@ struct FamilyAccount {
     bool counting = false;
     // A limited account that may approve itself as an administrator (Windows' UAC).
     bool administrator = false;
+    // The machine's row: the zone the guard's day follows, where it keeps one (Windows).
+    QString zone;
 };
 
 // One day of an account's use.

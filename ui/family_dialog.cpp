@@ -133,12 +133,19 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     copies->addStretch();
 
     machinePage = new QWidget(this);
-    auto* machineLayout = new QHBoxLayout(machinePage);
-    machineLayout->setContentsMargins(0, 0, 0, 0);
+    auto* machinePageLayout = new QVBoxLayout(machinePage);
+    machinePageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* machineLayout = new QHBoxLayout;
+    machinePageLayout->addLayout(machineLayout);
     machineAllowanceEdit = smallEdit(machinePage, QStringLiteral("1:00"));
     machineLayout->addWidget(new QLabel(translate("Family", "本机每天的时间（时:分，至少 0:20）："), machinePage));
     machineLayout->addWidget(machineAllowanceEdit);
     machineLayout->addStretch();
+    // Where the guard keeps a zone of its own (Windows): the one every day follows.
+    zoneLabel = new QLabel(machinePage);
+    zoneLabel->setWordWrap(true);
+    zoneLabel->hide();
+    machinePageLayout->addWidget(zoneLabel);
     machinePage->hide();
     connect(machineAllowanceEdit, &QLineEdit::textEdited, this, [this] {
         unsaved_ = true;
@@ -416,6 +423,10 @@ void FamilyDialog::choose(int row) {
     machineAllowanceEdit->setText(machineRow ? machineAllowanceShown(account.allowances) : QString());
     mark(machineAllowanceEdit, false);
     machinePage->setVisible(machineRow);
+    zoneLabel->setText(
+        translate("Family", "每天从这个时区的零点开始：%1（系统的时区改了也不变；要改，请再运行一次安装程序）。")
+            .arg(account.zone));
+    zoneLabel->setVisible(machineRow && !account.zone.isEmpty());
     showToday();
     showKind();
     try {

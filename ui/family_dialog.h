@@ -68,6 +68,7 @@ public:
     QWidget* machinePage = nullptr;
     QLineEdit* machineAllowanceEdit = nullptr;
     QPushButton* saveButton = nullptr;
+    QLabel* zoneLabel = nullptr;
     QLabel* todayLabel = nullptr;
     QLabel* message = nullptr;
     UseChart* chart = nullptr;

@@ -9,9 +9,11 @@
 ; uninstaller. Built on Linux by scripts/windows-app.sh with Debian's makensis:
 ;   makensis -DVERSION=0.2.0 -DDIST=<folder> -DCHECK=<install_check.exe> -DOUT=<installer.exe> vespra.nsi
 ; /S installs silently (60:00 and the initial password; /PARENTS=mum,dad
-; names the parents' accounts, never counted), /D=<folder> chooses
-; the folder; an upgrade keeps the store; the uninstaller removes the service
-; and keeps the store unless given /PURGE.
+; names the parents' accounts, never counted; /ZONE=<zone> the zone the
+; guard's day follows, "China Standard Time", else the system's at a first
+; install and the one kept at an upgrade), /D=<folder> chooses the folder;
+; an upgrade keeps the store; the uninstaller removes the service and keeps
+; the store unless given /PURGE.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 !include FileFunc.nsh
@@ -33,9 +35,12 @@ Var AllowanceBox
 Var PasswordBox
 Var Parents
 Var ParentsBox
+Var Zone
+Var ZoneBox
 
 Page directory "" "" DirectoryLeave
 Page custom FirstSettingsPage FirstSettingsLeave
+Page custom ZonePage ZoneLeave
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
@@ -56,10 +61,14 @@ LangString ParentsLabel ${LANG_SIMPCHINESE} "家长的账户："
 LangString ParentsLabel ${LANG_ENGLISH} "Parents' accounts:"
 LangString ParentsNote ${LANG_SIMPCHINESE} "家长的账户从不计时（用户名，用逗号隔开；可留空）。管理员不会自动算作家长。"
 LangString ParentsNote ${LANG_ENGLISH} "Parents' accounts are never counted (user names, separated by commas; may be left empty). An administrator is not made a parent unless named here."
+LangString ZoneNote ${LANG_SIMPCHINESE} "每天的时间从这个时区的零点开始算，允许的时段也按它。任何账户都能改系统的时区，计时却一直按这里选定的，直到再运行安装程序选另一个。"
+LangString ZoneNote ${LANG_ENGLISH} "Each day's time starts at midnight in this time zone, and the allowed hours follow it. Any account may change the system's time zone; the count keeps to the one chosen here until the installer is run again to choose another."
+LangString ZoneLabel ${LANG_SIMPCHINESE} "时区："
+LangString ZoneLabel ${LANG_ENGLISH} "Time zone:"
 LangString RightsFailed ${LANG_SIMPCHINESE} "无法设定程序文件夹“$INSTDIR”的访问权限（错误 $0）：没有安装。请换一个文件夹，或装到 Program Files 里。"
 LangString RightsFailed ${LANG_ENGLISH} "Could not set the access rights of the program folder “$INSTDIR” (error $0): nothing was installed. Choose another folder, or install into Program Files."
-LangString SetupFailed ${LANG_SIMPCHINESE} "无法建立计时服务的设置文件 set.db（vespra-setup.exe 退出码 $0）：每天的时间至少 20:00，密码只能是数字，家长的账户必须是这台电脑上的用户；文件夹 %ProgramData%\Vespra 不能是指向别处的链接。"
-LangString SetupFailed ${LANG_ENGLISH} "Could not make the time guard's settings file set.db (vespra-setup.exe exit code $0): the time a day is at least 20:00, the PIN is digits only, and the parents' accounts are users of this computer; the folder %ProgramData%\Vespra may not be a link to somewhere else."
+LangString SetupFailed ${LANG_SIMPCHINESE} "无法建立计时服务的设置文件 set.db（vespra-setup.exe 退出码 $0）：每天的时间至少 20:00，密码只能是数字，家长的账户必须是这台电脑上的用户，时区必须是这台电脑认识的；文件夹 %ProgramData%\Vespra 不能是指向别处的链接。"
+LangString SetupFailed ${LANG_ENGLISH} "Could not make the time guard's settings file set.db (vespra-setup.exe exit code $0): the time a day is at least 20:00, the PIN is digits only, and the parents' accounts are users of this computer, the time zone is one this computer knows; the folder %ProgramData%\Vespra may not be a link to somewhere else."
 LangString ServiceFailed ${LANG_SIMPCHINESE} "无法安装或启动计时服务 vespra-guard（退出码 $0）。"
 LangString ServiceFailed ${LANG_ENGLISH} "Could not install or start the time guard service vespra-guard (exit code $0)."
 LangString FolderMadeByAnother ${LANG_SIMPCHINESE} "文件夹“$INSTDIR”已经存在，而且不是钟卫以前的安装：没有安装。请选一个还不存在的文件夹（安装程序会建立它），或者装到 Program Files 里。"
@@ -81,6 +90,11 @@ Function .onInit
   ${GetOptions} $R0 "/PARENTS=" $Parents
   IfErrors 0 +2
     StrCpy $Parents ""
+  ; /ZONE= for a silent install; none, and vespra-setup keeps the zone
+  ; already chosen (or, at a first install, takes the system's).
+  ${GetOptions} $R0 "/ZONE=" $Zone
+  IfErrors 0 +2
+    StrCpy $Zone ""
 FunctionEnd
 
 ; Asked unless this is an upgrade, which keeps the parent's settings: the
@@ -166,6 +180,41 @@ Function DirectoryLeave
   ${EndIf}
 FunctionEnd
 
+; Shown at every install the parent goes through: the zone kept by the
+; guard (an upgrade; only an administrator writes its key) chosen first,
+; else the system's as it is now, which a child's account may have set.
+Function ZonePage
+  SetRegView 64
+  ${If} $Zone == ""
+    ReadRegStr $Zone HKLM "SOFTWARE\Vespra\Guard" "TimeZone"
+  ${EndIf}
+  ${If} $Zone == ""
+    ReadRegStr $Zone HKLM "SYSTEM\CurrentControlSet\Control\TimeZoneInformation" "TimeZoneKeyName"
+  ${EndIf}
+  nsDialogs::Create 1018
+  Pop $0
+  ${NSD_CreateLabel} 0 0 100% 36u "$(ZoneNote)"
+  Pop $0
+  ${NSD_CreateLabel} 0 44u 30% 12u "$(ZoneLabel)"
+  Pop $0
+  ${NSD_CreateDropList} 32% 42u 66% 120u ""
+  Pop $ZoneBox
+  StrCpy $1 0
+  zones:
+    EnumRegKey $2 HKLM "SOFTWARE\Microsoft\Windows NT\CurrentVersion\Time Zones" $1
+    StrCmp $2 "" zones_listed
+    ${NSD_CB_AddString} $ZoneBox $2
+    IntOp $1 $1 + 1
+    Goto zones
+  zones_listed:
+  ${NSD_CB_SelectString} $ZoneBox $Zone
+  nsDialogs::Show
+FunctionEnd
+
+Function ZoneLeave
+  ${NSD_GetText} $ZoneBox $Zone
+FunctionEnd
+
 Function FirstSettingsLeave
   ${NSD_GetText} $AllowanceBox $Allowance
   ${NSD_GetText} $PasswordBox $Password
@@ -214,6 +263,9 @@ Section "Vespra"
   StrCpy $2 ""
   ${If} $Parents != ""
     StrCpy $2 ' --parents "$Parents"'
+  ${EndIf}
+  ${If} $Zone != ""
+    StrCpy $2 '$2 --time-zone "$Zone"'
   ${EndIf}
   ${If} $Password == ""
     ExecWait '"$INSTDIR\vespra-setup.exe" --guard --keep --allowance "$Allowance"$2' $0

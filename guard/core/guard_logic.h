@@ -128,6 +128,9 @@ public:
     // A failure of this run that holds until the guard is started again
     // (a repair store in use): said now, and to every window that comes.
     void reportForThisRun(const std::string& text);
+    // The zone the guard's day follows, where the guard keeps one of its own
+    // (Windows: TimeZone): shown to the parent on the machine's row.
+    void showZone(const QString& name) { zoneShown_ = name; }
 
     // The controls. Every answer goes to reply, at once or later. A caller
     // whose account is limited pauses and starts its own count.
@@ -298,6 +301,7 @@ private:
     bool familyLoaded_ = false;
     bool poweringOff_ = false;
     std::string familyFailure_;
+    QString zoneShown_;
     PacedTick familyTick_;
     std::vector<CountedSession> sessionList_;
     std::set<QString> machineSessionIds_;

@@ -189,6 +189,7 @@ QVariantMap GuardLogic::accountRow(std::uint32_t account, const std::string& nam
         row[QStringLiteral("allowances")] = QString::fromStdString(engine_.CachedSetTime);
         row[QStringLiteral("left")] = secondsOf(now.display);
         row[QStringLiteral("counting")] = now.counting && (loggedOn || account == contract::MachineAccount);
+        if (account == contract::MachineAccount && !zoneShown_.isEmpty()) row[QStringLiteral("zone")] = zoneShown_;
     } else if (const auto found = family_->records().find(account); found != family_->records().end()) {
         const AccountRecord& record = found->second;
         row[QStringLiteral("allowances")] = QString::fromStdString(formatWeekAllowances(record.schedule.allowance));

@@ -181,8 +181,8 @@ DWORD WINAPI control(DWORD code, DWORD, LPVOID, LPVOID context) {
     }
 }
 
-// What a parent should know of how the guard was set up: a zone that is not
-// the system's, and a program folder that another account may write (its
+// What a parent should know of how the guard was set up: no zone chosen, a
+// zone that is not the system's, and a program folder that another account may write (its
 // programs and DLLs could be replaced; the guard starts nothing from there,
 // shutdown.exe by its full path, but it is itself loaded from there).
 QStringList startWarnings(const vespra::ProgramSettings& settings, const std::optional<QTimeZone>& keptZone) {
@@ -192,6 +192,11 @@ QStringList startWarnings(const vespra::ProgramSettings& settings, const std::op
                         QT_TRANSLATE_NOOP("vespra",
                                           "vespra.ini 里的 TimeZone（%1）不是这台电脑认识的时区：暂按系统的时区计算。"))
                         .arg(QString::fromStdString(settings.timeZone));
+    if (settings.timeZone.empty())
+        warnings << QString::fromUtf8(
+            QT_TRANSLATE_NOOP("vespra",
+                              "没有选定计时所用的时区：暂按系统的时区计算，而任何账户都能改系统的"
+                              "时区。请管理员再运行一次安装程序，在“时区”一页选定。"));
     if (keptZone) {
         const QString difference = vespra::zoneDifference(*keptZone, QTimeZone::systemTimeZone());
         if (!difference.isEmpty()) warnings << difference;
@@ -295,7 +300,7 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
             qCCritical(vespra::logBus).noquote() << error;
             view.reportError(error.toStdString());
         }
-        // Each to every window, and to the journal.
+        // Each to every window, those that come later too, and to the journal.
         if (!start.refused.empty())
             logic.reportForThisRun(
                 QString::fromUtf8(QT_TRANSLATE_NOOP("vespra",
@@ -303,7 +308,8 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
                                                     "修复之前，每个账户都按本机每天的时间 %2 一起计时，用完就关机。"))
                     .arg(QString::fromStdString(start.refused), QString::fromStdString(start.allowance))
                     .toStdString());
-        for (const QString& warning : startWarnings(settings, keptZone)) view.reportError(warning.toStdString());
+        for (const QString& warning : startWarnings(settings, keptZone)) logic.reportForThisRun(warning.toStdString());
+        if (keptZone) logic.showZone(QString::fromStdString(settings.timeZone));
         sessions.start();
         qCInfo(vespra::logGuard).noquote()
             << "version" << VESPRA_VERSION << "started on the store" << QString::fromStdWString(start.store.wstring());

@@ -456,7 +456,7 @@ TEST(KeptZoneTest, NamesAndDifferences) {
     const QString moved = zoneDifference(shanghai, QTimeZone("Pacific/Kiritimati"));
     EXPECT_TRUE(moved.contains(QLatin1String("China Standard Time"))) << moved.toStdString();
     EXPECT_TRUE(moved.contains(QLatin1String("Line Islands Standard Time"))) << moved.toStdString();
-    EXPECT_TRUE(moved.contains(QLatin1String("TimeZone"))) << moved.toStdString();
+    EXPECT_TRUE(moved.contains(QString::fromUtf8("安装程序"))) << moved.toStdString();
 }
 
 }  // namespace

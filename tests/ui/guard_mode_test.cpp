@@ -624,6 +624,17 @@ private slots:
         // Another account's page has no machine's allowance.
         dialog.accountList->setCurrentRow(0 == rowOf(dialog, contract::MachineAccount) ? 1 : 0);
         QVERIFY(!dialog.machinePage->isVisibleTo(&dialog));
+        // A guard that follows the system's zone names none; one that keeps its own shows it there.
+        dialog.accountList->setCurrentRow(rowOf(dialog, contract::MachineAccount));
+        QVERIFY(!dialog.zoneLabel->isVisibleTo(&dialog));
+        f.guard->onGuard([&] { f.guard->parts().guard.logic().showZone(QStringLiteral("Tokyo Standard Time")); });
+        FamilyDialog zoned(family, QStringLiteral("480759"), nullptr);
+        zoned.accountList->setCurrentRow(rowOf(zoned, contract::MachineAccount));
+        QVERIFY(zoned.zoneLabel->isVisibleTo(&zoned));
+        QVERIFY(zoned.zoneLabel->text().contains(QStringLiteral("Tokyo Standard Time")));
+        shoot(zoned, "family-machine-zone");
+        zoned.accountList->setCurrentRow(0 == rowOf(zoned, contract::MachineAccount) ? 1 : 0);
+        QVERIFY(!zoned.zoneLabel->isVisibleTo(&zoned));
     }
 
     void todaysFiguresCountOnWhileTheDialogIsOpen() {

@@ -489,6 +489,47 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         self.assertEqual(self.properties()["Allowance"], "50:00")
         self.assertEqual(sorted(path.name for path in self.data.glob("*.refused-*")), [])
 
+    def upgrade(self, options=""):
+        """The same installer again, silently, its options as a parent types them after "/S" in a
+        command prompt (quotes and all): its exit status, once the guard answers again."""
+        program = "Z:" + str(Path(INSTALLER).resolve()).replace("/", "\\")
+        (self.test / "upgrade.bat").write_text(f'"{program}" /S {options}\r\nexit /b %ERRORLEVEL%\r\n')
+        with open(self.services_log, "ab") as log:
+            status = subprocess.run(["wine", "cmd", "/c", f"{TEST}\\upgrade.bat"], env=self.env, stdout=log,
+                                    stderr=log, timeout=600).returncode
+        self.assertTrue(wait_for(lambda: self.state() == "RUNNING", 120), self.state() + self.log_tail())
+        self.assertTrue(wait_for(lambda: self.probe("call", "Properties").startswith("{"), 60), self.log_tail())
+        return status
+
+    def zones(self):
+        """vespra.ini's TimeZone lines, and the zone the parent's list shows on the machine's row."""
+        lines = re.findall(r"(?m)^TimeZone=(.*?)\r?$", (self.data / "vespra.ini").read_text(encoding="utf-8"))
+        return lines, self.call("Accounts", "480759")["value"][0].get("zone")
+
+    def test_9_an_upgrade_keeps_the_zone_chosen_and_never_takes_the_systems(self):
+        # An install from before the zone was kept: the upgrade adds none of the system's (which a
+        # child's account may have set first), and every window says that none was chosen.
+        self.stop_guard()
+        # Each call below checks the password anew: a budget this test does not spend.
+        self.set_settings("CheckBurst=100000\nChecksPerDay=100000\n")
+        (self.data / "vespra.ini").write_text(re.sub(r"(?m)^TimeZone=.*\n", "",
+                                                     (self.data / "vespra.ini").read_text(encoding="utf-8")))
+        self.start_guard()
+        self.assertEqual(self.upgrade(), 0)
+        self.assertEqual(self.zones(), ([], None))
+        self.assertTrue(any("没有选定计时所用的时区" in report for report in self.properties()["Reports"]))
+        # A zone this computer does not know: refused, nothing changed, the guard running again.
+        self.assertNotEqual(self.upgrade('/ZONE="Atlantis Standard Time"'), 0)
+        self.assertEqual(self.zones(), ([], None))
+        # The parent's choice (the installer's page, or /ZONE=): kept once, shown, and followed.
+        self.assertEqual(self.upgrade('/ZONE="Tokyo Standard Time"'), 0)
+        self.assertEqual(self.zones(), (["Tokyo Standard Time"], "Tokyo Standard Time"))
+        reports = self.properties()["Reports"]
+        self.assertFalse(any("没有选定计时所用的时区" in report for report in reports), reports)
+        # Upgraded again with no zone given: the one chosen stays.
+        self.assertEqual(self.upgrade(), 0)
+        self.assertEqual(self.zones(), (["Tokyo Standard Time"], "Tokyo Standard Time"))
+
     def test_9_uninstall_removes_the_service_and_keeps_the_store(self):
         self.wine(f"{PROGRAM}\\uninstall.exe", "/S", f"_?={PROGRAM}", timeout=300)
         self.assertTrue(wait_for(lambda: self.state() == "NONE", 60), self.state())
