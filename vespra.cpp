@@ -9,6 +9,9 @@
 #include "cls.h"
 #include "executable_path.h"
 #include "guard_link.h"
+#ifdef _WIN32
+#include "administrator_helper.h"
+#endif
 #include "log.h"
 #include "look.h"
 #include "mid.h"

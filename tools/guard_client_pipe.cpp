@@ -6,8 +6,8 @@
 
 #include <iostream>
 
+#include "administrator_helper.h"
 #include "guard_client.h"
-#include "guard_link.h"
 #include "message_text.h"
 #include "pipe_frames.h"
 #include "pipe_link.h"

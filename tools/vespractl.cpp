@@ -18,6 +18,7 @@
 #include "account_count.h"
 #include "account_ids.h"
 #include "duration_text.h"
+#include "family_control.h"
 #include "family_store.h"
 #include "guard_client.h"
 #include "guard_contract.h"
@@ -85,9 +86,7 @@ int refused(const QString& text) {
 }
 
 // A parent's time, as the family dialog shows it: hours and minutes.
-std::string hoursMinutes(const QVariantMap& row, const char* key) {
-    return vespra::hoursMinutesText(row.value(QString::fromLatin1(key)).toInt());
-}
+QString hoursMinutes(int seconds) { return QString::fromStdString(vespra::hoursMinutesText(seconds)); }
 
 // The guard keeps a week's allowances as minutes and seconds: shown in hours and minutes.
 QStringList weekShown(const QString& allowances) {
@@ -213,6 +212,14 @@ private:
         return answer.ok() && !answer.values.isEmpty() ? answer.values.front().toList() : QVariantList();
     }
 
+    // The guard's Accounts, read once into the family's rows.
+    std::vector<vespra::FamilyAccount> accounts(const QString& word, int& status) {
+        std::vector<vespra::FamilyAccount> accounts;
+        for (const QVariant& row : rows(QStringLiteral("Accounts"), {word}, status))
+            accounts.push_back(vespra::familyAccountOf(row.toMap()));
+        return accounts;
+    }
+
     // For a read: the password when asked for it, else none (the caller's own account, or root's all).
     std::optional<QString> readersWord() { return options_.askPassword ? parentsWord() : QString(); }
 
@@ -220,7 +227,7 @@ private:
         const auto password = readersWord();
         if (!password) return 1;
         int result = 0;
-        const QVariantList accounts = rows(QStringLiteral("Accounts"), {*password}, result);
+        const std::vector<vespra::FamilyAccount> accounts = this->accounts(*password, result);
         if (result) return result;
         if (options_.json) return printJson(statusJson(accounts));
         if (options_.csv) return printStatusCsv(statusJson(accounts));
@@ -231,31 +238,27 @@ private:
                     padded(translate("vespractl", "已用"), 8, true).c_str(),
                     padded(translate("vespractl", "加时"), 8, true).c_str(),
                     translate("vespractl", "计时中").toStdString().c_str());
-        for (const QVariant& value : accounts) {
-            const QVariantMap row = value.toMap();
-            const uint id = row.value(QStringLiteral("account")).toUInt();
-            const QString kind = row.value(QStringLiteral("kind")).toString();
-            const bool exempt = kind == QLatin1String("exempt");
-            const QString name = row.value(QStringLiteral("name")).toString();
-            const std::string left = exempt ? std::string("-") : hoursMinutes(row, "left");
-            const std::string used =
-                id == vespra::contract::MachineAccount || exempt ? std::string("-") : hoursMinutes(row, "used");
-            const std::string extra = kind == QLatin1String("limited") ? hoursMinutes(row, "extra") : std::string("-");
-            const std::string who =
-                id == vespra::contract::MachineAccount ? std::string("machine") : std::to_string(id);
+        for (const vespra::FamilyAccount& row : accounts) {
+            const bool machine = row.account == vespra::contract::MachineAccount;
+            const bool exempt = row.kind == QLatin1String("exempt");
+            const QString none = QStringLiteral("-");
+            const QString left = exempt ? none : hoursMinutes(row.left);
+            const QString used = machine || exempt ? none : hoursMinutes(row.used);
+            const QString extra = row.kind == QLatin1String("limited") ? hoursMinutes(row.extra) : none;
+            const std::string who = machine ? std::string("machine") : std::to_string(row.account);
             std::printf("%-10s %s %s %8s %8s %8s %s\n", who.c_str(),
-                        padded(name.isEmpty() ? QStringLiteral("-") : name, 16).c_str(),
-                        padded(kindText(kind), 8).c_str(), left.c_str(), used.c_str(), extra.c_str(),
-                        yesNo(row.value(QStringLiteral("counting")).toBool()).toUtf8().constData());
+                        padded(row.name.isEmpty() ? none : row.name, 16).c_str(), padded(kindText(row.kind), 8).c_str(),
+                        left.toUtf8().constData(), used.toUtf8().constData(), extra.toUtf8().constData(),
+                        yesNo(row.counting).toUtf8().constData());
         }
         // What a parent should know besides, on standard error: the table stays a table.
-        for (const QVariant& value : accounts)
-            if (const QVariantMap row = value.toMap(); row.value(QStringLiteral("administrator")).toBool())
+        for (const vespra::FamilyAccount& row : accounts)
+            if (row.administrator)
                 std::fprintf(stderr, "%s\n",
                              translate("vespractl",
                                        "注意：%1 是管理员，可以自己批准（停止计时服务、改设置），限时对它不算数。"
                                        "请把它改为标准账户。")
-                                 .arg(row.value(QStringLiteral("name")).toString())
+                                 .arg(row.name)
                                  .toUtf8()
                                  .constData());
         for (const QString& report : guard_.reports(CallTimeoutMs))
@@ -266,36 +269,29 @@ private:
     }
 
     // Each account as the guard tells it, numbers in seconds; "account" is "machine" for the machine's row.
-    static QJsonArray statusJson(const QVariantList& accounts) {
+    static QJsonArray statusJson(const std::vector<vespra::FamilyAccount>& accounts) {
         QJsonArray out;
-        for (const QVariant& value : accounts) {
-            const QVariantMap row = value.toMap();
-            const uint id = row.value(QStringLiteral("account")).toUInt();
-            const QString kind = row.value(QStringLiteral("kind")).toString();
-            QJsonObject account{{QStringLiteral("account"), id == vespra::contract::MachineAccount
-                                                                ? QJsonValue(QStringLiteral("machine"))
-                                                                : QJsonValue(qint64(id))},
-                                {QStringLiteral("name"), row.value(QStringLiteral("name")).toString()},
-                                {QStringLiteral("kind"), kind},
-                                {QStringLiteral("hours"), row.value(QStringLiteral("hours")).toString()},
-                                {QStringLiteral("counting"), row.value(QStringLiteral("counting")).toBool()},
-                                {QStringLiteral("sessions"), row.value(QStringLiteral("sessions")).toInt()}};
+        for (const vespra::FamilyAccount& row : accounts) {
+            const bool machine = row.account == vespra::contract::MachineAccount;
+            const bool exempt = row.kind == QLatin1String("exempt");
+            QJsonObject account{{QStringLiteral("account"),
+                                 machine ? QJsonValue(QStringLiteral("machine")) : QJsonValue(qint64(row.account))},
+                                {QStringLiteral("name"), row.name},
+                                {QStringLiteral("kind"), row.kind},
+                                {QStringLiteral("hours"), row.hours},
+                                {QStringLiteral("counting"), row.counting},
+                                {QStringLiteral("sessions"), row.sessions}};
             // What does not apply to the account is left out, not made up.
             // Each day's allowance in seconds, Monday first (the machine's: its one, each day).
-            if (const auto week =
-                    vespra::parseWeekAllowances(row.value(QStringLiteral("allowances")).toString().toStdString());
-                week && kind != QLatin1String("exempt")) {
+            if (const auto week = vespra::parseWeekAllowances(row.allowances.toStdString()); week && !exempt) {
                 QJsonArray days;
                 for (int seconds : *week) days.append(seconds);
                 account[QStringLiteral("allowances")] = days;
             }
-            if (kind != QLatin1String("exempt"))
-                account[QStringLiteral("left")] = row.value(QStringLiteral("left")).toInt();
-            if (kind == QLatin1String("limited"))
-                account[QStringLiteral("extra")] = row.value(QStringLiteral("extra")).toInt();
-            if (id != vespra::contract::MachineAccount && kind != QLatin1String("exempt"))
-                account[QStringLiteral("used")] = row.value(QStringLiteral("used")).toInt();
-            if (row.value(QStringLiteral("administrator")).toBool()) account[QStringLiteral("administrator")] = true;
+            if (!exempt) account[QStringLiteral("left")] = row.left;
+            if (row.kind == QLatin1String("limited")) account[QStringLiteral("extra")] = row.extra;
+            if (!machine && !exempt) account[QStringLiteral("used")] = row.used;
+            if (row.administrator) account[QStringLiteral("administrator")] = true;
             out.append(account);
         }
         return out;
@@ -337,30 +333,27 @@ private:
         const auto password = readersWord();
         if (!password) return 1;
         int result = 0;
-        const QVariantList accounts = rows(QStringLiteral("Accounts"), {*password}, result);
+        const std::vector<vespra::FamilyAccount> accounts = this->accounts(*password, result);
         if (result) return result;
         bool parentsList = false;  // a parent is told every account, the machine's row first
-        for (const QVariant& value : accounts) {
-            const QVariantMap row = value.toMap();
-            parentsList =
-                parentsList || row.value(QStringLiteral("account")).toUInt() == vespra::contract::MachineAccount;
-            if (row.value(QStringLiteral("account")).toUInt() != *id) continue;
-            const QString kind = row.value(QStringLiteral("kind")).toString();
+        for (const vespra::FamilyAccount& row : accounts) {
+            parentsList = parentsList || row.account == vespra::contract::MachineAccount;
+            if (row.account != *id) continue;
+            const QString& kind = row.kind;
             const auto line = [](const char* what, const QString& text) {
                 std::printf("%s %s\n", padded(said(what), 10).c_str(), text.toUtf8().constData());
             };
-            const auto time = [&row](const char* key) { return QString::fromStdString(hoursMinutes(row, key)); };
             line(QT_TRANSLATE_NOOP("vespractl", "账户"),
                  *id == vespra::contract::MachineAccount ? QStringLiteral("machine") : QString::number(*id));
-            line(QT_TRANSLATE_NOOP("vespractl", "名称"), row.value(QStringLiteral("name")).toString());
+            line(QT_TRANSLATE_NOOP("vespractl", "名称"), row.name);
             // The command's word beside the kind, where the language has other words for it.
             line(QT_TRANSLATE_NOOP("vespractl", "类别"),
                  kindText(kind) == kind ? kind : kindText(kind) + QStringLiteral(" (") + kind + QLatin1Char(')'));
             if (kind == QLatin1String("exempt")) return 0;  // a parent: nothing counted
             if (kind == QLatin1String("limited")) {
                 // The week as a table, a line a day from Monday (one value stands for every day).
-                const QStringList allowances = weekShown(row.value(QStringLiteral("allowances")).toString());
-                const QStringList hours = row.value(QStringLiteral("hours")).toString().split(u',');
+                const QStringList allowances = weekShown(row.allowances);
+                const QStringList hours = row.hours.split(u',');
                 const QLocale locale = vespra::shownLocale();
                 std::printf("%s %s %s\n", padded(QString(), 10).c_str(),
                             padded(translate("vespractl", "每天的时间"), 10).c_str(),
@@ -369,14 +362,14 @@ private:
                     std::printf("%s %s %s\n", padded(locale.dayName(day + 1, QLocale::ShortFormat), 10).c_str(),
                                 padded(allowances.value(day, allowances.value(0)), 10).c_str(),
                                 hours.value(day, hours.value(0)).toUtf8().constData());
-                line(QT_TRANSLATE_NOOP("vespractl", "加时"), time("extra"));
+                line(QT_TRANSLATE_NOOP("vespractl", "加时"), hoursMinutes(row.extra));
             } else {
-                line(QT_TRANSLATE_NOOP("vespractl", "每天的时间"),
-                     weekShown(row.value(QStringLiteral("allowances")).toString()).value(0));
+                line(QT_TRANSLATE_NOOP("vespractl", "每天的时间"), weekShown(row.allowances).value(0));
             }
-            if (*id != vespra::contract::MachineAccount) line(QT_TRANSLATE_NOOP("vespractl", "已用"), time("used"));
-            line(QT_TRANSLATE_NOOP("vespractl", "还剩"), time("left"));
-            line(QT_TRANSLATE_NOOP("vespractl", "计时中"), yesNo(row.value(QStringLiteral("counting")).toBool()));
+            if (*id != vespra::contract::MachineAccount)
+                line(QT_TRANSLATE_NOOP("vespractl", "已用"), hoursMinutes(row.used));
+            line(QT_TRANSLATE_NOOP("vespractl", "还剩"), hoursMinutes(row.left));
+            line(QT_TRANSLATE_NOOP("vespractl", "计时中"), yesNo(row.counting));
             return 0;
         }
         if (!parentsList)
@@ -455,13 +448,9 @@ private:
         std::string kind, allowances, hours;
     };
     std::optional<Listed> listedAs(std::uint32_t id, const QString& word, int& result) {
-        for (const QVariant& value : rows(QStringLiteral("Accounts"), {word}, result)) {
-            const QVariantMap row = value.toMap();
-            if (row.value(QStringLiteral("account")).toUInt() == id)
-                return Listed{row.value(QStringLiteral("kind")).toString().toStdString(),
-                              row.value(QStringLiteral("allowances")).toString().toStdString(),
-                              row.value(QStringLiteral("hours")).toString().toStdString()};
-        }
+        for (const vespra::FamilyAccount& row : accounts(word, result))
+            if (row.account == id)
+                return Listed{row.kind.toStdString(), row.allowances.toStdString(), row.hours.toStdString()};
         return std::nullopt;
     }
 
@@ -484,14 +473,10 @@ private:
         int result = 0;
         // The guard's own form: minutes and seconds.
         QString allowances = QStringLiteral("60:00"), hours = QStringLiteral("00:00-24:00");
-        for (const QVariant& value : rows(QStringLiteral("Accounts"), {*word}, result)) {
-            const QVariantMap row = value.toMap();
-            if (row.value(QStringLiteral("account")).toUInt() != *id ||
-                row.value(QStringLiteral("allowances")).toString().contains(QLatin1Char(',')) == false)
-                continue;
-            allowances = row.value(QStringLiteral("allowances")).toString();
-            if (!row.value(QStringLiteral("hours")).toString().isEmpty())
-                hours = row.value(QStringLiteral("hours")).toString();
+        for (const vespra::FamilyAccount& row : accounts(*word, result)) {
+            if (row.account != *id || !row.allowances.contains(QLatin1Char(','))) continue;
+            allowances = row.allowances;
+            if (!row.hours.isEmpty()) hours = row.hours;
         }
         if (result) return result;
         const auto again = againForTheChange(*word);
@@ -505,7 +490,9 @@ private:
         const auto password = readersWord();
         if (!password) return 1;
         int result = 0;
-        const QVariantList days = rows(QStringLiteral("History"), {*password, uint(*id), options_.days}, result);
+        std::vector<vespra::FamilyDay> days;
+        for (const QVariant& row : rows(QStringLiteral("History"), {*password, uint(*id), options_.days}, result))
+            days.push_back(vespra::familyDayOf(row.toMap()));
         if (result) return result;
         static const char* const Weekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
         const auto weekday = [](const std::string& date) {
@@ -514,14 +501,12 @@ private:
         };
         if (options_.json) {
             QJsonArray out;
-            for (const QVariant& value : days) {
-                const QVariantMap day = value.toMap();
-                const QString date = day.value(QStringLiteral("date")).toString();
-                out.append(QJsonObject{{QStringLiteral("date"), date},
-                                       {QStringLiteral("weekday"), QString::fromLatin1(weekday(date.toStdString()))},
-                                       {QStringLiteral("seconds"), day.value(QStringLiteral("seconds")).toInt()},
-                                       {QStringLiteral("allowance"), day.value(QStringLiteral("allowance")).toInt()}});
-            }
+            for (const vespra::FamilyDay& day : days)
+                out.append(
+                    QJsonObject{{QStringLiteral("date"), day.date},
+                                {QStringLiteral("weekday"), QString::fromLatin1(weekday(day.date.toStdString()))},
+                                {QStringLiteral("seconds"), day.seconds},
+                                {QStringLiteral("allowance"), day.allowance}});
             return printJson(out);
         }
         // The weekday in the user's language; --csv and --json keep theirs.
@@ -538,11 +523,9 @@ private:
                         padded(translate("vespractl", "星期"), 4).c_str(),
                         padded(translate("vespractl", "已用"), 8, true).c_str(),
                         padded(translate("vespractl", "当天的时间"), 10, true).c_str());
-        for (const QVariant& value : days) {
-            const QVariantMap day = value.toMap();
-            const std::string date = day.value(QStringLiteral("date")).toString().toStdString();
-            const int seconds = day.value(QStringLiteral("seconds")).toInt();
-            const int allowance = day.value(QStringLiteral("allowance")).toInt();
+        for (const vespra::FamilyDay& day : days) {
+            const std::string date = day.date.toStdString();
+            const int seconds = day.seconds, allowance = day.allowance;
             if (options_.csv)
                 std::printf("%s,%d,%d\n", date.c_str(), seconds, allowance);
             else

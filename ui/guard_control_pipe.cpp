@@ -2,14 +2,13 @@
 // The window as the guard's face on Windows: the guard (the service
 // vespra-guard) over its named pipe, with the same face as over the bus.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <QTimer>
 #include <QWinEventNotifier>
 
+#include "administrator_helper.h"
 #include "allowance_control.h"
 #include "cls.h"
-#include "executable_path.h"
 #include "family_control.h"
 #include "guard_contract.h"
 #include "guard_face.h"
@@ -17,7 +16,6 @@
 #include "log.h"
 #include "pipe_frames.h"
 #include "pipe_link.h"
-#include "service_program.h"
 #include "vespra_error.h"
 
 namespace vespra {
@@ -196,30 +194,6 @@ std::optional<ControlFactory> guardControl(bool ownStoreExists) {
         return std::make_unique<PipeGuardControl>(std::move(*shared), window,
                                                   [&window](bool counting) { window.setCountingElsewhere(counting); });
     });
-}
-
-int authorizeAsAdministrator(const QString& token) {
-    PipeLink link;
-    const PipeAnswer answer = link.call(QString::fromLatin1(pipe::VouchCall), {token}, CallTimeoutMs);
-    return answer.answered && answer.value.toBool() ? 0 : 1;
-}
-
-void* startAuthorizeHelper(const QString& token) {
-    // The install's vespra.exe, beside the service's program: the one UAC
-    // shows the parent, whichever copy of the window asks.
-    const auto folder = serviceProgramFolder(contract::WindowsServiceName);
-    if (!folder) return nullptr;
-    const std::wstring program = (*folder / L"vespra.exe").wstring();
-    const std::wstring parameters = L"--authorize " + token.toStdWString();
-    SHELLEXECUTEINFOW run{};
-    run.cbSize = sizeof run;
-    run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
-    run.lpVerb = L"runas";
-    run.lpFile = program.c_str();
-    run.lpParameters = parameters.c_str();
-    run.nShow = SW_HIDE;
-    if (!ShellExecuteExW(&run)) return nullptr;
-    return run.hProcess;
 }
 
 }  // namespace vespra

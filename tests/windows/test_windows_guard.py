@@ -215,6 +215,13 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         self.assertNotEqual(self.store_key(), KEY)
         self.assertRegex(settings, r"(?m)^TimeZone=\S.*$")
         self.assertFalse((self.drive / "Program Files" / "Vespra" / "set.db").exists())
+        # vespractl.exe talks to the guard with Qt Core alone: no widget library is loaded for it.
+        imports = subprocess.run(["x86_64-w64-mingw32-objdump", "-p",
+                                  str(self.drive / "Program Files" / "Vespra" / "vespractl.exe")],
+                                 capture_output=True, text=True, check=True, timeout=60).stdout
+        libraries = re.findall(r"DLL Name: (\S+)", imports)
+        self.assertIn("Qt6Core.dll", libraries)
+        self.assertFalse({"Qt6Gui.dll", "Qt6Widgets.dll"} & set(libraries), libraries)
         _, run = self.wine("reg", "query", RUN_KEY, "/v", "Vespra")
         self.assertIn("vespra.exe", run)
         self.assertEqual(self.properties()["Allowance"], "60:00")
