@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "message_text.h"
 #include "week_schedule.h"
 
 namespace vespra {
@@ -54,6 +55,23 @@ std::optional<int> minutesSecondsReading(std::string_view text) {
 
 std::optional<std::array<int, 7>> parseWeekHoursMinutes(std::string_view text) {
     return parseWeek<int>(text, [](std::string_view day) { return parseHoursMinutes(day); });
+}
+
+std::string bothReadingsRefusal(std::string_view text) {
+    const auto old = minutesSecondsReading(text);
+    if (!old) return {};
+    return formatMessage(VESPRA_TEXT("“%1”不是“时:分”的时间（时、分、秒要以冒号分开，最多 24:00）；"
+                                     "若指 %2 分 %3 秒，请写 %4。"),
+                         {text, std::to_string(*old / 60), std::to_string(*old % 60), hoursMinutesText(*old)});
+}
+
+std::string weekBothReadingsRefusal(std::string_view week) {
+    std::string refusal;
+    parseWeek<int>(week, [&refusal](std::string_view day) {
+        if (refusal.empty()) refusal = bothReadingsRefusal(day);
+        return parseHoursMinutes(day);
+    });
+    return refusal;
 }
 
 }  // namespace vespra

@@ -20,6 +20,11 @@ std::optional<int> parseHoursMinutes(std::string_view text);
 // and seconds ("45:00", "90:00", what vespractl read before): that reading,
 // for a refusal that names both.
 std::optional<int> minutesSecondsReading(std::string_view text);
+// The refusal of such a text, naming both readings (a message for
+// translatedMessage); empty for any other text.
+std::string bothReadingsRefusal(std::string_view text);
+// The same for the first day of a week's lengths that reads so; empty when none does.
+std::string weekBothReadingsRefusal(std::string_view week);
 
 // A week's lengths: one for every day ("1:00"), or seven separated by
 // commas, Monday first ("1:00,1:00,1:00,1:00,1:00,2:00,2:00").

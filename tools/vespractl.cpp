@@ -97,20 +97,6 @@ QStringList weekShown(const QString& allowances) {
     return days;
 }
 
-// A length a parent typed that reads as minutes and seconds only ("45:00",
-// what vespractl read before): both readings named, and nothing changed.
-QString bothReadings(const std::string& text) {
-    const auto old = vespra::minutesSecondsReading(text);
-    if (!old) return {};
-    return translate("vespractl",
-                     "“%1”不是“时:分”的时间（时、分、秒要以冒号分开，最多 24:00）；"
-                     "若指 %2 分 %3 秒，请写 %4。")
-        .arg(QString::fromStdString(text))
-        .arg(*old / 60)
-        .arg(*old % 60)
-        .arg(QString::fromStdString(vespra::hoursMinutesText(*old)));
-}
-
 QString yesNo(bool value) { return value ? translate("vespractl", "是") : translate("vespractl", "否"); }
 
 // An account's kind as a parent reads it; the command words are limit, exempt and unlist.
@@ -384,7 +370,8 @@ private:
     int grant(const std::string& who, const std::string& time) {
         const char sign = !time.empty() && (time[0] == '+' || time[0] == '-' || time[0] == '=') ? time[0] : '+';
         const std::string length = time.substr(time.empty() || time[0] != sign ? 0 : 1);
-        if (const QString both = bothReadings(length); !both.isEmpty()) return refused(both);
+        if (const std::string both = vespra::bothReadingsRefusal(length); !both.empty())
+            return refused(QString::fromStdString(both));
         const auto seconds = vespra::parseHoursMinutes(length);
         if (!seconds || (*seconds == 0 && sign != '='))
             return refused(
@@ -405,12 +392,8 @@ private:
         if (kind == "limited") {
             const auto week = vespra::parseWeekHoursMinutes(typed);
             if (!week) {
-                for (std::size_t at = 0; at <= typed.size();) {
-                    const std::size_t comma = std::min(typed.find(',', at), typed.size());
-                    if (const QString both = bothReadings(typed.substr(at, comma - at)); !both.isEmpty())
-                        return refused(both);
-                    at = comma + 1;
-                }
+                if (const std::string both = vespra::weekBothReadingsRefusal(typed); !both.empty())
+                    return refused(QString::fromStdString(both));
                 return refused(
                     translate("vespractl", "“%1”不是每天的时间（“时:分”，例如 1:00，或从星期一起的七个，用逗号隔开）。")
                         .arg(QString::fromStdString(typed)));

@@ -225,10 +225,6 @@ Note: this account is an administrator: it can approve for itself (stop the time
         <translation>This account was just changed elsewhere. Your changes are still here; Save keeps what you typed.</translation>
     </message>
     <message>
-        <source>“%1”不是“时:分”的时间（最多 24:00）；若指 %2 分 %3 秒，请写 %4。</source>
-        <translation>“%1” is no time in hours and minutes (H:MM, at most 24:00); for %2 minutes %3 seconds, write %4.</translation>
-    </message>
-    <message>
         <source>本机每天的时间（时:分，至少 0:20）：</source>
         <translation>This computer, daily (h:mm, at least 0:20):</translation>
     </message>
@@ -660,6 +656,10 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     <message>
         <source>无法读取设置文件“%1”。</source>
         <translation>Could not read the settings file “%1”.</translation>
+    </message>
+    <message>
+        <source>“%1”不是“时:分”的时间（时、分、秒要以冒号分开，最多 24:00）；若指 %2 分 %3 秒，请写 %4。</source>
+        <translation>“%1” is no time in hours and minutes (H:MM, at most 24:00); for %2 minutes %3 seconds, write %4.</translation>
     </message>
 </context>
 <context>
@@ -1450,10 +1450,6 @@ time limit&apos;s PIN with --ask-password (read from standard input), or the adm
 is asked through polkit (org.vespra.Guard.manage). Anyone may see their own account.
 Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage.
 </translation>
-    </message>
-    <message>
-        <source>“%1”不是“时:分”的时间（时、分、秒要以冒号分开，最多 24:00）；若指 %2 分 %3 秒，请写 %4。</source>
-        <translation>“%1” is no time in hours and minutes (H:MM, at most 24:00); for %2 minutes %3 seconds, write %4.</translation>
     </message>
     <message>
         <source>时间必须是“时:分”（例如 0:10、+0:10、-0:05 或 =1:30），加减时不为零。</source>

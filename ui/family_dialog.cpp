@@ -53,13 +53,8 @@ QString machineAllowanceShown(const QString& kept) {
 
 // What a text that reads only as minutes and seconds ("45:00") would have been: both readings named.
 QString bothReadings(const QString& typed) {
-    const auto old = minutesSecondsReading(typed.toStdString());
-    if (!old) return {};
-    return translate("Family", "“%1”不是“时:分”的时间（最多 24:00）；若指 %2 分 %3 秒，请写 %4。")
-        .arg(typed)
-        .arg(*old / 60)
-        .arg(*old % 60)
-        .arg(durationText(*old));
+    const std::string refusal = bothReadingsRefusal(typed.toStdString());
+    return refusal.empty() ? QString() : translatedMessage(QString::fromStdString(refusal));
 }
 
 QLineEdit* smallEdit(QWidget* parent, const QString& placeholder) {

@@ -49,5 +49,25 @@ TEST(DurationText, AWeekIsOneForEveryDayOrSevenFromMonday) {
         EXPECT_EQ(parseWeekHoursMinutes(bad), std::nullopt) << bad;
 }
 
+TEST(DurationText, AWeekDayInMinutesAndSecondsIsRefusedWithBothReadings) {
+    // The refusal names what was typed and what to write instead; nothing for any other text.
+    EXPECT_NE(bothReadingsRefusal("45:00").find("“45:00”"), std::string::npos);
+    EXPECT_NE(bothReadingsRefusal("45:00").find("0:45"), std::string::npos);
+    for (const char* other : {"1:00", "90", ""}) EXPECT_EQ(bothReadingsRefusal(other), "") << other;
+    const std::pair<const char*, const char*> weeks[] = {
+        {"90:00", "1:30"},                                 // one for every day
+        {"1:00,1:00,45:00,1:00,1:00,90:00,1:00", "0:45"},  // the first such day
+        {"1:00,1:00,1:00,1:00,1:00,1:00,1:00", nullptr},
+        {"1:00,x,1:00,1:00,1:00,1:00,1:00", nullptr},  // not a time at all: the usual refusal
+    };
+    for (const auto& [week, written] : weeks) {
+        const std::string refusal = weekBothReadingsRefusal(week);
+        if (written)
+            EXPECT_NE(refusal.find(written), std::string::npos) << week << ": " << refusal;
+        else
+            EXPECT_EQ(refusal, "") << week;
+    }
+}
+
 }  // namespace
 }  // namespace vespra::test
