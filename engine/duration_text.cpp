@@ -2,7 +2,6 @@
 #include "duration_text.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "message_text.h"
 #include "week_schedule.h"
@@ -14,11 +13,8 @@ std::string twoDigits(int n) { return std::string(1, char('0' + n / 10)) + char(
 
 // A field of one or two digits (the first), or exactly two (the others), each below 60 but the first.
 std::optional<int> field(std::string_view text, bool first) {
-    if (text.empty() || text.size() > 2 || (!first && text.size() != 2)) return std::nullopt;
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || (!first && value > 59)) return std::nullopt;
+    const auto value = parseDigits(text, first ? 1 : 2, 2);
+    if (!value || (!first && *value > 59)) return std::nullopt;
     return value;
 }
 

@@ -8,18 +8,6 @@
 namespace vespra {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::optional<int> digits(std::string_view text, std::size_t least, std::size_t most) {
-    if (text.size() < least || text.size() > most) return std::nullopt;
-    int value = 0;
-    for (char c : text) {
-        if (!isDigit(c)) return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 std::string padded(int value) {
     std::string text = value < 10 ? "0" : "";
     text.append(std::to_string(value));  // not "0" + text: GCC 12's -Wrestrict false positive (bug 105651)
@@ -39,7 +27,7 @@ std::string joined(const std::array<T, 7>& days, Format format) {
 // "HH:MM", 00:00 to 24:00.
 std::optional<int> parseClockTime(std::string_view text) {
     if (text.size() != 5 || text[2] != ':') return std::nullopt;
-    const auto hours = digits(text.substr(0, 2), 2, 2), minutes = digits(text.substr(3), 2, 2);
+    const auto hours = parseDigits(text.substr(0, 2), 2, 2), minutes = parseDigits(text.substr(3), 2, 2);
     if (!hours || !minutes || *minutes > 59 || *hours > 24 || (*hours == 24 && *minutes != 0)) return std::nullopt;
     return *hours * 3600 + *minutes * 60;
 }
@@ -53,12 +41,22 @@ std::optional<DayHours> parseDayHours(std::string_view text) {
 
 }  // namespace
 
+std::optional<int> parseDigits(std::string_view text, std::size_t least, std::size_t most) {
+    if (text.size() < least || text.size() > most) return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 std::string clockText(int seconds) { return padded(seconds / 3600) + ":" + padded(seconds % 3600 / 60); }
 
 std::optional<int> parseAllowance(std::string_view text) {
     const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos) return std::nullopt;
-    const auto minutes = digits(text.substr(0, colon), 1, 4), seconds = digits(text.substr(colon + 1), 2, 2);
+    const auto minutes = parseDigits(text.substr(0, colon), 1, 4), seconds = parseDigits(text.substr(colon + 1), 2, 2);
     if (!minutes || !seconds || *seconds > 59) return std::nullopt;
     const int total = *minutes * 60 + *seconds;
     if (total > WholeDay) return std::nullopt;

@@ -27,6 +27,10 @@ struct WeekSchedule {
     bool operator==(const WeekSchedule&) const = default;
 };
 
+// A whole number of least to most decimal digits and nothing else (most at
+// most 9, so that it never overflows).
+std::optional<int> parseDigits(std::string_view text, std::size_t least, std::size_t most);
+
 // An allowance as a parent types it: minutes, a colon, two digits of seconds
 // below 60 ("60:00", "120:00", "5:30"), at most the whole day.
 std::optional<int> parseAllowance(std::string_view text);
