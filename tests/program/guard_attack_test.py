@@ -294,7 +294,9 @@ class GuardAttackTest(GuardOnStoreTestCase):
     def test_a_refused_power_off_is_asked_again_and_the_sessions_ended(self):
         self.install.set_row(date=self.today, remaining="00:02")
         self.logind.refuse_power_off(True)
-        guard = self.start_guard()
+        # Its day at noon: a real midnight in its 40 seconds would give the day back.
+        day = datetime.datetime.strptime(self.today, "%d %b %Y")
+        guard = self.start_guard(faked_clock(f"{day:%Y-%m-%d} 12:00:00"))
         self.logind.log_on("c1", 1000)
         # Refused three times, ten seconds apart: then the counted sessions are ended.
         self.assertTrue(wait_for(lambda: len(self.logind.power_offs()) >= 3, 40), guard.stderr())
