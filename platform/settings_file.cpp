@@ -73,6 +73,83 @@ std::vector<std::string> sessionTypes(std::string_view value) {
     return types;
 }
 
+// Each key's reader: its value taken into the settings, or the reason it is
+// refused (a message; the line is named by the caller).
+using KeyReader = std::string (*)(std::string_view value, ProgramSettings& settings);
+
+std::string readDbPassword(std::string_view value, ProgramSettings& settings) {
+    if (value.empty()) return VESPRA_TEXT("DbPassword（数据库密码）不能为空。");
+    settings.dbPassword = std::string(value);
+    return {};
+}
+
+std::string readShutdownCommand(std::string_view value, ProgramSettings& settings) {
+    auto words = splitCommandLine(value);
+    if (!words) return VESPRA_TEXT("ShutdownCommand（关机命令）的引号不成对，或以单独的反斜杠结尾。");
+    if (words->empty() || words->front().empty()) return VESPRA_TEXT("ShutdownCommand（关机命令）不能为空。");
+    settings.shutdownCommand = std::move(*words);
+    settings.shutdownCommandGiven = true;
+    return {};
+}
+
+std::string readBudgetNumber(std::string_view key, std::string_view value, int& into) {
+    const auto number = wholeNumber(value);
+    if (!number || *number < 1 || *number > 100000)
+        return formatMessage(VESPRA_TEXT("%1 应为 1 到 100000 之间的整数。"), {key});
+    into = *number;
+    return {};
+}
+
+std::string readTrueOrFalse(std::string_view key, std::string_view value, bool& into) {
+    if (value != "true" && value != "false") return formatMessage(VESPRA_TEXT("%1 应为 true 或 false。"), {key});
+    into = value == "true";
+    return {};
+}
+
+std::string readTimeZone(std::string_view value, ProgramSettings& settings) {
+    if (value.empty() || value.size() > 64 || !std::all_of(value.begin(), value.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   std::string_view(" ()+-_/.").find(c) != std::string_view::npos;
+        }))
+        return VESPRA_TEXT("TimeZone（时区）应为时区的名称，例如 China Standard Time 或 Asia/Shanghai。");
+    settings.timeZone = std::string(value);
+    return {};
+}
+
+std::string readSessionTypes(std::string_view value, ProgramSettings& settings) {
+    settings.countedSessionTypes = sessionTypes(value);
+    if (settings.countedSessionTypes.empty())
+        return VESPRA_TEXT("CountedSessionTypes（计时的会话类型）不能为空，例如 x11,wayland,mir,tty。");
+    for (const std::string& type : settings.countedSessionTypes)
+        if (!std::all_of(type.begin(), type.end(),
+                         [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }))
+            return formatMessage(VESPRA_TEXT("CountedSessionTypes 里的“%1”不是会话类型（小写字母和数字，例如 tty）。"),
+                                 {type});
+    return {};
+}
+
+// Every key the file may set, each at most once.
+constexpr std::pair<std::string_view, KeyReader> Keys[] = {
+    {"DbPassword", readDbPassword},
+    {"ShutdownCommand", readShutdownCommand},
+    {"CountedSessionTypes", readSessionTypes},
+    {"CheckBurst",
+     [](std::string_view v, ProgramSettings& s) { return readBudgetNumber("CheckBurst", v, s.checkBurst); }},
+    {"CheckEverySeconds",
+     [](std::string_view v, ProgramSettings& s) {
+         return readBudgetNumber("CheckEverySeconds", v, s.checkEverySeconds);
+     }},
+    {"ChecksPerDay",
+     [](std::string_view v, ProgramSettings& s) { return readBudgetNumber("ChecksPerDay", v, s.checksPerDay); }},
+    {"PauseWhenLocked",
+     [](std::string_view v, ProgramSettings& s) { return readTrueOrFalse("PauseWhenLocked", v, s.pauseWhenLocked); }},
+    {"CountRemoteDesktop",
+     [](std::string_view v, ProgramSettings& s) {
+         return readTrueOrFalse("CountRemoteDesktop", v, s.countRemoteDesktop);
+     }},
+    {"TimeZone", readTimeZone},
+};
+
 }  // namespace
 
 ProgramSettings parseSettings(std::string_view text, const std::string& fileName) {
@@ -88,10 +165,7 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
 
     ProgramSettings settings;
-    bool seenPassword = false;
-    bool seenCommand = false;
-    bool seenTypes = false;
-    std::set<std::string> seenNumbers;
+    std::set<std::string_view> seen;
     std::size_t lineNumber = 0;
     while (!text.empty()) {
         const auto end = text.find('\n');
@@ -109,71 +183,19 @@ ProgramSettings parseSettings(std::string_view text, const std::string& fileName
         if (value.size() > MaxValueSize) throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 的值太长。"), {key}));
         if (hasControlCharacter(value))
             throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 的值含有控制字符。"), {key}));
-        if (key == "DbPassword") {
-            if (seenPassword) throw failAt(lineNumber, VESPRA_TEXT("DbPassword 设置了两次。"));
-            if (value.empty()) throw failAt(lineNumber, VESPRA_TEXT("DbPassword（数据库密码）不能为空。"));
-            settings.dbPassword = std::string(value);
-            seenPassword = true;
-        } else if (key == "ShutdownCommand") {
-            if (seenCommand) throw failAt(lineNumber, VESPRA_TEXT("ShutdownCommand 设置了两次。"));
-            auto words = splitCommandLine(value);
-            if (!words)
-                throw failAt(lineNumber,
-                             VESPRA_TEXT("ShutdownCommand（关机命令）的引号不成对，或以单独的反斜杠结尾。"));
-            if (words->empty() || words->front().empty())
-                throw failAt(lineNumber, VESPRA_TEXT("ShutdownCommand（关机命令）不能为空。"));
-            settings.shutdownCommand = std::move(*words);
-            settings.shutdownCommandGiven = true;
-            seenCommand = true;
-        } else if (key == "CheckBurst" || key == "CheckEverySeconds" || key == "ChecksPerDay") {
-            if (!seenNumbers.insert(key).second)
-                throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 设置了两次。"), {key}));
-            const auto number = wholeNumber(value);
-            if (!number || *number < 1 || *number > 100000)
-                throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 应为 1 到 100000 之间的整数。"), {key}));
-            (key == "CheckBurst"          ? settings.checkBurst
-             : key == "CheckEverySeconds" ? settings.checkEverySeconds
-                                          : settings.checksPerDay) = *number;
-        } else if (key == "PauseWhenLocked" || key == "CountRemoteDesktop") {
-            if (!seenNumbers.insert(key).second)
-                throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 设置了两次。"), {key}));
-            if (value != "true" && value != "false")
-                throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 应为 true 或 false。"), {key}));
-            (key == "PauseWhenLocked" ? settings.pauseWhenLocked : settings.countRemoteDesktop) = value == "true";
-        } else if (key == "TimeZone") {
-            if (!seenNumbers.insert(key).second)
-                throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 设置了两次。"), {key}));
-            if (value.empty() || value.size() > 64 || !std::all_of(value.begin(), value.end(), [](char c) {
-                    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           std::string_view(" ()+-_/.").find(c) != std::string_view::npos;
-                }))
-                throw failAt(
-                    lineNumber,
-                    VESPRA_TEXT("TimeZone（时区）应为时区的名称，例如 China Standard Time 或 Asia/Shanghai。"));
-            settings.timeZone = std::string(value);
-        } else if (key == "CountedSessionTypes") {
-            if (seenTypes) throw failAt(lineNumber, VESPRA_TEXT("CountedSessionTypes 设置了两次。"));
-            settings.countedSessionTypes = sessionTypes(value);
-            if (settings.countedSessionTypes.empty())
-                throw failAt(lineNumber,
-                             VESPRA_TEXT("CountedSessionTypes（计时的会话类型）不能为空，例如 x11,wayland,mir,tty。"));
-            for (const std::string& type : settings.countedSessionTypes)
-                if (!std::all_of(type.begin(), type.end(),
-                                 [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }))
-                    throw failAt(
-                        lineNumber,
-                        formatMessage(
-                            VESPRA_TEXT("CountedSessionTypes 里的“%1”不是会话类型（小写字母和数字，例如 tty）。"),
-                            {type}));
-            seenTypes = true;
-        } else {
+        const auto known =
+            std::find_if(std::begin(Keys), std::end(Keys), [&key](const auto& k) { return k.first == key; });
+        if (known == std::end(Keys))
             throw failAt(
                 lineNumber,
                 formatMessage(VESPRA_TEXT("不认识的设置“%1”（只有 "
                                           "DbPassword、ShutdownCommand、CountedSessionTypes、CheckBurst、CheckEverySeco"
                                           "nds、ChecksPerDay、PauseWhenLocked、CountRemoteDesktop 和 TimeZone）。"),
                               {key}));
-        }
+        if (!seen.insert(known->first).second)
+            throw failAt(lineNumber, formatMessage(VESPRA_TEXT("%1 设置了两次。"), {key}));
+        if (const std::string refusal = known->second(value, settings); !refusal.empty())
+            throw failAt(lineNumber, refusal);
     }
     return settings;
 }

@@ -661,6 +661,38 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <source>“%1”不是“时:分”的时间（时、分、秒要以冒号分开，最多 24:00）；若指 %2 分 %3 秒，请写 %4。</source>
         <translation>“%1” is no time in hours and minutes (H:MM, at most 24:00); for %2 minutes %3 seconds, write %4.</translation>
     </message>
+    <message>
+        <source>DbPassword（数据库密码）不能为空。</source>
+        <translation>DbPassword (the database password) cannot be empty.</translation>
+    </message>
+    <message>
+        <source>ShutdownCommand（关机命令）的引号不成对，或以单独的反斜杠结尾。</source>
+        <translation>ShutdownCommand (the shutdown command) has unpaired quotes, or ends in a lone backslash.</translation>
+    </message>
+    <message>
+        <source>ShutdownCommand（关机命令）不能为空。</source>
+        <translation>ShutdownCommand (the shutdown command) cannot be empty.</translation>
+    </message>
+    <message>
+        <source>%1 应为 1 到 100000 之间的整数。</source>
+        <translation>%1 is a whole number from 1 to 100000.</translation>
+    </message>
+    <message>
+        <source>%1 应为 true 或 false。</source>
+        <translation>%1 is true or false.</translation>
+    </message>
+    <message>
+        <source>TimeZone（时区）应为时区的名称，例如 China Standard Time 或 Asia/Shanghai。</source>
+        <translation>TimeZone (the time zone) is a time zone&apos;s name, for example China Standard Time or Asia/Shanghai.</translation>
+    </message>
+    <message>
+        <source>CountedSessionTypes（计时的会话类型）不能为空，例如 x11,wayland,mir,tty。</source>
+        <translation>CountedSessionTypes (the kinds of session counted) cannot be empty, for example x11,wayland,mir,tty.</translation>
+    </message>
+    <message>
+        <source>CountedSessionTypes 里的“%1”不是会话类型（小写字母和数字，例如 tty）。</source>
+        <translation>“%1” in CountedSessionTypes is not a kind of session (lower-case letters and digits, for example tty).</translation>
+    </message>
 </context>
 <context>
     <name>std::filesystem</name>
@@ -796,52 +828,8 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <translation>The value of %1 has a control character.</translation>
     </message>
     <message>
-        <source>DbPassword 设置了两次。</source>
-        <translation>DbPassword is set twice.</translation>
-    </message>
-    <message>
-        <source>DbPassword（数据库密码）不能为空。</source>
-        <translation>DbPassword (the database password) cannot be empty.</translation>
-    </message>
-    <message>
-        <source>ShutdownCommand 设置了两次。</source>
-        <translation>ShutdownCommand is set twice.</translation>
-    </message>
-    <message>
-        <source>ShutdownCommand（关机命令）的引号不成对，或以单独的反斜杠结尾。</source>
-        <translation>ShutdownCommand (the shutdown command) has unpaired quotes, or ends in a lone backslash.</translation>
-    </message>
-    <message>
-        <source>ShutdownCommand（关机命令）不能为空。</source>
-        <translation>ShutdownCommand (the shutdown command) cannot be empty.</translation>
-    </message>
-    <message>
         <source>%1 设置了两次。</source>
         <translation>%1 is set twice.</translation>
-    </message>
-    <message>
-        <source>%1 应为 1 到 100000 之间的整数。</source>
-        <translation>%1 is a whole number from 1 to 100000.</translation>
-    </message>
-    <message>
-        <source>%1 应为 true 或 false。</source>
-        <translation>%1 is true or false.</translation>
-    </message>
-    <message>
-        <source>TimeZone（时区）应为时区的名称，例如 China Standard Time 或 Asia/Shanghai。</source>
-        <translation>TimeZone (the time zone) is a time zone&apos;s name, for example China Standard Time or Asia/Shanghai.</translation>
-    </message>
-    <message>
-        <source>CountedSessionTypes 设置了两次。</source>
-        <translation>CountedSessionTypes is set twice.</translation>
-    </message>
-    <message>
-        <source>CountedSessionTypes（计时的会话类型）不能为空，例如 x11,wayland,mir,tty。</source>
-        <translation>CountedSessionTypes (the kinds of session counted) cannot be empty, for example x11,wayland,mir,tty.</translation>
-    </message>
-    <message>
-        <source>CountedSessionTypes 里的“%1”不是会话类型（小写字母和数字，例如 tty）。</source>
-        <translation>“%1” in CountedSessionTypes is not a kind of session (lower-case letters and digits, for example tty).</translation>
     </message>
     <message>
         <source>不认识的设置“%1”（只有 DbPassword、ShutdownCommand、CountedSessionTypes、CheckBurst、CheckEverySeconds、ChecksPerDay、PauseWhenLocked、CountRemoteDesktop 和 TimeZone）。</source>
