@@ -186,6 +186,69 @@ int processId() {
 // What was done, in the user's language, on standard output.
 void say(const std::string& message) { std::printf("%s\n", vespra::translatedMessage(message).toUtf8().constData()); }
 
+// The first line of in, without a Windows line end; empty when there is none.
+std::string firstLine(std::istream& in) {
+    std::string line;
+    if (!std::getline(in, line)) return {};
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+// Where the store goes, once the guard's folder and settings file are made (--guard).
+struct StorePlace {
+    std::filesystem::path folder;
+    std::filesystem::path settingsFile;
+};
+
+// The guard's folder and settings file, made when missing; zone is Windows' --time-zone.
+StorePlace prepareGuardPlace([[maybe_unused]] const std::string& zone) {
+#ifdef _WIN32
+    const std::filesystem::path folder = vespra::guardFolder();
+    return {folder, vespra::prepareWindowsGuardFiles(folder, zone)};
+#else
+    prepareGuardFiles(VESPRA_GUARD_STORE, VESPRA_GUARD_SETTINGS);
+    return {std::filesystem::path(VESPRA_GUARD_STORE).parent_path(), VESPRA_GUARD_SETTINGS};
+#endif
+}
+
+// FOLDER/vespra started at every log-on.
+void writeAutostart(const std::filesystem::path& folder) {
+    // Resolved as the program resolves its own path, so that the entry it finds is equal.
+    const std::filesystem::path program = std::filesystem::weakly_canonical(folder / "vespra");
+    vespra::makeAutostart()->writeEntry(program);
+    say(vespra::formatMessage(QT_TRANSLATE_NOOP("vespra-setup", "已写入开机自动启动项：%1"),
+                              {vespra::pathText(program)}));
+}
+
+// The new store is built beside the old one and renamed over it, so that the
+// old store stays whole until the new one is complete.
+void replaceStore(const std::filesystem::path& folder, const std::string& key, const FirstSettings& first) {
+    const std::filesystem::path file = folder / "set.db";
+    const std::filesystem::path building = folder / ("set.db.new-" + std::to_string(processId()));
+    std::error_code error;
+    std::filesystem::remove(building, error);
+    try {
+        makeStore(building, key, first);
+        listParents(building, key, first);
+    } catch (const vespra::VespraError&) {
+        std::filesystem::remove(building, error);
+        throw;
+    } catch (const vespra::SqliteFailure& failure) {
+        std::filesystem::remove(building, error);
+        throw vespra::VespraError(vespra::formatMessage(QT_TRANSLATE_NOOP("vespra-setup", "无法建立设置文件“%1”：%2"),
+                                                        {vespra::pathText(file), failure.message}));
+    }
+    // The journal of an old store must not be applied to the new one.
+    std::filesystem::remove(folder / "set.db-wal", error);
+    std::filesystem::remove(folder / "set.db-shm", error);
+    std::filesystem::rename(building, file, error);
+    if (error) {
+        std::filesystem::remove(building);
+        throw vespra::VespraError(vespra::formatMessage(QT_TRANSLATE_NOOP("vespra-setup", "无法建立设置文件“%1”：%2"),
+                                                        {vespra::pathText(file), error.message()}));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,13 +295,11 @@ int main(int argc, char** argv) {
     try {
         if (passwordOnStdin) {
             // Never on the command line, where every account could read it.
-            if (!std::getline(std::cin, first.password)) first.password.clear();
-            if (!first.password.empty() && first.password.back() == '\r') first.password.pop_back();
+            first.password = firstLine(std::cin);
         } else if (!passwordFile.empty()) {
             // The installer's way: a file in the administrator's own temporary folder.
             std::ifstream in(passwordFile);
-            if (!in || !std::getline(in, first.password)) first.password.clear();
-            if (!first.password.empty() && first.password.back() == '\r') first.password.pop_back();
+            first.password = firstLine(in);
             passwordOnStdin = true;
         }
         if (!zone.empty() && !guard) return usage();
@@ -246,25 +307,18 @@ int main(int argc, char** argv) {
         first.parents = parentsNamed(parents);
         if (guard) {
             if (!folder.empty() || !settingsFile.empty() || autostart || (keep && force)) return usage();
-#ifdef _WIN32
-            folder = vespra::guardFolder();
-            settingsFile = vespra::prepareWindowsGuardFiles(folder, zone);
-#else
+#ifndef _WIN32
             // Here the guard's day follows the system's zone, which only root sets.
             if (!zone.empty()) return usage();
-            folder = std::filesystem::path(VESPRA_GUARD_STORE).parent_path();
-            settingsFile = VESPRA_GUARD_SETTINGS;
-            prepareGuardFiles(VESPRA_GUARD_STORE, settingsFile);
 #endif
+            const StorePlace place = prepareGuardPlace(zone);
+            folder = place.folder;
+            settingsFile = place.settingsFile;
         }
         if (folder.empty()) folder = vespra::executablePath().parent_path();
         if (settingsFile.empty()) settingsFile = folder / "vespra.ini";
         if (autostart) {
-            // Resolved as the program resolves its own path, so that the entry it finds is equal.
-            const std::filesystem::path program = std::filesystem::weakly_canonical(folder / "vespra");
-            vespra::makeAutostart()->writeEntry(program);
-            say(vespra::formatMessage(QT_TRANSLATE_NOOP("vespra-setup", "已写入开机自动启动项：%1"),
-                                      {vespra::pathText(program)}));
+            writeAutostart(folder);
             return 0;
         }
         const std::filesystem::path file = folder / "set.db";
@@ -285,33 +339,7 @@ int main(int argc, char** argv) {
                 {vespra::pathText(file)}));
         const vespra::ProgramSettings settings = vespra::loadSettings(settingsFile);
         if (std::filesystem::exists(file, error)) refuseWhenHeld(file, settings.dbPassword);
-
-        // Build the new store beside the old one and rename it over, so that
-        // the old store stays whole until the new one is complete.
-        const std::filesystem::path building = folder / ("set.db.new-" + std::to_string(processId()));
-        std::filesystem::remove(building, error);
-        try {
-            makeStore(building, settings.dbPassword, first);
-            listParents(building, settings.dbPassword, first);
-        } catch (const vespra::VespraError&) {
-            std::filesystem::remove(building, error);
-            throw;
-        } catch (const vespra::SqliteFailure& failure) {
-            std::filesystem::remove(building, error);
-            throw vespra::VespraError(
-                vespra::formatMessage(QT_TRANSLATE_NOOP("vespra-setup", "无法建立设置文件“%1”：%2"),
-                                      {vespra::pathText(file), failure.message}));
-        }
-        // The journal of an old store must not be applied to the new one.
-        std::filesystem::remove(folder / "set.db-wal", error);
-        std::filesystem::remove(folder / "set.db-shm", error);
-        std::filesystem::rename(building, file, error);
-        if (error) {
-            std::filesystem::remove(building);
-            throw vespra::VespraError(
-                vespra::formatMessage(QT_TRANSLATE_NOOP("vespra-setup", "无法建立设置文件“%1”：%2"),
-                                      {vespra::pathText(file), error.message()}));
-        }
+        replaceStore(folder, settings.dbPassword, first);
 #ifdef _WIN32
         if (guard) vespra::ownByAdministrators(file);
 #endif
