@@ -86,94 +86,7 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     kindBox = new QComboBox(this);
     for (const char* kind : {"limited", "exempt", contract::MachineKind})
         kindBox->addItem(kindLabel(QString::fromLatin1(kind)), QString::fromLatin1(kind));
-
-    // After a wrong password: typed again here.
-    passwordRow = new QWidget(this);
-    auto* passwordLayout = new QHBoxLayout(passwordRow);
-    passwordLayout->setContentsMargins(0, 0, 0, 0);
-    passwordEdit = new QLineEdit(passwordRow);
-    passwordEdit->setEchoMode(QLineEdit::Password);
-    passwordEdit->setMaxLength(64);
-    auto* retry = new QPushButton(translate("Family", "再试一次"), passwordRow);
-    retry->setAutoDefault(false);
-    passwordLayout->addWidget(new QLabel(translate("Family", "家长的密码："), passwordRow));
-    passwordLayout->addWidget(passwordEdit, 1);
-    passwordLayout->addWidget(retry);
-    passwordRow->hide();
-
-    auto* week = new QGridLayout;
-    week->addWidget(new QLabel(translate("Family", "每天的时间（时:分）"), this), 0, 1);
-    week->addWidget(new QLabel(translate("Family", "允许从"), this), 0, 2);
-    week->addWidget(new QLabel(translate("Family", "到"), this), 0, 3);
-    for (int day = 0; day < 7; ++day) {
-        week->addWidget(new QLabel(translate("Family", Weekdays[day]), this), day + 1, 0);
-        // No placeholders: a page without a week shows none (a limited one is filled in).
-        allowanceEdits[std::size_t(day)] = smallEdit(this, QString());
-        fromEdits[std::size_t(day)] = smallEdit(this, QString());
-        toEdits[std::size_t(day)] = smallEdit(this, QString());
-        week->addWidget(allowanceEdits[std::size_t(day)], day + 1, 1);
-        week->addWidget(fromEdits[std::size_t(day)], day + 1, 2);
-        week->addWidget(toEdits[std::size_t(day)], day + 1, 3);
-    }
-    week->setColumnStretch(4, 1);
-    auto* copies = new QHBoxLayout;
-    const std::array<const char*, 3> copyWords{QT_TRANSLATE_NOOP("Family", "每天都照星期一"),
-                                               QT_TRANSLATE_NOOP("Family", "工作日照星期一"),
-                                               QT_TRANSLATE_NOOP("Family", "星期日照星期六")};
-    for (std::size_t i = 0; i < copyButtons.size(); ++i) {
-        copyButtons[i] = new QPushButton(translate("Family", copyWords[i]), this);
-        copyButtons[i]->setAutoDefault(false);
-        copies->addWidget(copyButtons[i]);
-    }
-    copies->addStretch();
-
-    machinePage = new QWidget(this);
-    auto* machinePageLayout = new QVBoxLayout(machinePage);
-    machinePageLayout->setContentsMargins(0, 0, 0, 0);
-    auto* machineLayout = new QHBoxLayout;
-    machinePageLayout->addLayout(machineLayout);
-    machineAllowanceEdit = smallEdit(machinePage, QStringLiteral("1:00"));
-    machineLayout->addWidget(new QLabel(translate("Family", "本机每天的时间（时:分，至少 0:20）："), machinePage));
-    machineLayout->addWidget(machineAllowanceEdit);
-    machineLayout->addStretch();
-    // Where the guard keeps a zone of its own (Windows): the one every day follows.
-    zoneLabel = new QLabel(machinePage);
-    zoneLabel->setWordWrap(true);
-    zoneLabel->hide();
-    machinePageLayout->addWidget(zoneLabel);
-    machinePage->hide();
-    connect(machineAllowanceEdit, &QLineEdit::textEdited, this, [this] {
-        unsaved_ = true;
-        mark(machineAllowanceEdit, false);
-    });
-
-    todayLabel = new QLabel(this);
-    todayLabel->setWordWrap(true);
-    extraEdit = smallEdit(this, QStringLiteral("0:10"));
-    extraEdit->setText(QStringLiteral("0:10"));
-    grantButton = new QPushButton(translate("Family", "今天加时"), this);
-    takeBackButton = new QPushButton(translate("Family", "收回"), this);
-    takeBackButton->setAutoDefault(false);
-    auto* extraRow = new QHBoxLayout;
-    extraRow->addWidget(new QLabel(translate("Family", "加时（时:分）："), this));
-    extraRow->addWidget(extraEdit);
-    extraRow->addWidget(grantButton);
-    extraRow->addWidget(takeBackButton);
-    extraRow->addStretch();
-
-    chart = new UseChart(this);
-    chart->setMinimumHeight(150);
-    message = new QLabel(this);
-    message->setWordWrap(true);
-    saveButton = new QPushButton(translate("Family", "保存"), this);
-    saveButton->setAutoDefault(false);
-    grantButton->setAutoDefault(false);
-    auto* close = new QPushButton(translate("Family", "关闭"), this);
-    close->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(message, 1);
-    buttons->addWidget(saveButton);
-    buttons->addWidget(close);
+    makePasswordRow();
 
     // The account's page scrolls: the dialog fits a small screen, or one at
     // twice the scale, with the list, the message line, Save and Close in sight.
@@ -184,12 +97,15 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     kindRow->addWidget(new QLabel(translate("Family", "类别："), this));
     kindRow->addWidget(kindBox, 1);
     right->addLayout(kindRow);
-    right->addLayout(week);
-    right->addLayout(copies);
-    right->addWidget(machinePage);
+    right->addLayout(makeWeek());
+    right->addWidget(makeMachinePage());
+    todayLabel = new QLabel(this);
+    todayLabel->setWordWrap(true);
     right->addWidget(todayLabel);
-    right->addLayout(extraRow);
+    right->addLayout(makeExtraRow());
     right->addWidget(new QLabel(translate("Family", "最近 14 天的使用："), this));
+    chart = new UseChart(this);
+    chart->setMinimumHeight(150);
     right->addWidget(chart, 1);
 
     auto* pageArea = new QScrollArea(this);
@@ -202,7 +118,7 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     auto* whole = new QVBoxLayout(this);
     whole->addWidget(passwordRow);
     whole->addLayout(columns, 1);
-    whole->addLayout(buttons);
+    whole->addLayout(makeButtons());
     // Opened as large as its page wants, as far as the screen has room for it.
     const QSize unscrolled = sizeHint() + (page->sizeHint() - pageArea->sizeHint()).expandedTo(QSize(0, 0));
     const QSize room = screen() ? screen()->availableGeometry().size() - QSize(16, 48) : unscrolled;
@@ -225,21 +141,6 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
         unsaved_ = true;
         showKind();
     });
-    for (std::size_t day = 0; day < 7; ++day)
-        for (QLineEdit* edit : {allowanceEdits[day], fromEdits[day], toEdits[day]})
-            connect(edit, &QLineEdit::textEdited, this, [this, edit] {
-                unsaved_ = true;
-                mark(edit, false);
-            });
-    connect(copyButtons[0], &QPushButton::clicked, this, [this] { copyDay(0, 1, 6); });
-    connect(copyButtons[1], &QPushButton::clicked, this, [this] { copyDay(0, 1, 4); });
-    connect(copyButtons[2], &QPushButton::clicked, this, [this] { copyDay(5, 6, 6); });
-    connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
-    connect(grantButton, &QPushButton::clicked, this, [this] { grantExtra(); });
-    connect(takeBackButton, &QPushButton::clicked, this, [this] { takeBack(); });
-    connect(retry, &QPushButton::clicked, this, [this] { retryPassword(); });
-    connect(passwordEdit, &QLineEdit::returnPressed, this, [this] { retryPassword(); });
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
     // The guard's figures once a second: what is counted, and what was
     // changed elsewhere (another window, vespractl, the day's start). The
     // guard remembers this connection's password, so asking again spends
@@ -248,6 +149,129 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     connect(&live_, &QTimer::timeout, this, [this] { follow(); });
     live_.start();
     reload();
+}
+
+// After a wrong password: typed again here.
+void FamilyDialog::makePasswordRow() {
+    passwordRow = new QWidget(this);
+    auto* passwordLayout = new QHBoxLayout(passwordRow);
+    passwordLayout->setContentsMargins(0, 0, 0, 0);
+    passwordEdit = new QLineEdit(passwordRow);
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    passwordEdit->setMaxLength(64);
+    auto* retry = new QPushButton(translate("Family", "再试一次"), passwordRow);
+    retry->setAutoDefault(false);
+    passwordLayout->addWidget(new QLabel(translate("Family", "家长的密码："), passwordRow));
+    passwordLayout->addWidget(passwordEdit, 1);
+    passwordLayout->addWidget(retry);
+    passwordRow->hide();
+    connect(retry, &QPushButton::clicked, this, [this] { retryPassword(); });
+    connect(passwordEdit, &QLineEdit::returnPressed, this, [this] { retryPassword(); });
+}
+
+// A limited account's week, a row a day, and the buttons that copy one day to others.
+QLayout* FamilyDialog::makeWeek() {
+    auto* week = new QGridLayout;
+    week->addWidget(new QLabel(translate("Family", "每天的时间（时:分）"), this), 0, 1);
+    week->addWidget(new QLabel(translate("Family", "允许从"), this), 0, 2);
+    week->addWidget(new QLabel(translate("Family", "到"), this), 0, 3);
+    for (int day = 0; day < 7; ++day) {
+        week->addWidget(new QLabel(translate("Family", Weekdays[day]), this), day + 1, 0);
+        // No placeholders: a page without a week shows none (a limited one is filled in).
+        allowanceEdits[std::size_t(day)] = smallEdit(this, QString());
+        fromEdits[std::size_t(day)] = smallEdit(this, QString());
+        toEdits[std::size_t(day)] = smallEdit(this, QString());
+        week->addWidget(allowanceEdits[std::size_t(day)], day + 1, 1);
+        week->addWidget(fromEdits[std::size_t(day)], day + 1, 2);
+        week->addWidget(toEdits[std::size_t(day)], day + 1, 3);
+    }
+    week->setColumnStretch(4, 1);
+    for (std::size_t day = 0; day < 7; ++day)
+        for (QLineEdit* edit : {allowanceEdits[day], fromEdits[day], toEdits[day]})
+            connect(edit, &QLineEdit::textEdited, this, [this, edit] {
+                unsaved_ = true;
+                mark(edit, false);
+            });
+
+    auto* copies = new QHBoxLayout;
+    const std::array<const char*, 3> copyWords{QT_TRANSLATE_NOOP("Family", "每天都照星期一"),
+                                               QT_TRANSLATE_NOOP("Family", "工作日照星期一"),
+                                               QT_TRANSLATE_NOOP("Family", "星期日照星期六")};
+    for (std::size_t i = 0; i < copyButtons.size(); ++i) {
+        copyButtons[i] = new QPushButton(translate("Family", copyWords[i]), this);
+        copyButtons[i]->setAutoDefault(false);
+        copies->addWidget(copyButtons[i]);
+    }
+    copies->addStretch();
+    connect(copyButtons[0], &QPushButton::clicked, this, [this] { copyDay(0, 1, 6); });
+    connect(copyButtons[1], &QPushButton::clicked, this, [this] { copyDay(0, 1, 4); });
+    connect(copyButtons[2], &QPushButton::clicked, this, [this] { copyDay(5, 6, 6); });
+
+    auto* both = new QVBoxLayout;
+    both->setContentsMargins(0, 0, 0, 0);
+    both->addLayout(week);
+    both->addLayout(copies);
+    return both;
+}
+
+// The machine's row: its one allowance, and the zone its day follows.
+QWidget* FamilyDialog::makeMachinePage() {
+    machinePage = new QWidget(this);
+    auto* machinePageLayout = new QVBoxLayout(machinePage);
+    machinePageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* machineLayout = new QHBoxLayout;
+    machinePageLayout->addLayout(machineLayout);
+    machineAllowanceEdit = smallEdit(machinePage, QStringLiteral("1:00"));
+    machineLayout->addWidget(new QLabel(translate("Family", "本机每天的时间（时:分，至少 0:20）："), machinePage));
+    machineLayout->addWidget(machineAllowanceEdit);
+    machineLayout->addStretch();
+    // Where the guard keeps a zone of its own (Windows): the one every day follows.
+    zoneLabel = new QLabel(machinePage);
+    zoneLabel->setWordWrap(true);
+    zoneLabel->hide();
+    machinePageLayout->addWidget(zoneLabel);
+    machinePage->hide();
+    connect(machineAllowanceEdit, &QLineEdit::textEdited, this, [this] {
+        unsaved_ = true;
+        mark(machineAllowanceEdit, false);
+    });
+    return machinePage;
+}
+
+// Today's extra time, given or taken back.
+QLayout* FamilyDialog::makeExtraRow() {
+    extraEdit = smallEdit(this, QStringLiteral("0:10"));
+    extraEdit->setText(QStringLiteral("0:10"));
+    grantButton = new QPushButton(translate("Family", "今天加时"), this);
+    grantButton->setAutoDefault(false);
+    takeBackButton = new QPushButton(translate("Family", "收回"), this);
+    takeBackButton->setAutoDefault(false);
+    auto* extraRow = new QHBoxLayout;
+    extraRow->addWidget(new QLabel(translate("Family", "加时（时:分）："), this));
+    extraRow->addWidget(extraEdit);
+    extraRow->addWidget(grantButton);
+    extraRow->addWidget(takeBackButton);
+    extraRow->addStretch();
+    connect(grantButton, &QPushButton::clicked, this, [this] { grantExtra(); });
+    connect(takeBackButton, &QPushButton::clicked, this, [this] { takeBack(); });
+    return extraRow;
+}
+
+// The message line, Save and Close.
+QLayout* FamilyDialog::makeButtons() {
+    message = new QLabel(this);
+    message->setWordWrap(true);
+    saveButton = new QPushButton(translate("Family", "保存"), this);
+    saveButton->setAutoDefault(false);
+    auto* close = new QPushButton(translate("Family", "关闭"), this);
+    close->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(message, 1);
+    buttons->addWidget(saveButton);
+    buttons->addWidget(close);
+    connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    return buttons;
 }
 
 void FamilyDialog::say(const QString& text, bool refusal) {

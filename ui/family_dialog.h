@@ -85,6 +85,12 @@ protected:
     void done(int result) override;
 
 private:
+    // The dialog's parts, made once by the constructor.
+    void makePasswordRow();
+    QLayout* makeWeek();
+    QWidget* makeMachinePage();
+    QLayout* makeExtraRow();
+    QLayout* makeButtons();
     // The guard's figures again; a change made elsewhere shown, an edit in progress kept.
     void follow();
     static QString listText(const FamilyAccount& account);
