@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QLocale>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "program_options.h"
 #include "translations.h"
 #include "week_schedule.h"
+#include "week_totals.h"
 #include "platform_services.h"
 
 namespace {
@@ -473,10 +475,17 @@ private:
         const auto password = readersWord();
         if (!password) return 1;
         int result = 0;
+        // Two weeks at least, for this week's total and last week's; the days asked for are shown.
         std::vector<vespra::FamilyDay> days;
-        for (const QVariant& row : rows(QStringLiteral("History"), {*password, uint(*id), options_.days}, result))
+        std::vector<std::pair<std::string, int>> use;
+        for (const QVariant& row :
+             rows(QStringLiteral("History"), {*password, uint(*id), std::max(options_.days, 14)}, result)) {
             days.push_back(vespra::familyDayOf(row.toMap()));
+            use.emplace_back(days.back().date.toStdString(), days.back().seconds);
+        }
         if (result) return result;
+        const vespra::WeekTotals totals = vespra::weekTotals(use);
+        if (days.size() > std::size_t(options_.days)) days.erase(days.begin(), days.end() - options_.days);
         static const char* const Weekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
         const auto weekday = [](const std::string& date) {
             const auto day = vespra::dayOfDate(date);
@@ -516,6 +525,11 @@ private:
                             vespra::hoursMinutesText(seconds).c_str(),
                             allowance ? vespra::hoursMinutesText(allowance).c_str() : "-");
         }
+        if (!options_.csv)
+            std::printf("%s\n", translate("vespractl", "本周 %1，上周 %2")
+                                    .arg(hoursMinutes(totals.thisWeek), hoursMinutes(totals.lastWeek))
+                                    .toUtf8()
+                                    .constData());
         return 0;
     }
 

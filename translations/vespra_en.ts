@@ -248,6 +248,10 @@ Note: this account is an administrator: it can approve for itself (stop the time
         <source>每天从这个时区的零点开始：%1（系统的时区改了也不变；要改，请再运行一次安装程序）。</source>
         <translation>Each day starts at midnight in this time zone: %1 (a change of the system’s time zone does not change it; to change it, run the installer again).</translation>
     </message>
+    <message>
+        <source>最近 14 天的使用（本周 %1，上周 %2）：</source>
+        <translation>Use in the last 14 days (this week %1, last week %2):</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>
@@ -1450,6 +1454,10 @@ Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage
     <message>
         <source>只有家长能查看别的账户：你看得到的只有你自己的（%1 不是）。</source>
         <translation>Only a parent sees other accounts: you see your own alone (%1 is not yours).</translation>
+    </message>
+    <message>
+        <source>本周 %1，上周 %2</source>
+        <translation>This week %1, last week %2</translation>
     </message>
 </context>
 </TS>

@@ -17,6 +17,7 @@
 #include "look.h"
 #include "settings_change.h"
 #include "translations.h"
+#include "week_totals.h"
 #include "vespra_error.h"
 #include "week_schedule.h"
 
@@ -103,7 +104,8 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     todayLabel->setWordWrap(true);
     right->addWidget(todayLabel);
     right->addLayout(makeExtraRow());
-    right->addWidget(new QLabel(translate("Family", "最近 14 天的使用："), this));
+    chartHeading = new QLabel(translate("Family", "最近 14 天的使用："), this);
+    right->addWidget(chartHeading);
     chart = new UseChart(this);
     chart->setMinimumHeight(150);
     right->addWidget(chart, 1);
@@ -450,8 +452,14 @@ void FamilyDialog::choose(int row) {
     showKind();
     try {
         std::vector<FamilyDay> days = family_.history(password_, account.account, ChartDays);
+        std::vector<std::pair<std::string, int>> use;
+        for (const FamilyDay& day : days) use.emplace_back(day.date.toStdString(), day.seconds);
+        const WeekTotals totals = weekTotals(use);
+        chartHeading->setText(translate("Family", "最近 14 天的使用（本周 %1，上周 %2）：")
+                                  .arg(durationText(totals.thisWeek), durationText(totals.lastWeek)));
         chart->setDays(std::move(days));
     } catch (const VespraError& error) {
+        chartHeading->setText(translate("Family", "最近 14 天的使用："));
         chart->setDays({});
         sayFailure(QString::fromUtf8(error.what()));
     }

@@ -69,6 +69,7 @@ public:
     QLineEdit* machineAllowanceEdit = nullptr;
     QPushButton* saveButton = nullptr;
     QLabel* zoneLabel = nullptr;
+    QLabel* chartHeading = nullptr;  // with this week's use and last week's
     QLabel* todayLabel = nullptr;
     QLabel* message = nullptr;
     UseChart* chart = nullptr;

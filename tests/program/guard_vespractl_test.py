@@ -127,7 +127,10 @@ class VespractlTest(FamilyTestCase):
         text = self.ctl("history", "games", "--days", "2").stdout.splitlines()
         self.assertEqual(text[0].split(), ["日期", "星期", "已用", "当天的时间"])
         weekdays = dict(zip(("Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"), ("周一", "周二", "周三", "周四", "周五", "周六", "周日")))
-        self.assertEqual(text[-1].split()[:2], [days[-1]["date"], weekdays[days[-1]["weekday"]]])
+        self.assertEqual(len(text), 4)
+        self.assertEqual(text[-2].split()[:2], [days[-1]["date"], weekdays[days[-1]["weekday"]]])
+        # Below the days: this week's total and last week's, of two weeks whatever --days shows.
+        self.assertRegex(text[-1], r"^本周 \d+:\d\d(:\d\d)?，上周 \d+:\d\d(:\d\d)?$")
         history = self.ctl("history", "games", "--days", "3", "--csv")
         self.assertEqual(history.returncode, 0, history.stderr)
         csv = history.stdout.splitlines()

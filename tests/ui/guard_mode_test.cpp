@@ -768,6 +768,17 @@ private slots:
         dialog.accountList->setCurrentRow(rowOf(dialog, 1001));
         const std::vector<FamilyDay>& days = dialog.chart->days();
         QCOMPARE(int(days.size()), FamilyDialog::ChartDays);
+        // Above the chart: this week's use (Monday the 14th and today) and the whole week before.
+        int thisWeek = 0, lastWeek = 0;
+        for (const DayUse& day : use) {
+            if (day.date >= "2026-12-14")
+                thisWeek += day.seconds;
+            else if (day.date >= "2026-12-07")
+                lastWeek += day.seconds;
+        }
+        QVERIFY2(dialog.chartHeading->text().contains(durationText(thisWeek) + QStringLiteral("，上周 ") +
+                                                      durationText(lastWeek)),
+                 qPrintable(dialog.chartHeading->text()));
         const QImage shot = dialog.chart->grab().toImage();
         std::size_t recorded = 0;
         for (int i = 0; i < int(days.size()); ++i) {
