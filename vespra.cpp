@@ -10,7 +10,7 @@
 #include "executable_path.h"
 #include "guard_link.h"
 #ifdef _WIN32
-#include "administrator_helper.h"
+#include "administrators_window.h"
 #endif
 #include "log.h"
 #include "look.h"
@@ -55,8 +55,8 @@ constexpr const char* Usage =
     "system bus, the guard's count; else its own, on set.db beside the program. Started at every log-on.\n"
     "--verbose also logs what it does (the vespra.* debug categories) to standard error.\n"
 #ifdef _WIN32
-    "On Windows the guard is the service vespra-guard, on its named pipe; --authorize TOKEN (started\n"
-    "elevated by the window or vespractl) lets an administrator lift the password-check budget once.\n"
+    "On Windows the guard is the service vespra-guard, on its named pipe; --administrator (started\n"
+    "elevated by the window's \"管理员验证…\") shows the family dialog as the administrator's own window.\n"
 #endif
     ;
 
@@ -65,19 +65,22 @@ int main(int argc, char** argv) {
     // its memory: the parent's password is typed here.
     vespra::keepFromOtherProcesses();
     bool verbose = false;
-    [[maybe_unused]] std::optional<std::string> authorize;
+    [[maybe_unused]] bool administrator = false;
     vespra::ProgramOptions options("vespra", Usage);
     options.flag("--verbose", [&verbose] { verbose = true; });
 #ifdef _WIN32
-    options.value("--authorize", [&authorize](const char* token) { authorize = token; });
+    options.flag("--administrator", [&administrator] { administrator = true; });
 #endif
     if (const auto exit = options.parse(argc, argv)) return *exit;
     vespra::startLog("vespra", verbose);
 #ifdef _WIN32
-    if (authorize) {
-        // Started elevated by the window's "管理员验证…": vouches for this session's window, and ends.
-        QCoreApplication helper(argc, argv);
-        return vespra::authorizeAsAdministrator(QString::fromStdString(*authorize));
+    if (administrator) {
+        // Started elevated by a window's "管理员验证…": the administrator's own family dialog.
+        QApplication helper(argc, argv);
+        vespra::Translations translations;
+        translations.install();
+        QApplication::setWindowIcon(vespra::appIcon());
+        return vespra::showAdministratorsWindow();
     }
 #endif
 

@@ -42,10 +42,7 @@ bool isContractCall(const QJsonObject& message) {
         return false;
     const QString name = message.value(QLatin1String("call")).toString();
     const QJsonArray args = message.value(QLatin1String("args")).toArray();
-    if (name == QLatin1String(PropertiesCall) || name == QLatin1String(GrantTokenCall)) return args.isEmpty();
-    if (name == QLatin1String(VouchCall))
-        return args.size() == 1 && args[0].isString() &&
-               args[0].toString().size() <= qsizetype(contract::LongestArgument);
+    if (name == QLatin1String(PropertiesCall)) return args.isEmpty();
     const contract::Member* method = contract::method(name.toStdString());
     if (!method || args.size() != qsizetype(method->in.size())) return false;
     for (qsizetype i = 0; i < args.size(); ++i) {

@@ -17,11 +17,6 @@
 namespace vespra::pipe {
 
 inline constexpr const char* PropertiesCall = "Properties";
-// The pipe's own way to an administrator's yes (no polkit on Windows): a
-// token for the asking connection (no arguments, a text back), and the
-// elevated helper's redemption of it (the token, a yes or no back).
-inline constexpr const char* GrantTokenCall = "GrantToken";
-inline constexpr const char* VouchCall = "Vouch";
 
 QByteArray frame(const QJsonObject& message);
 

@@ -6,7 +6,6 @@
 
 #include <iostream>
 
-#include "administrator_helper.h"
 #include "guard_client.h"
 #include "message_text.h"
 #include "pipe_frames.h"
@@ -20,7 +19,6 @@ public:
     ClientAnswer call(const QString& method, const QList<QVariant>& arguments, int timeoutMs) override {
         if (!link_.connectToGuard())
             return {{}, QStringLiteral("NoGuard"), QString::fromUtf8(VESPRA_TEXT("找不到计时服务 vespra-guard。"))};
-        if (method == QLatin1String("Authorize")) elevate(timeoutMs);
         const PipeAnswer answer = link_.call(method, QJsonArray::fromVariantList(arguments), timeoutMs);
         if (!answer.answered) return {{}, QStringLiteral("NoAnswer"), QString::fromUtf8(VESPRA_TEXT("没有回应。"))};
         if (!answer.error.isEmpty()) return {{}, answer.error, answer.text};
@@ -33,7 +31,8 @@ public:
             done.values << value;
         return done;
     }
-    // The guard takes an elevated administrator's token (Authorize) as the parent's word.
+    // The guard takes an elevated administrator's own connection (vespractl
+    // run from an administrator's prompt) as the parent's word.
     bool isSystemAccount() const override { return false; }
     QStringList reports(int timeoutMs) override {
         if (!link_.connectToGuard()) return {};
@@ -43,17 +42,6 @@ public:
     }
 
 private:
-    // The window's way to an administrator's yes: a token for this
-    // connection, redeemed by the elevated helper (UAC asks), then asked for.
-    void elevate(int timeoutMs) {
-        const PipeAnswer token = link_.call(QString::fromLatin1(pipe::GrantTokenCall), {}, timeoutMs);
-        if (!token.answered || !token.error.isEmpty()) return;
-        HANDLE helper = startAuthorizeHelper(token.value.toString());
-        if (!helper) return;
-        WaitForSingleObject(helper, DWORD(timeoutMs));
-        CloseHandle(helper);
-    }
-
     PipeLink link_;
 };
 

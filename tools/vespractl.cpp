@@ -171,8 +171,16 @@ private:
         const vespra::ClientAnswer authorized = guard_.call(QStringLiteral("Authorize"), {}, AuthorizeTimeoutMs);
         if (!authorized.ok()) return failed(authorized), std::nullopt;
         if (authorized.values.isEmpty() || !authorized.values.front().toBool())
+#ifdef _WIN32
+            // No prompt is shown for another process to answer: the administrator's own prompt is the yes.
+            return refused(translate("vespractl",
+                                     "vespractl 不是以管理员身份运行的：请在“以管理员身份运行”的命令提示符里"
+                                     "运行它，或者加 --ask-password 输入钟卫的密码。")),
+                   std::nullopt;
+#else
             return refused(translate("vespractl", "管理员没有同意（polkit 的 org.vespra.Guard.manage）。")),
                    std::nullopt;
+#endif
         return QString();
     }
 

@@ -252,6 +252,10 @@ Note: this account is an administrator: it can approve for itself (stop the time
         <source>最近 14 天的使用（本周 %1，上周 %2）：</source>
         <translation>Use in the last 14 days (this week %1, last week %2):</translation>
     </message>
+    <message>
+        <source>家庭（管理员）</source>
+        <translation>Family (administrator)</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>
@@ -477,6 +481,10 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     <message>
         <source>&#x3000;&#x3000;&#x3000;使用说明：见文件夹 %1 中的 README。</source>
         <translation>  Instructions: see the README in the folder %1.</translation>
+    </message>
+    <message>
+        <source>这个窗口只在管理员批准（UAC）之后打开：请用“管理员验证…”。</source>
+        <translation>This window opens only once an administrator has approved it (UAC): use “Administrator…”.</translation>
     </message>
 </context>
 <context>
@@ -1458,6 +1466,10 @@ Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage
     <message>
         <source>本周 %1，上周 %2</source>
         <translation>This week %1, last week %2</translation>
+    </message>
+    <message>
+        <source>vespractl 不是以管理员身份运行的：请在“以管理员身份运行”的命令提示符里运行它，或者加 --ask-password 输入钟卫的密码。</source>
+        <translation>vespractl is not running as an administrator: run it from a command prompt started with “Run as administrator”, or add --ask-password and type Vespra’s PIN.</translation>
     </message>
 </context>
 </TS>

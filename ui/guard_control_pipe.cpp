@@ -4,12 +4,11 @@
 #include <windows.h>
 
 #include <QTimer>
-#include <QWinEventNotifier>
 
 #include "administrator_helper.h"
 #include "allowance_control.h"
 #include "cls.h"
-#include "family_control.h"
+#include "pipe_family_control.h"
 #include "guard_contract.h"
 #include "guard_face.h"
 #include "guard_link.h"
@@ -25,10 +24,11 @@ constexpr int CallTimeoutMs = 10 * 1000;
 // How often a window whose guard is away looks for it again.
 constexpr int LookAgainMs = 2000;
 
-class PipeGuardControl final : public QObject, public AllowanceControl, public FamilyControl {
+class PipeGuardControl final : public QObject, public AllowanceControl, public PipeFamilyControl {
 public:
     PipeGuardControl(std::unique_ptr<PipeLink> link, MainView& view, std::function<void(bool)> onCounting)
-        : link_(std::move(link)), view_(view), face_(view, std::move(onCounting)) {
+        : PipeFamilyControl([this](const QString& call, const QJsonArray& args) { return answered(call, args); }),
+          link_(std::move(link)), view_(view), face_(view, std::move(onCounting)) {
         link_->onSignal = [this](const QString& name, const QJsonArray& args) {
             if (name == QLatin1String("Changed") && args.size() == 4 && !ownCount_)
                 face_.show(args[0].toString(), args[1].toBool(), args[2].toBool(), args[3].toString());
@@ -84,35 +84,6 @@ public:
     bool checksEachChange() const override { return false; }
     void authorise(std::function<void(bool)> done) override;
 
-    std::vector<FamilyAccount> accounts(const QString& password) override {
-        std::vector<FamilyAccount> accounts;
-        for (const QJsonValue& row : answered(QStringLiteral("Accounts"), {password}).toArray())
-            accounts.push_back(familyAccountOf(row.toObject().toVariantMap()));
-        return accounts;
-    }
-    QString setAccount(const QString& password, std::uint32_t account, const QString& kind, const QString& allowances,
-                       const QString& hours) override {
-        return answered(QStringLiteral("SetAccount"), {password, double(account), kind, allowances, hours}).toString();
-    }
-    QString grant(const QString& password, std::uint32_t account, std::uint32_t seconds) override {
-        return answered(QStringLiteral("Grant"), {password, double(account), double(seconds)}).toString();
-    }
-    QString setMachineAllowance(const QString& password, const QString& allowance) override {
-        return QString::fromStdString(saveSettings(password.toStdString(), allowance.toStdString(), {}, {}));
-    }
-    QString setLeft(const QString& password, std::uint32_t account, std::uint32_t seconds) override {
-        return answered(QStringLiteral("SetLeft"), {password, double(account), double(seconds)}).toString();
-    }
-    QString takeBack(const QString& password, std::uint32_t account, std::uint32_t seconds) override {
-        return answered(QStringLiteral("TakeBack"), {password, double(account), double(seconds)}).toString();
-    }
-    std::vector<FamilyDay> history(const QString& password, std::uint32_t account, int days) override {
-        std::vector<FamilyDay> history;
-        for (const QJsonValue& row : answered(QStringLiteral("History"), {password, double(account), days}).toArray())
-            history.push_back(familyDayOf(row.toObject().toVariantMap()));
-        return history;
-    }
-
 private:
     // The guard's word for this window's own account: a listed account's
     // window follows AccountChanged, any other the machine's Changed.
@@ -159,28 +130,10 @@ private:
 };
 
 void PipeGuardControl::authorise(std::function<void(bool)> done) {
-    // A token for this connection alone; the helper's elevated token redeems
-    // it. Nothing here waits for the person typing.
-    QString token;
-    try {
-        token = answered(QString::fromLatin1(pipe::GrantTokenCall), {}).toString();
-    } catch (const VespraError&) {
-        return done(false);
-    }
-    HANDLE helper = startAuthorizeHelper(token);
-    if (!helper) return done(false);
-    auto* exited = new QWinEventNotifier(helper, this);
-    QObject::connect(exited, &QWinEventNotifier::activated, this, [this, exited, done = std::move(done)] {
-        exited->setEnabled(false);
-        CloseHandle(exited->handle());
-        exited->deleteLater();
-        bool authorised = false;
-        try {
-            authorised = answered(QStringLiteral("Authorize"), {}).toBool();
-        } catch (const VespraError&) {
-        }
-        done(authorised);
-    });
+    // The administrator's own window makes the change: this window, which a
+    // child's program may stand in for or reach into, is lent nothing.
+    startAdministratorsWindow();
+    done(false);
 }
 
 }  // namespace

@@ -17,8 +17,7 @@ namespace vespra {
 
 // A call of the contract (pipe::isContractCall took it): "Properties" answered
 // from the logic, a method through the logic's table. False, and nothing
-// answered, for a call that is neither (a transport's own, as the pipe's
-// administrator's token).
+// answered, for a call that is neither.
 bool answerFrameCall(GuardLogic& logic, const CallerId& caller, const QJsonObject& call,
                      std::function<void(const QJsonObject&)> send);
 

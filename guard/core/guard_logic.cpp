@@ -282,7 +282,7 @@ void GuardLogic::whenAllowed(const CallerId& caller, const QString& typed, Guard
         auto& known = checked_[caller];
         if (const auto found = known.find(typed); found != known.end()) return reply(check(found->second));
         // The system's own account may change the store at will anyway; an administrator's yes is the parent's.
-        const bool free = (*account == 0 && rootExempt_) || takeAuthority(caller);
+        const bool free = (*account == 0 && rootExempt_) || callers_.speaksAsParent(caller) || takeAuthority(caller);
         if (!free && !limiter_.allow(*account, today_(), CheckLimiter::Clock::now())) {
             qCDebug(logGuard) << "a password check of account" << *account << "refused: budget spent";
             return reply(refusal(contract::TooManyChecksError, VESPRA_TEXT("密码试得太频繁了，请过一会儿再试。")));

@@ -38,8 +38,12 @@ public:
     // for the system's own), or empty when it cannot be told.
     virtual void accountOf(const CallerId& caller, std::function<void(std::optional<std::uint32_t>)> answer) = 0;
     // Whether an administrator vouches for this caller (polkit's yes; an
-    // elevated administrator's token).
+    // elevated administrator's own connection).
     virtual void authorise(const CallerId& caller, std::function<void(bool)> answer) = 0;
+    // A caller that is the parent's in every call, without a password or a
+    // yes for each: an elevated administrator's own connection on Windows
+    // (UAC's yes is its token's, and it could ask for one at will).
+    virtual bool speaksAsParent(const CallerId&) { return false; }
 };
 
 // The machine's own accounts, as a parent may list them.

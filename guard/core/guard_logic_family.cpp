@@ -146,7 +146,7 @@ void GuardLogic::withAuthority(const CallerId& caller, const QString& password, 
         if (!account) return reply(refusal(contract::FailedError, UnknownCaller));
         if (password.isEmpty()) {
             const bool root = *account == 0 && rootExempt_;
-            const bool parent = root || takeAuthority(caller);
+            const bool parent = root || callers_.speaksAsParent(caller) || takeAuthority(caller);
             actingParent_ =
                 root ? QStringLiteral("root") : QStringLiteral("an administrator, at account %1").arg(*account);
             return reply(act(*account, parent ? Authority::Parent : Authority::Child));

@@ -207,9 +207,8 @@ void SocketServer::handle(SocketConnection* connection, const QJsonObject& messa
         connection->answering = false;
         connection->send(answer);
     };
-    // The pipe's administrator's token is Windows' own: polkit says it here.
     if (!answerFrameCall(*logic_, connection->id(), message, send)) {
-        qCDebug(logBus).noquote() << connection->id() << "sent a call of the Windows pipe only: it ends";
+        qCDebug(logBus).noquote() << connection->id() << "sent a call with no handler: it ends";
         connection->close();
     }
 }

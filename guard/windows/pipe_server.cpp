@@ -340,7 +340,6 @@ void PipeServer::connected() {
                 [this, connection](const QJsonObject& message) { handle(connection, message); });
         connect(connection, &PipeConnection::closed, this, [this, id] {
             connections_.erase(id);
-            grants_.forget(id);
             if (logic_) logic_->forgetCaller(id);
         });
         // Silent connections count too: one account cannot hold every instance by never speaking.
@@ -389,29 +388,13 @@ void PipeServer::handle(PipeConnection* connection, const QJsonObject& message) 
         qCDebug(logBus).noquote() << connection->id() << "sent no call of the contract, or out of turn: it ends";
         return connection->close();
     }
-    const QString call = message.value(QLatin1String("call")).toString();
     connection->answering = true;
     const auto send = [connection = QPointer<PipeConnection>(connection)](const QJsonObject& answer) {
         if (!connection) return;
         connection->answering = false;
         connection->send(answer);
     };
-    const CallerId& caller = connection->id();
-    const QJsonValue id = message.value(QLatin1String("id"));
-    if (call == QLatin1String(pipe::GrantTokenCall)) {
-        send({{QStringLiteral("id"), id},
-              {QStringLiteral("value"), QString::fromStdString(grants_.issue(caller, GrantBook::Clock::now()))}});
-    } else if (call == QLatin1String(pipe::VouchCall)) {
-        // Only an elevated administrator's connection (UAC's helper) redeems a token.
-        const QString token = message.value(QLatin1String("args")).toArray().at(0).toString();
-        const bool vouched = connection->caller().elevatedAdministrator &&
-                             grants_.redeem(token.toStdString(), GrantBook::Clock::now()).has_value();
-        qCInfo(logBus).noquote() << connection->id() << (vouched ? "redeemed" : "could not redeem")
-                                 << "an administrator's token";
-        send({{QStringLiteral("id"), id}, {QStringLiteral("value"), vouched}});
-    } else {
-        answerFrameCall(*logic_, caller, message, send);
-    }
+    if (!answerFrameCall(*logic_, connection->id(), message, send)) connection->close();
 }
 
 void PipeServer::accountOf(const CallerId& caller, std::function<void(std::optional<std::uint32_t>)> answer) {
@@ -420,11 +403,15 @@ void PipeServer::accountOf(const CallerId& caller, std::function<void(std::optio
 }
 
 void PipeServer::authorise(const CallerId& caller, std::function<void(bool)> answer) {
+    // An elevated administrator's own connection, and no other: a yes is
+    // never lent to another process of the session (the one a child's
+    // program could be).
+    answer(speaksAsParent(caller));
+}
+
+bool PipeServer::speaksAsParent(const CallerId& caller) {
     const PipeConnection* connection = find(caller);
-    if (!connection) return answer(false);
-    // The connection an elevated administrator redeemed a token for, once;
-    // never another process of the same session.
-    answer(connection->caller().elevatedAdministrator || grants_.take(caller));
+    return connection && connection->caller().elevatedAdministrator;
 }
 
 }  // namespace vespra

@@ -16,7 +16,6 @@
 #include <optional>
 #include <vector>
 
-#include "grant_book.h"
 #include "guard_logic.h"
 #include "pipe_frames.h"
 
@@ -150,6 +149,7 @@ public:
 
     void accountOf(const CallerId& caller, std::function<void(std::optional<std::uint32_t>)> answer) override;
     void authorise(const CallerId& caller, std::function<void(bool)> answer) override;
+    bool speaksAsParent(const CallerId& caller) override;
 
     void setLogic(GuardLogic& logic);
 
@@ -176,8 +176,6 @@ private:
     QTimer retake_;
     std::uint64_t made_ = 0;
     std::map<CallerId, QPointer<PipeConnection>> connections_;
-    // Each connection's token for an elevated administrator's yes.
-    GrantBook grants_{randomToken};
     PipeIoReaper reaper_;
 };
 

@@ -350,6 +350,15 @@ TEST_F(FamilyLogicTest, OnlyTheParentChangesAndAChildReadsItsOwnAccount) {
     const QVariantList all = call([&](GuardReply r) { logic.accounts("a", "", std::move(r)); }).value.toList();
     EXPECT_EQ(all.front().toMap().value("account").toUInt(), contract::MachineAccount);
     EXPECT_EQ(all.size(), 4) << "the machine's row, P and A from the passwd database, and B";
+    // An elevated administrator's own connection is the parent in every call, with no yes asked
+    // for each (the administrator's window polls the list each second); another connection of the
+    // same account is not.
+    callers.accounts["admin"] = A;
+    callers.parents.insert("admin");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(grant("admin", "").value.toString(), QString());
+    EXPECT_EQ(familyStore.accounts.at(B).extra, 1200 + 5 * 600);
+    EXPECT_EQ(call([&](GuardReply r) { logic.accounts("admin", "", std::move(r)); }).value.toList().size(), 4);
+    EXPECT_TRUE(grant("a", "").value.toString().contains("只有家长"));
 }
 
 TEST_F(FamilyLogicTest, TheMachinesRowIsReadWhenAskedBeforeAnyoneCountsOnIt) {

@@ -184,7 +184,7 @@ elif way == "not JSON":
     s.sendall(struct.pack("<I", 5) + b"hello")
 elif way == "no call of the contract":
     s.sendall(frame({"id": 1, "call": "Pause", "args": [1, 2, 3]}))
-elif way == "a call of the Windows pipe":
+elif way == "a call the Windows pipe once took":
     s.sendall(frame({"id": 1, "call": "GrantToken", "args": []}))
 elif way == "never reads":
     s.setblocking(False)
@@ -364,7 +364,7 @@ class SocketMisuseTest(HoldsTestCase):
         self.list_family(guard)
         for way, why in (("over the cap", "over the cap or not JSON"), ("not JSON", "over the cap or not JSON"),
                          ("no call of the contract", "no call of the contract"),
-                         ("a call of the Windows pipe", "of the Windows pipe only"), ("never reads", "reads nothing"),
+                         ("a call the Windows pipe once took", "no call of the contract"), ("never reads", "reads nothing"),
                          ("too many", "oldest of too many"), ("silent", "sent nothing")):
             with self.subTest(way=way):
                 said = len(guard.stderr())

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "guard_logic.h"
@@ -29,6 +30,9 @@ public:
         if (late) return waiting.push_back([answer, account] { answer(account); });
         answer(account);
     }
+    // Callers that are the parent's in every call (an elevated administrator's own connection).
+    std::set<CallerId> parents;
+    bool speaksAsParent(const CallerId& caller) override { return parents.count(caller) != 0; }
     void authorise(const CallerId& caller, std::function<void(bool)> answer) override {
         const bool yes = vouched.count(caller) && vouched[caller];
         if (silentPolkit) return waiting.push_back([answer, yes] { answer(yes); });

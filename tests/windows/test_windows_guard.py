@@ -261,6 +261,21 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         self.assertTrue(wait_for(lambda: self.display_seconds() <= before - 3, 30))
         self.assertEqual(self.call("CheckPassword", "480759")["value"], True)
 
+    def test_3_the_administrators_own_window_is_lent_nothing_and_asks_nothing(self):
+        # The pipe's old way to a yes, a token the elevated helper redeemed for whichever connection
+        # held it (a child's program could), is gone: a connection that asks for one ends.
+        self.assertEqual(self.probe("call", "GrantToken"), "closed")
+        # "管理员验证…" starts vespra.exe --administrator elevated: the family dialog over its own
+        # connection, the parent's in every call (under wine every process is an elevated
+        # administrator's; UAC's prompt and a standard account's refusal are not shown here).
+        helper = subprocess.Popen(["wine", f"{PROGRAM}\\vespra.exe", "--administrator"], env=self.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(helper)
+        self.assertIsNotNone(wait_for(lambda: self.window(r"^Family \(administrator\)$"), 90), "no window")
+        self.assertIsNone(helper.poll())
+        helper.kill()
+        helper.wait(30)
+
     def test_4_sessions_from_the_seam_start_and_stop_the_count(self):
         sessions = self.test / "sessions.txt"
         sessions.write_text("")
