@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
     if (const auto exit = options.parse(argc, argv)) return *exit;
     vespra::startLog("vespra", verbose);
 #ifdef _WIN32
+    // Plugins from the program's own folder alone (qt.conf beside it says the
+    // same to Qt's own paths), never from a folder above it that another
+    // account may have made.
+    QCoreApplication::setLibraryPaths({QString::fromStdWString(vespra::executablePath().parent_path().wstring())});
     if (administrator) {
         // Started elevated by a window's "管理员验证…": the administrator's own family dialog.
         QApplication helper(argc, argv);

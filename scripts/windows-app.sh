@@ -29,6 +29,11 @@ cp "$prefix/qt/plugins/styles/qwindowsvistastyle.dll" "$dist/styles/"
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 cp "$runtime/libstdc++-6.dll" "$runtime/libgcc_s_seh-1.dll" /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$dist/"
 cp "$root/README.md" "$dist/README.md"
+# Qt's folders are the program's own: without this, Qt takes the folder
+# above the program for its prefix when it finds lib\libQt6Core.a there, and
+# loads plugins from the folder above (C:\plugins for C:\Vespra), which any
+# account may make.
+printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\nTranslations = translations\r\n' >"$dist/qt.conf"
 # Qt's own words in Chinese (a message box's buttons): Debian's, the same files on every system.
 cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$dist/translations/"
 

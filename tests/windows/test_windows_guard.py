@@ -215,6 +215,8 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         self.assertNotEqual(self.store_key(), KEY)
         self.assertRegex(settings, r"(?m)^TimeZone=\S.*$")
         self.assertFalse((self.drive / "Program Files" / "Vespra" / "set.db").exists())
+        # Qt's folders are the program's own, not the folder above it that another account may make.
+        self.assertIn("Prefix = .", (self.drive / "Program Files" / "Vespra" / "qt.conf").read_text())
         # vespractl.exe talks to the guard with Qt Core alone: no widget library is loaded for it.
         imports = subprocess.run(["x86_64-w64-mingw32-objdump", "-p",
                                   str(self.drive / "Program Files" / "Vespra" / "vespractl.exe")],
@@ -268,11 +270,23 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         # "管理员验证…" starts vespra.exe --administrator elevated: the family dialog over its own
         # connection, the parent's in every call (under wine every process is an elevated
         # administrator's; UAC's prompt and a standard account's refusal are not shown here).
+        # A child's account may make folders beside the program's: a Qt prefix planted above it (an
+        # empty lib\libQt6Core.a) and a style plugin there are never loaded into the elevated window.
+        above = self.drive / "Program Files"
+        planted = [above / "lib" / "libQt6Core.a", above / "plugins" / "styles" / "qstray.dll"]
+        for path in planted:
+            path.parent.mkdir(parents=True, exist_ok=True)
+            self.addCleanup(path.unlink, missing_ok=True)
+        planted[0].write_bytes(b"")
+        shutil.copy2(Path(TOOLS) / "stray_style_plugin.dll", planted[1])
+        loaded = self.test / "stray-plugin-loaded.txt"
+        loaded.unlink(missing_ok=True)
         helper = subprocess.Popen(["wine", f"{PROGRAM}\\vespra.exe", "--administrator"], env=self.env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.processes.append(helper)
         self.assertIsNotNone(wait_for(lambda: self.window(r"^Family \(administrator\)$"), 90), "no window")
         self.assertIsNone(helper.poll())
+        self.assertFalse(loaded.exists(), "the planted plugin was loaded")
         helper.kill()
         helper.wait(30)
 
