@@ -25,6 +25,16 @@ std::string systemZoneKey() {
     return utf8(zone.TimeZoneKeyName);
 }
 
+// Whether name may be written as vespra.ini's TimeZone: a value the settings
+// file takes (no line of its own, no other key), naming a zone this machine knows.
+bool isKnownZoneName(const std::string& name) {
+    try {
+        return parseSettings("TimeZone=" + name, "TimeZone").timeZone == name && zoneNamed(name).has_value();
+    } catch (const VespraError&) {
+        return false;
+    }
+}
+
 // Made anew (never over one that is there), or added to its end.
 void writeSettings(const std::filesystem::path& file, const std::string& text, bool made) {
     std::FILE* out = _wfopen(file.c_str(), made ? L"wbx" : L"ab");
@@ -54,13 +64,7 @@ void replaceSettings(const std::filesystem::path& file, const std::string& text)
 std::filesystem::path prepareWindowsGuardFiles(const std::filesystem::path& folder, const std::string& chosenZone) {
     if (!chosenZone.empty()) {
         // Refused before anything is changed: a zone this machine does not know.
-        bool known = false;
-        try {
-            known = parseSettings("TimeZone=" + chosenZone, "--time-zone").timeZone == chosenZone &&
-                    zoneNamed(chosenZone).has_value();
-        } catch (const VespraError&) {
-        }
-        if (!known)
+        if (!isKnownZoneName(chosenZone))
             throw VespraError(formatMessage(
                 VESPRA_TEXT("“%1”不是这台电脑认识的时区（--time-zone），例如 China Standard Time。"), {chosenZone}));
     }
@@ -95,9 +99,11 @@ std::filesystem::path prepareWindowsGuardFiles(const std::filesystem::path& fold
             "# (the installer's page chooses it).\r\n";
         // A store already there was keyed with the built-in key; a new one gets its own.
         if (!std::filesystem::exists(folder / L"set.db", error)) text += "DbPassword=" + randomDbPassword() + "\r\n";
-        // A first install with no zone chosen (a silent one) takes the system's as it is now.
+        // A first install with no zone chosen (a silent one) takes the system's
+        // as it is now, when it is a zone at all: any account may set the
+        // system's key name, to a text of its own too.
         const std::string zone = chosenZone.empty() ? systemZoneKey() : chosenZone;
-        if (!zone.empty()) text += "TimeZone=" + zone + "\r\n";
+        if (isKnownZoneName(zone)) text += "TimeZone=" + zone + "\r\n";
         writeSettings(settings, text, true);
         ownByAdministrators(settings);
     } else if (!chosenZone.empty()) {

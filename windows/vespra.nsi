@@ -63,6 +63,8 @@ LangString ParentsNote ${LANG_SIMPCHINESE} "家长的账户从不计时（用户
 LangString ParentsNote ${LANG_ENGLISH} "Parents' accounts are never counted (user names, separated by commas; may be left empty). An administrator is not made a parent unless named here."
 LangString ZoneNote ${LANG_SIMPCHINESE} "每天的时间从这个时区的零点开始算，允许的时段也按它。任何账户都能改系统的时区，计时却一直按这里选定的，直到再运行安装程序选另一个。"
 LangString ZoneNote ${LANG_ENGLISH} "Each day's time starts at midnight in this time zone, and the allowed hours follow it. Any account may change the system's time zone; the count keeps to the one chosen here until the installer is run again to choose another."
+LangString ZoneNotChosen ${LANG_SIMPCHINESE} "请选一个时区：每天的时间按它计算。"
+LangString ZoneNotChosen ${LANG_ENGLISH} "Choose a time zone: each day's time follows it."
 LangString ZoneLabel ${LANG_SIMPCHINESE} "时区："
 LangString ZoneLabel ${LANG_ENGLISH} "Time zone:"
 LangString RightsFailed ${LANG_SIMPCHINESE} "无法设定程序文件夹“$INSTDIR”的访问权限（错误 $0）：没有安装。请换一个文件夹，或装到 Program Files 里。"
@@ -211,8 +213,14 @@ Function ZonePage
   nsDialogs::Show
 FunctionEnd
 
+; A zone must be chosen: none (the preselected one not in the list, a name
+; the system was given that is no zone) would leave the count on the system's.
 Function ZoneLeave
   ${NSD_GetText} $ZoneBox $Zone
+  ${If} $Zone == ""
+    MessageBox MB_ICONEXCLAMATION|MB_OK "$(ZoneNotChosen)"
+    Abort
+  ${EndIf}
 FunctionEnd
 
 Function FirstSettingsLeave
@@ -316,6 +324,7 @@ Section "Uninstall"
   Delete "$INSTDIR\vespra-setup.exe"
   Delete "$INSTDIR\vespractl.exe"
   Delete "$INSTDIR\README.md"
+  Delete "$INSTDIR\qt.conf"
   Delete "$INSTDIR\*.dll"
   RMDir /r "$INSTDIR\platforms"
   RMDir /r "$INSTDIR\styles"
