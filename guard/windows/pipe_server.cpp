@@ -51,6 +51,19 @@ std::optional<std::uint32_t> connectingAccount(HANDLE pipe) {
     return account;
 }
 
+// Whether a token is an elevated one of a member of Administrators.
+bool elevatedAdministratorsToken(HANDLE token) {
+    DWORD size = 0;
+    TOKEN_ELEVATION elevation{};
+    BYTE administrators[SECURITY_MAX_SID_SIZE];
+    DWORD sidSize = sizeof administrators;
+    BOOL member = FALSE;
+    return GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+           elevation.TokenIsElevated &&
+           CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &sidSize) &&
+           CheckTokenMembership(token, administrators, &member) && member;
+}
+
 QString lastErrorText(const char* what) {
     return QString::fromUtf8(VESPRA_TEXT("%1（错误 %2）")).arg(QString::fromUtf8(what)).arg(GetLastError());
 }
@@ -182,15 +195,8 @@ void PipeConnection::learnCaller() {
     if (GetTokenInformation(token, TokenSessionId, &session, sizeof session, &got)) caller_.session = session;
     // The account it speaks as, whatever its process was counted as.
     caller_.account = accountOfToken(token);
-    DWORD size = 0;
-    TOKEN_ELEVATION elevation{};
-    BYTE administrators[SECURITY_MAX_SID_SIZE];
-    DWORD sidSize = sizeof administrators;
-    BOOL member = FALSE;
-    if (GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) && elevation.TokenIsElevated &&
-        CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &sidSize) &&
-        CheckTokenMembership(token, administrators, &member))
-        caller_.elevatedAdministrator = member;
+    // The parent's in every call: an elevated administrator's token.
+    caller_.elevatedAdministrator = elevatedAdministratorsToken(token);
     CloseHandle(token);
 }
 
@@ -376,6 +382,12 @@ void PipeServer::broadcast(const QJsonObject& message) {
 }
 
 void PipeServer::handle(PipeConnection* connection, const QJsonObject& message) {
+    if (!connection->caller().account) {
+        // A caller that cannot be told (an anonymous client, a token that
+        // cannot be opened) is no one's: counted against no share, it ends.
+        qCDebug(logBus).noquote() << connection->id() << "cannot be told whose it is: it ends";
+        return connection->close();
+    }
     if (!connection->counted) {
         // Counted from now on as the account it speaks as.
         connection->counted = true;
