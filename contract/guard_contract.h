@@ -95,6 +95,30 @@ inline constexpr const Member* method(std::string_view name) {
     return nullptr;
 }
 
+// How long the complete type at the start of a D-Bus signature is.
+constexpr std::size_t completeType(std::string_view signature) {
+    if (signature.empty()) return 0;
+    if (signature[0] == 'a') return 1 + completeType(signature.substr(1));
+    const char open = signature[0] == '{' ? '{' : signature[0] == '(' ? '(' : 0;
+    if (!open) return 1;
+    const char close = open == '{' ? '}' : ')';
+    int depth = 0;
+    for (std::size_t i = 0; i < signature.size(); ++i) {
+        if (signature[i] == open) ++depth;
+        if (signature[i] == close && --depth == 0) return i + 1;
+    }
+    return signature.size();
+}
+
+// Whether the method answers with several out arguments, which travel as
+// one list where a call has one value (the socket's and the pipe's frames).
+constexpr bool answersSeveral(std::string_view name) {
+    const Member* member = method(name);
+    return member && completeType(member->out) < member->out.size();
+}
+
+static_assert(answersSeveral("Mine") && !answersSeveral("Accounts") && !answersSeveral("Pause"));
+
 // Whether each text argument of the method is within its size, given the
 // sizes in order (a number's as 0): false for a method not in the table.
 constexpr bool withinLimits(std::string_view name, std::initializer_list<std::size_t> sizes) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sd_bus_values.h"
 
+#include "guard_contract.h"
+
 #include <QStringList>
 #include <QVariantMap>
 
@@ -11,21 +13,6 @@
 namespace vespra {
 
 namespace {
-
-// How long the complete type at the start of signature is.
-std::size_t completeType(std::string_view signature) {
-    if (signature.empty()) return 0;
-    if (signature[0] == 'a') return 1 + completeType(signature.substr(1));
-    const char open = signature[0] == '{' ? '{' : signature[0] == '(' ? '(' : 0;
-    if (!open) return 1;
-    const char close = open == '{' ? '}' : ')';
-    int depth = 0;
-    for (std::size_t i = 0; i < signature.size(); ++i) {
-        if (signature[i] == open) ++depth;
-        if (signature[i] == close && --depth == 0) return i + 1;
-    }
-    return signature.size();
-}
 
 // A variant's own type, for a{sv}.
 const char* variantType(const QVariant& value) {
@@ -95,7 +82,7 @@ int appendValue(sd_bus_message* message, std::string_view type, const QVariant& 
 int appendValues(sd_bus_message* message, std::string_view signature, const QVariantList& values) {
     int r = 0;
     for (int i = 0; r >= 0 && !signature.empty(); ++i) {
-        const std::size_t length = completeType(signature);
+        const std::size_t length = contract::completeType(signature);
         r = appendValue(message, signature.substr(0, length), values.value(i));
         signature.remove_prefix(length);
     }
@@ -104,7 +91,7 @@ int appendValues(sd_bus_message* message, std::string_view signature, const QVar
 
 int appendAnswer(sd_bus_message* message, std::string_view signature, const QVariant& value) {
     if (signature.empty()) return 0;
-    if (completeType(signature) == signature.size()) return appendValue(message, signature, value);
+    if (contract::completeType(signature) == signature.size()) return appendValue(message, signature, value);
     return appendValues(message, signature, value.toList());
 }
 
