@@ -20,6 +20,10 @@ public:
     std::string allowance() override { return engine_.CachedSetTime; }
     std::string saveSettings(const std::string& currentPassword, const std::string& allowance,
                              const std::string& newPassword, const std::string& confirmation) override;
+    // The same, for a caller already known to be the parent (an elevated
+    // administrator, root): no password is asked again.
+    std::string saveSettingsAsParent(const std::string& allowance, const std::string& newPassword,
+                                     const std::string& confirmation);
 
 private:
     AllowanceEngine& engine_;

@@ -346,16 +346,18 @@ void GuardLogic::saveSettings(const CallerId& caller, const QString& currentPass
         return reply(refusal(contract::InvalidArgumentError, PasswordNotDigitsMessage));
     if (!isAllowanceArgument(allowance))
         return reply(refusal(contract::InvalidArgumentError, VESPRA_TEXT("关机时间必须是“分:秒”格式（mm:ss）。")));
-    whenAllowed(caller, currentPassword, std::move(reply), [=, this](bool matches) {
-        if (!matches) return answer(QString::fromUtf8(WrongPasswordMessage));
+    // Saved on the password, or on the caller's standing as the parent (the
+    // administrator's own window on Windows, root) when none is given.
+    withAuthority(caller, currentPassword, std::move(reply), [=, this](std::uint32_t, Authority authority) {
+        if (authority != Authority::Parent) return answer(QString::fromUtf8(WrongPasswordMessage));
         GuardAnswer saved;
         try {
-            saved.value =
-                QString::fromStdString(control_.saveSettings(currentPassword.toStdString(), allowance.toStdString(),
-                                                             newPassword.toStdString(), confirmation.toStdString()));
+            saved.value = QString::fromStdString(control_.saveSettingsAsParent(
+                allowance.toStdString(), newPassword.toStdString(), confirmation.toStdString()));
             if (saved.value.toString().isEmpty())
-                qCInfo(logGuard).noquote() << "the machine's settings were saved (allowance" << allowance
-                                           << (newPassword.isEmpty() ? ")" : "and a new password)");
+                qCInfo(logGuard).noquote()
+                    << "the machine's settings were saved (allowance" << allowance
+                    << (newPassword.isEmpty() ? ")" : "and a new password)") << "by" << actingParent_;
         } catch (const VespraError& error) {
             // The caller sees the failure as the answer; the store is as it was.
             saved = GuardAnswer{{}, contract::FailedError, QString::fromStdString(error.what())};

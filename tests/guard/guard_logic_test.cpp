@@ -37,7 +37,7 @@ using test::waitFor;
 
 class GuardLogicTest : public ::testing::Test {
 protected:
-    GuardLogicTest() { callers.accounts = {{"child", 1001}, {"sibling", 1002}, {"system", 0}}; }
+    GuardLogicTest() { callers.accounts = {{"child", 1001}, {"sibling", 1002}, {"system", 0}, {"admin", 1003}}; }
     GuardAnswer call(const std::function<void(GuardReply)>& method) {
         std::optional<GuardAnswer> got;
         method([&](const GuardAnswer& answer) { got = answer; });
@@ -243,14 +243,21 @@ TEST_F(GuardLogicTest, AnAdministratorsYesIsForOneCheck) {
 
 TEST_F(GuardLogicTest, SettingsSavedThroughTheLogicAndAWrongPasswordSaid) {
     logic.logOn();
-    const auto save = [&](const char* current) {
-        return call([&](GuardReply r) { logic.saveSettings("child", current, "45:00", "", "", std::move(r)); });
+    callers.parents.insert("admin");
+    const auto save = [&](const char* caller, const char* current, const char* allowance) {
+        return call([&](GuardReply r) { logic.saveSettings(caller, current, allowance, "", "", std::move(r)); });
     };
-    EXPECT_EQ(save("111").value.toString().toStdString(), "密码错了，再试试！");
-    EXPECT_EQ(store.row.setTime, "60:00");
-    EXPECT_EQ(save("480759").value, QVariant(QString()));
+    // A wrong password, or none from a caller who is not the parent, changes nothing.
+    for (const char* current : {"111", ""}) {
+        EXPECT_EQ(save("child", current, "45:00").value.toString().toStdString(), "密码错了，再试试！") << current;
+        EXPECT_EQ(store.row.setTime, "60:00");
+    }
+    EXPECT_EQ(save("child", "480759", "45:00").value, QVariant(QString()));
     EXPECT_EQ(store.row.setTime, "45:00");
     EXPECT_EQ(logic.allowance(), "45:00");
+    // The administrator's own window is the parent's without the password.
+    EXPECT_EQ(save("admin", "", "50:00").value, QVariant(QString()));
+    EXPECT_EQ(store.row.setTime, "50:00");
 }
 
 TEST_F(GuardLogicTest, CountsWhileASessionExistsAndStopsDurablyAtTheLastLogOut) {
