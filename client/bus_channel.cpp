@@ -1,28 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "bus_channel.h"
+
 #include <QDBusArgument>
-#include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusVariant>
 
-#include <termios.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <iostream>
-
-#include "guard_client.h"
-#include "guard_client_socket.h"
 #include "guard_contract.h"
 #include "message_text.h"
 
 namespace vespra {
 namespace {
 
-// An aa{sv} as the tool reads it: a list of dictionaries.
+// What a reply carries, as the typed client reads it: an a{sv} as a
+// QVariantMap, an aa{sv} as a list of them, a variant as its value.
 QVariant plain(const QVariant& value) {
+    if (value.userType() == qMetaTypeId<QDBusVariant>()) return plain(value.value<QDBusVariant>().variant());
     if (!value.canConvert<QDBusArgument>()) return value;
     const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentType() == QDBusArgument::MapType) {
+        QVariantMap map;
+        argument >> map;
+        for (QVariant& entry : map) entry = plain(entry);
+        return map;
+    }
     if (argument.currentType() != QDBusArgument::ArrayType) return value;
     QVariantList rows;
     argument.beginArray();
@@ -35,69 +37,34 @@ QVariant plain(const QVariant& value) {
     return rows;
 }
 
-class BusClient final : public GuardClient {
-public:
-    explicit BusClient(QDBusConnection bus) : bus_(std::move(bus)) {}
-
-    ClientAnswer call(const QString& method, const QList<QVariant>& arguments, int timeoutMs) override {
-        if (!bus_.isConnected())
-            return {{}, QStringLiteral("NoBus"), QString::fromUtf8(VESPRA_TEXT("无法连接系统总线。"))};
-        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(contract::ServiceName),
-                                                           QString::fromLatin1(contract::ObjectPath),
-                                                           QString::fromLatin1(contract::Interface), method);
-        call.setArguments(arguments);
-        const QDBusMessage reply = bus_.call(call, QDBus::Block, timeoutMs);
-        if (reply.type() != QDBusMessage::ReplyMessage) return {{}, reply.errorName(), reply.errorMessage()};
-        ClientAnswer answer;
-        for (const QVariant& value : reply.arguments()) answer.values << plain(value);
-        return answer;
-    }
-    bool isSystemAccount() const override { return geteuid() == 0; }
-    QStringList reports(int timeoutMs) override {
-        if (!bus_.isConnected()) return {};
-        QDBusMessage get = QDBusMessage::createMethodCall(
-            QString::fromLatin1(contract::ServiceName), QString::fromLatin1(contract::ObjectPath),
-            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        get << QString::fromLatin1(contract::Interface) << QStringLiteral("Reports");
-        const QDBusMessage reply = bus_.call(get, QDBus::Block, timeoutMs);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-        return plain(reply.arguments().front().value<QDBusVariant>().variant()).toStringList();
-    }
-
-private:
-    QDBusConnection bus_;
-};
+QDBusMessage methodCall(const QString& interface, const QString& method) {
+    return QDBusMessage::createMethodCall(QString::fromLatin1(contract::ServiceName),
+                                          QString::fromLatin1(contract::ObjectPath), interface, method);
+}
 
 }  // namespace
 
-std::string readSecretLine(const char* prompt) {
-    termios before{};
-    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &before) == 0;
-    if (terminal) {
-        std::cerr << prompt << std::flush;
-        termios quiet = before;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    std::string line;
-    std::getline(std::cin, line);
-    if (terminal) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
-        std::cerr << '\n';
-    }
-    return line;
+ChannelAnswer BusChannel::send(const QDBusMessage& message, int timeoutMs) {
+    if (!bus_.isConnected()) return {{}, QStringLiteral("NoBus"), QString::fromUtf8(VESPRA_TEXT("无法连接系统总线。"))};
+    const QDBusMessage reply = bus_.call(message, QDBus::Block, timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage) return {{}, reply.errorName(), reply.errorMessage()};
+    ChannelAnswer answer;
+    for (const QVariant& value : reply.arguments()) answer.values << plain(value);
+    return answer;
 }
 
-std::unique_ptr<GuardClient> makeGuardClient(const std::string& busAddress, const std::string& socketPath,
-                                             bool givesPassword) {
-    if (!socketPath.empty()) return makeSocketClient(socketPath);
-    if (!busAddress.empty())
-        return std::make_unique<BusClient>(
-            QDBusConnection::connectToBus(QString::fromStdString(busAddress), QStringLiteral("vespractl")));
-    std::error_code ignored;
-    if ((geteuid() == 0 || givesPassword) && std::filesystem::is_socket(VESPRA_GUARD_SOCKET, ignored))
-        return makeSocketClient(VESPRA_GUARD_SOCKET);
-    return std::make_unique<BusClient>(QDBusConnection::systemBus());
+ChannelAnswer BusChannel::call(const QString& method, const QList<QVariant>& arguments, int timeoutMs) {
+    QDBusMessage message = methodCall(QString::fromLatin1(contract::Interface), method);
+    message.setArguments(arguments);
+    return send(message, timeoutMs);
 }
+
+ChannelAnswer BusChannel::properties(int timeoutMs) {
+    QDBusMessage getAll = methodCall(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+    getAll << QString::fromLatin1(contract::Interface);
+    return send(getAll, timeoutMs);
+}
+
+bool BusChannel::isSystemAccount() const { return ::geteuid() == 0; }
 
 }  // namespace vespra

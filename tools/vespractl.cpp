@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "family_control.h"
 #include "family_store.h"
 #include "guard_client.h"
+#include "secret_line.h"
 #include "guard_contract.h"
 #include "program_options.h"
 #include "translations.h"
@@ -59,7 +61,6 @@ constexpr const char* Usage =
                       "任何人都可以查看自己的账户。\n"
                       "退出码：0 完成，1 被拒绝或失败（原因在标准错误上），2 用法错误。\n");
 
-constexpr int CallTimeoutMs = 10 * 1000;
 // polkit may wait for the administrator's password.
 constexpr int AuthorizeTimeoutMs = 6 * 60 * 1000;
 
@@ -167,10 +168,14 @@ private:
             const std::string prompt = translate("vespractl", "钟卫的密码：").toStdString();
             return QString::fromStdString(vespra::readSecretLine(prompt.c_str()));
         }
-        if (guard_.isSystemAccount()) return QString();
-        const vespra::ClientAnswer authorized = guard_.call(QStringLiteral("Authorize"), {}, AuthorizeTimeoutMs);
-        if (!authorized.ok()) return failed(authorized), std::nullopt;
-        if (authorized.values.isEmpty() || !authorized.values.front().toBool())
+        if (guard_.channel().isSystemAccount()) return QString();
+        bool authorized = false;
+        try {
+            authorized = guard_.authorize(AuthorizeTimeoutMs);
+        } catch (const vespra::VespraError& error) {
+            return failed(error), std::nullopt;
+        }
+        if (!authorized)
 #ifdef _WIN32
             // No prompt is shown for another process to answer: the administrator's own prompt is the yes.
             return refused(translate("vespractl",
@@ -184,36 +189,40 @@ private:
         return QString();
     }
 
-    int failed(const vespra::ClientAnswer& answer) {
-        if (answer.error.startsWith(QLatin1String("org.vespra.Guard.Error.")) ||
-            answer.error == QLatin1String(vespra::NotTheGuardError))
-            return refused(answer.text);
-        // The transport's own words say nothing to a parent: one sentence, and where to look.
-        return refused(translate("vespractl",
-                                 "计时服务（vespra-guard）没有运行，或者没有回应；"
-                                 "请看 systemctl status vespra-guard（Windows：服务 vespra-guard）。"));
+    int failed(const vespra::VespraError& error) {
+        // The channel's own words say nothing to a parent: one sentence, and where to look.
+        if (dynamic_cast<const vespra::GuardUnreachable*>(&error))
+            return refused(translate("vespractl",
+                                     "计时服务（vespra-guard）没有运行，或者没有回应；"
+                                     "请看 systemctl status vespra-guard（Windows：服务 vespra-guard）。"));
+        return refused(QString::fromUtf8(error.what()));
     }
 
-    // A method whose answer is a refusal's text, empty when done.
-    int change(const QString& method, const QList<QVariant>& arguments) {
-        const vespra::ClientAnswer answer = guard_.call(method, arguments, CallTimeoutMs);
-        if (!answer.ok()) return failed(answer);
-        const QString refusal = answer.values.isEmpty() ? QString() : answer.values.front().toString();
-        return refusal.isEmpty() ? 0 : refused(refusal);
+    // A change whose answer is a refusal's text, empty when done.
+    template <class Call>
+    int change(Call call) {
+        try {
+            const QString refusal = call();
+            return refusal.isEmpty() ? 0 : refused(refusal);
+        } catch (const vespra::VespraError& error) {
+            return failed(error);
+        }
     }
 
-    QVariantList rows(const QString& method, const QList<QVariant>& arguments, int& status) {
-        const vespra::ClientAnswer answer = guard_.call(method, arguments, CallTimeoutMs);
-        status = answer.ok() ? 0 : failed(answer);
-        return answer.ok() && !answer.values.isEmpty() ? answer.values.front().toList() : QVariantList();
+    // A read: its rows, or none and the failure's status.
+    template <class Call>
+    auto read(Call call, int& status) -> decltype(call()) {
+        try {
+            return call();
+        } catch (const vespra::VespraError& error) {
+            status = failed(error);
+            return {};
+        }
     }
 
     // The guard's Accounts, read once into the family's rows.
     std::vector<vespra::FamilyAccount> accounts(const QString& word, int& status) {
-        std::vector<vespra::FamilyAccount> accounts;
-        for (const QVariant& row : rows(QStringLiteral("Accounts"), {word}, status))
-            accounts.push_back(vespra::familyAccountOf(row.toMap()));
-        return accounts;
+        return read([&] { return guard_.accounts(word); }, status);
     }
 
     // For a read: the password when asked for it, else none (the caller's own account, or root's all).
@@ -257,7 +266,7 @@ private:
                                  .arg(row.name)
                                  .toUtf8()
                                  .constData());
-        for (const QString& report : guard_.reports(CallTimeoutMs))
+        for (const QString& report : standingReports())
             std::fprintf(
                 stderr, "%s\n",
                 translate("vespractl", "注意：%1").arg(vespra::translatedMessage(report)).toUtf8().constData());
@@ -390,9 +399,9 @@ private:
         if (!id) return 1;
         auto word = parentsWord();
         if (!word) return 1;
-        if (sign == '+') return change(QStringLiteral("Grant"), {*word, uint(*id), uint(*seconds)});
-        if (sign == '=') return change(QStringLiteral("SetLeft"), {*word, uint(*id), uint(*seconds)});
-        return change(QStringLiteral("TakeBack"), {*word, uint(*id), uint(*seconds)});
+        if (sign == '+') return change([&] { return guard_.grant(*word, *id, *seconds); });
+        if (sign == '=') return change([&] { return guard_.setLeft(*word, *id, *seconds); });
+        return change([&] { return guard_.takeBack(*word, *id, *seconds); });
     }
 
     int set(const std::string& who, const std::string& kind, const std::string& typed,
@@ -431,9 +440,10 @@ private:
             if (!hours) hours = now && now->kind == "limited" ? now->hours : std::string("00:00-24:00");
             if (!(word = againForTheChange(*word))) return 1;
         }
-        return change(QStringLiteral("SetAccount"),
-                      {*word, uint(*id), QString::fromStdString(kind), QString::fromStdString(allowances),
-                       QString::fromStdString(*hours)});
+        return change([&] {
+            return guard_.setAccount(*word, *id, QString::fromStdString(kind), QString::fromStdString(allowances),
+                                     QString::fromStdString(*hours));
+        });
     }
 
     // How a listed account is set now (its kind, week and hours), or nothing for one not listed.
@@ -451,7 +461,7 @@ private:
     // again (and polkit asks the administrator again: the action is never
     // kept). A password or root's word holds as it is.
     std::optional<QString> againForTheChange(const QString& word) {
-        if (!word.isEmpty() || guard_.isSystemAccount()) return word;
+        if (!word.isEmpty() || guard_.channel().isSystemAccount()) return word;
         return parentsWord();
     }
 
@@ -474,7 +484,7 @@ private:
         if (result) return result;
         const auto again = againForTheChange(*word);
         if (!again) return 1;
-        return change(QStringLiteral("SetAccount"), {*again, uint(*id), QStringLiteral("limited"), allowances, hours});
+        return change([&] { return guard_.setAccount(*again, *id, QStringLiteral("limited"), allowances, hours); });
     }
 
     int history(const std::string& who) {
@@ -486,10 +496,10 @@ private:
         // Two weeks at least, for this week's total and last week's; the days asked for are shown.
         std::vector<vespra::FamilyDay> days;
         std::vector<std::pair<std::string, int>> use;
-        for (const QVariant& row :
-             rows(QStringLiteral("History"), {*password, uint(*id), std::max(options_.days, 14)}, result)) {
-            days.push_back(vespra::familyDayOf(row.toMap()));
-            use.emplace_back(days.back().date.toStdString(), days.back().seconds);
+        for (const vespra::FamilyDay& day :
+             read([&] { return guard_.history(*password, *id, std::max(options_.days, 14)); }, result)) {
+            days.push_back(day);
+            use.emplace_back(day.date.toStdString(), day.seconds);
         }
         if (result) return result;
         const vespra::WeekTotals totals = vespra::weekTotals(use);
@@ -541,6 +551,15 @@ private:
         return 0;
     }
 
+    // What the guard reports that still holds: a store that fails, a pipe taken, a zone that is not the system's.
+    QStringList standingReports() {
+        try {
+            return guard_.properties().reports;
+        } catch (const vespra::VespraError&) {
+            return {};
+        }
+    }
+
     vespra::GuardClient& guard_;
     const Options& options_;
 };
@@ -590,6 +609,8 @@ int main(int argc, char** argv) {
         return usage(translate("vespractl", "--json 只用于 status 和 history"));
     if (options.json && options.csv) return usage(translate("vespractl", "--csv 和 --json 只能用一个"));
 
-    const auto guard = vespra::makeGuardClient(options.bus, options.socket, options.askPassword);
-    return Tool(*guard, options).run();
+    // A guard that cannot be reached is said in one sentence, not in the channel's words too.
+    QLoggingCategory::setFilterRules(QStringLiteral("vespra.bus.warning=false"));
+    vespra::GuardClient guard(vespra::commandChannel(options.bus, options.socket, options.askPassword));
+    return Tool(guard, options).run();
 }

@@ -1000,7 +1000,7 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
 </context>
 <context>
-    <name>vespra::BusClient</name>
+    <name>vespra::BusChannel</name>
     <message>
         <source>无法连接系统总线。</source>
         <translation>Could not connect to the system bus.</translation>
@@ -1069,7 +1069,7 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
 </context>
 <context>
-    <name>vespra::PipeClient</name>
+    <name>vespra::PipeChannel</name>
     <message>
         <source>找不到计时服务 vespra-guard。</source>
         <translation>The time guard vespra-guard was not found.</translation>
@@ -1136,7 +1136,7 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
 </context>
 <context>
-    <name>vespra::SocketClient</name>
+    <name>vespra::SocketChannel</name>
     <message>
         <source>没有回应。</source>
         <translation>No answer.</translation>

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "allowance_control.h"
-#include "family_control.h"
 #include "guard_contract.h"
+#include "guard_client.h"
 #include "guard_face.h"
 #include "guard_interface.h"
 #include "ports.h"
@@ -24,47 +24,32 @@ inline constexpr const char* GuardObjectPath = contract::ObjectPath;
 // guard goes away (restarted by systemd) the tray hint says so, and the
 // window follows the new one as soon as it owns the name again. Each read
 // is judged by its own reply: one that failed says nothing of the next.
-class GuardControl final : public QObject, public AllowanceControl, public FamilyControl {
+class GuardControl final : public QObject, public AllowanceControl, public GuardClient {
 public:
     // onCounting: told whether the guard counts, with every change.
     GuardControl(QDBusConnection bus, MainView& view, std::function<void(bool)> onCounting);
 
     void startUp() override;
     void tick() override {}
-    void start() override;
-    bool pause(const std::string& password) override;
-    bool unlocks(const std::string& password) override;
-    std::string allowance() override;
+    void start() override { startCount(); }
+    bool pause(const std::string& password) override { return pauseCount(QString::fromStdString(password)); }
+    bool unlocks(const std::string& password) override { return checkPassword(QString::fromStdString(password)); }
+    std::string allowance() override { return properties().allowance.toStdString(); }
     std::string saveSettings(const std::string& currentPassword, const std::string& allowance,
                              const std::string& newPassword, const std::string& confirmation) override;
     bool canAuthorise() const override { return true; }
     bool checksEachChange() const override { return false; }
     void authorise(std::function<void(bool)> done) override;
 
-    std::vector<FamilyAccount> accounts(const QString& password) override;
-    QString setAccount(const QString& password, std::uint32_t account, const QString& kind, const QString& allowances,
-                       const QString& hours) override;
-    QString grant(const QString& password, std::uint32_t account, std::uint32_t seconds) override;
-    QString setLeft(const QString& password, std::uint32_t account, std::uint32_t seconds) override;
-    QString takeBack(const QString& password, std::uint32_t account, std::uint32_t seconds) override;
-    QString setMachineAllowance(const QString& password, const QString& allowance) override {
-        return QString::fromStdString(saveSettings(password.toStdString(), allowance.toStdString(), {}, {}));
-    }
-    std::vector<FamilyDay> history(const QString& password, std::uint32_t account, int days) override;
-
-    // How long a call may take before the window says the guard does not answer.
-    static constexpr int CallTimeoutMs = 10 * 1000;
-
 private:
     void follow();
-    // A family method's answer; a failure throws as every call's does.
-    QDBusMessage familyCall(const QString& method, const QList<QVariant>& arguments);
     // The guard's word for this window's own account: a listed account's
     // window follows AccountChanged, any other the machine's Changed.
-    void showOwn(const QString& kind, const QString& display, bool startEnabled, bool counting,
-                 const QString& trayHint);
+    void showOwn(const OwnCount& own);
 
-    OrgVespraGuardInterface guard_;
+    QDBusConnection bus_;
+    // The guard's signals.
+    OrgVespraGuardInterface guardSignals_;
     QDBusServiceWatcher watcher_;
     MainView& view_;
     GuardFace face_;

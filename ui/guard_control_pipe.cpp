@@ -8,46 +8,46 @@
 #include "administrator_helper.h"
 #include "allowance_control.h"
 #include "cls.h"
-#include "pipe_family_control.h"
+#include "guard_client.h"
+#include "pipe_channel.h"
 #include "guard_contract.h"
 #include "guard_face.h"
 #include "guard_link.h"
 #include "log.h"
-#include "pipe_frames.h"
 #include "pipe_link.h"
 #include "vespra_error.h"
 
 namespace vespra {
 namespace {
 
-constexpr int CallTimeoutMs = 10 * 1000;
 // How often a window whose guard is away looks for it again.
 constexpr int LookAgainMs = 2000;
 
-class PipeGuardControl final : public QObject, public AllowanceControl, public PipeFamilyControl {
+class PipeGuardControl final : public QObject, public AllowanceControl, public GuardClient {
 public:
-    PipeGuardControl(std::unique_ptr<PipeLink> link, MainView& view, std::function<void(bool)> onCounting)
-        : PipeFamilyControl([this](const QString& call, const QJsonArray& args) { return answered(call, args); }),
-          link_(std::move(link)), view_(view), face_(view, std::move(onCounting)) {
-        link_->onSignal = [this](const QString& name, const QJsonArray& args) {
+    PipeGuardControl(std::unique_ptr<PipeChannel> channel, MainView& view, std::function<void(bool)> onCounting)
+        : GuardClient(std::move(channel)), link_(static_cast<PipeChannel&>(this->channel()).link()), view_(view),
+          face_(view, std::move(onCounting)) {
+        link_.onSignal = [this](const QString& name, const QJsonArray& args) {
             if (name == QLatin1String("Changed") && args.size() == 4 && !ownCount_)
                 face_.show(args[0].toString(), args[1].toBool(), args[2].toBool(), args[3].toString());
             else if (name == QLatin1String("ShowWindow") && !ownCount_)
                 face_.showWindow();
             else if (name == QLatin1String("AccountChanged") && args.size() == 5)
-                showOwn(args);
+                showOwn(OwnCount{args[0].toString(), args[1].toString(), args[2].toBool(), args[3].toBool(),
+                                 args[4].toString()});
             else if (name == QLatin1String("AccountShowWindow"))
                 face_.showWindow();
             else if (name == QLatin1String("Report") && args.size() == 1)
                 face_.report(args[0].toString());
         };
-        link_->onLost = [this] {
+        link_.onLost = [this] {
             face_.lost(QString::fromUtf8(GuardAwayHint));
             lookAgain_.start();
         };
         lookAgain_.setInterval(LookAgainMs);
         QObject::connect(&lookAgain_, &QTimer::timeout, this, [this] {
-            if (link_->connectToGuard()) {
+            if (link_.connectToGuard()) {
                 lookAgain_.stop();
                 follow();
             }
@@ -56,7 +56,7 @@ public:
 
     void startUp() override {
         view_.styleAsToolWindow();
-        if (link_->connectToGuard()) {
+        if (link_.connectToGuard()) {
             follow();
         } else {
             face_.lost(QString::fromUtf8(GuardAwayHint));
@@ -64,20 +64,14 @@ public:
         }
     }
     void tick() override {}
-    void start() override { answered(QStringLiteral("Start"), {}); }
-    bool pause(const std::string& password) override {
-        return answered(QStringLiteral("Pause"), {QString::fromStdString(password)}).toBool();
-    }
-    bool unlocks(const std::string& password) override {
-        return answered(QStringLiteral("CheckPassword"), {QString::fromStdString(password)}).toBool();
-    }
-    std::string allowance() override { return properties().value(QLatin1String("Allowance")).toString().toStdString(); }
+    void start() override { startCount(); }
+    bool pause(const std::string& password) override { return pauseCount(QString::fromStdString(password)); }
+    bool unlocks(const std::string& password) override { return checkPassword(QString::fromStdString(password)); }
+    std::string allowance() override { return properties().allowance.toStdString(); }
     std::string saveSettings(const std::string& currentPassword, const std::string& allowance,
                              const std::string& newPassword, const std::string& confirmation) override {
-        return answered(QStringLiteral("SaveSettings"),
-                        {QString::fromStdString(currentPassword), QString::fromStdString(allowance),
-                         QString::fromStdString(newPassword), QString::fromStdString(confirmation)})
-            .toString()
+        return GuardClient::saveSettings(QString::fromStdString(currentPassword), QString::fromStdString(allowance),
+                                         QString::fromStdString(newPassword), QString::fromStdString(confirmation))
             .toStdString();
     }
     bool canAuthorise() const override { return true; }
@@ -87,42 +81,25 @@ public:
 private:
     // The guard's word for this window's own account: a listed account's
     // window follows AccountChanged, any other the machine's Changed.
-    void showOwn(const QJsonArray& own) {
-        ownCount_ = own[0].toString() != QLatin1String(contract::MachineKind);
-        face_.showKind(own[0].toString());
-        face_.show(own[1].toString(), own[2].toBool(), own[3].toBool(), own[4].toString());
+    void showOwn(const OwnCount& own) {
+        ownCount_ = own.kind != QLatin1String(contract::MachineKind);
+        face_.showKind(own.kind);
+        face_.show(own.display, own.startEnabled, own.counting, own.trayHint);
     }
 
-    QJsonValue answered(const QString& name, const QJsonArray& args) {
-        const PipeAnswer answer = link_->call(name, args, CallTimeoutMs);
-        if (!answer.answered) throw VespraError(GuardNoAnswer);
-        if (answer.error == QLatin1String(contract::TooManyChecksError)) throw ChecksRefused(answer.text.toStdString());
-        if (!answer.error.isEmpty()) throw VespraError(answer.text.toStdString());
-        return answer.value;
-    }
-    QJsonObject properties() { return answered(QString::fromLatin1(pipe::PropertiesCall), {}).toObject(); }
     void follow() {
-        QJsonObject now;
         try {
-            now = properties();
-        } catch (const VespraError&) {
-            return;  // lost: looked for again
-        }
-        face_.show(now.value(QLatin1String("Display")).toString(), now.value(QLatin1String("StartEnabled")).toBool(),
-                   now.value(QLatin1String("Counting")).toBool(), now.value(QLatin1String("TrayHint")).toString());
-        QStringList reports;
-        for (const QJsonValue& text : now.value(QLatin1String("Reports")).toArray()) reports << text.toString();
-        face_.showStanding(reports);
-        // Whose count this window shows: the guard tells this connection of its own account's from now on.
-        try {
-            const QJsonArray own = answered(QStringLiteral("Mine"), {}).toArray();
-            if (own.size() == 5) showOwn(own);
+            const GuardProperties now = properties();
+            face_.show(now.display, now.startEnabled, now.counting, now.trayHint);
+            face_.showStanding(now.reports);
+            // Whose count this window shows: the guard tells this connection of its own account's from now on.
+            if (const std::optional<OwnCount> own = mine()) showOwn(*own);
         } catch (const VespraError&) {
             // lost: looked for again
         }
     }
 
-    std::unique_ptr<PipeLink> link_;
+    PipeLink& link_;
     MainView& view_;
     GuardFace face_;
     QTimer lookAgain_;
@@ -144,7 +121,7 @@ std::optional<ControlFactory> guardControl(bool ownStoreExists) {
     if (!link->connectToGuard() && ownStoreExists) return std::nullopt;
     auto shared = std::make_shared<std::unique_ptr<PipeLink>>(std::move(link));
     return ControlFactory([shared](TForm1& window) {
-        return std::make_unique<PipeGuardControl>(std::move(*shared), window,
+        return std::make_unique<PipeGuardControl>(std::make_unique<PipeChannel>(std::move(*shared)), window,
                                                   [&window](bool counting) { window.setCountingElsewhere(counting); });
     });
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "guard_client.h"
 #include "message_text.h"
 #include "ports.h"
 
@@ -51,8 +52,6 @@ private:
     std::string hintPrefix() const;
 };
 
-// The window's words for a guard that cannot be reached in time.
-inline constexpr const char* GuardNoAnswer = VESPRA_TEXT("计时服务（vespra-guard）没有回应，请稍后再试。");
 inline constexpr const char* GuardAwayHint = VESPRA_TEXT("钟卫：计时服务（vespra-guard）不在，正在等它回来");
 
 }  // namespace vespra
