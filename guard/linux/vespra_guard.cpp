@@ -8,7 +8,9 @@
 #include <QDateTime>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -62,6 +64,106 @@ struct GuardOptions {
     bool verbose = false;
 };
 
+// Two connections, each of which reads a message's header before its
+// body. The windows' (the guard's name, its callers' accounts): a caller
+// that leaves its replies unread fills what the bus holds for this
+// connection until the bus reads nothing more from it. And the count's own
+// (logind's sessions, the ends, the power-off, the watchdog, polkit), which
+// answers no caller, so that nothing a caller does stops a log-on being seen
+// or the machine going off at zero. polkit's few checks (MostAuthorizing)
+// wait there beside logind's calls.
+struct Buses {
+    std::unique_ptr<vespra::SdBusLoop> windows;
+    std::unique_ptr<vespra::SdBusLoop> count;
+};
+
+std::optional<Buses> openBuses(const std::string& address) {
+    std::string busError;
+    Buses buses;
+    buses.windows = vespra::SdBusLoop::connect(address, busError);
+    if (buses.windows) buses.count = vespra::SdBusLoop::connect(address, busError);
+    if (!buses.windows || !buses.count) {
+        qCCritical(vespra::logBus).noquote() << "cannot reach the system bus:" << QString::fromStdString(busError);
+        return std::nullopt;
+    }
+    buses.windows->onLost = buses.count->onLost = [] { QCoreApplication::exit(1); };
+    return buses;
+}
+
+// The power-off: the ShutdownCommand where the settings give one, else
+// logind's (systemd's where logind does not answer), asked again while refused.
+struct PowerOff {
+    std::unique_ptr<vespra::ShutdownLauncher> launcher;
+    std::unique_ptr<vespra::LogindPowerOff> logind;
+    vespra::PowerOffRetries* retries = nullptr;
+};
+
+PowerOff makePowerOff(const vespra::ProgramSettings& settings, vespra::SdBusLoop& countBus,
+                      vespra::SystemdManager* systemd) {
+    PowerOff powerOff;
+    if (settings.shutdownCommandGiven) {
+        powerOff.launcher = std::make_unique<vespra::CommandLauncher>(settings.shutdownCommand);
+        return powerOff;
+    }
+    powerOff.logind = std::make_unique<vespra::LogindPowerOff>(countBus, systemd);
+    auto retries = std::make_unique<vespra::PowerOffRetries>(*powerOff.logind);
+    powerOff.retries = retries.get();
+    powerOff.launcher = std::move(retries);
+    return powerOff;
+}
+
+// The log-ons the count follows: logind's own records where they are this
+// machine's, so that nothing on the bus delays a log-on's count; logind on
+// another bus (tests), and the locks logind keeps only on the bus, are
+// followed there. records: the records followed, when they are.
+std::unique_ptr<vespra::SessionFeed> followSessions(const vespra::ProgramSettings& settings, bool recordsFollowed,
+                                                    vespra::SdBusLoop& countBus, vespra::LoginRecords*& records) {
+    QStringList types;
+    for (const std::string& type : settings.countedSessionTypes) types << QString::fromStdString(type);
+    records = nullptr;
+    if (!recordsFollowed) {
+        qCInfo(vespra::logSessions) << "the count follows logind on the bus";
+        return std::make_unique<vespra::SessionWatcher>(countBus, types, settings.pauseWhenLocked);
+    }
+    auto followed = std::make_unique<vespra::LoginRecords>(types);
+    if (QString refused; !followed->watch(refused)) {
+        qCCritical(vespra::logSessions).noquote() << "cannot follow logind's records:" << refused;
+        return nullptr;
+    }
+    qCInfo(vespra::logSessions) << "the count follows logind's records";
+    records = followed.get();
+    return followed;
+}
+
+// How the guard ends sessions: logind's (or systemd's) end of each, and
+// for the log-ons logind has no record of, a signal to their processes.
+std::function<void(const QStringList&)> sessionEnds(vespra::SessionFeed& sessions, vespra::SessionEnder& ender,
+                                                    vespra::LoginRecords* records) {
+    if (records)
+        ender.signalUnrecorded = [records](std::uint32_t account, int signal) {
+            const int sent = records->signalUnrecorded(account, signal);
+            qCDebug(vespra::logSessions) << "signal" << signal << "sent to" << sent << "unrecorded processes of account"
+                                         << account;
+        };
+    return [&sessions, &ender](const QStringList& ids) {
+        std::set<std::uint32_t> owners;
+        for (const vespra::CountedSession& session : sessions.sessions())
+            if (ids.contains(session.id)) owners.insert(session.account);
+        ender.end(ids, owners);
+    };
+}
+
+// Where an earlier run of this boot stopped counting, so that the time no guard ran is charged.
+void countFromTheLastSave(vespra::GuardLogic& logic, const std::optional<std::int64_t>& lastSaved) {
+    if (!lastSaved) {
+        qCDebug(vespra::logGuard) << "no earlier run saved in this boot";
+        return;
+    }
+    qCDebug(vespra::logGuard).noquote() << "an earlier run last saved at"
+                                        << QDateTime::fromMSecsSinceEpoch(*lastSaved).toString(Qt::ISODateWithMs);
+    logic.countedUntil(*lastSaved);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,23 +188,8 @@ int main(int argc, char** argv) {
         qCCritical(vespra::logGuard).noquote() << QString::fromStdString(error.what());
         return 1;
     }
-    // Two connections, each of which reads a message's header before its
-    // body. The windows' (the guard's name, its callers' accounts): a caller
-    // that leaves its replies unread fills what the bus holds for this
-    // connection until the bus reads nothing more from it. And the count's
-    // own (logind's sessions, the ends, the power-off, the watchdog, polkit),
-    // which answers no caller, so that nothing a caller does stops a log-on
-    // being seen or the machine going off at zero. polkit's few checks
-    // (MostAuthorizing) wait there beside logind's calls.
-    std::string busError;
-    const std::unique_ptr<vespra::SdBusLoop> bus = vespra::SdBusLoop::connect(options.busAddress, busError);
-    const std::unique_ptr<vespra::SdBusLoop> countBus =
-        bus ? vespra::SdBusLoop::connect(options.busAddress, busError) : nullptr;
-    if (!bus || !countBus) {
-        qCCritical(vespra::logBus).noquote() << "cannot reach the system bus:" << QString::fromStdString(busError);
-        return 1;
-    }
-    bus->onLost = countBus->onLost = [] { QCoreApplication::exit(1); };
+    const std::optional<Buses> buses = openBuses(options.busAddress);
+    if (!buses) return 1;
 
     // This machine's own logind and systemd, not a test's stand-ins on another bus.
     const bool thisMachine = options.busAddress.empty() && vespra::LoginRecords::here();
@@ -119,81 +206,40 @@ int main(int argc, char** argv) {
                                         << "(held alone)";
     vespra::QtClock clock;
     const auto autostart = vespra::makeAutostart();
-    std::unique_ptr<vespra::ShutdownLauncher> shutdown;
-    std::unique_ptr<vespra::LogindPowerOff> logind;
-    vespra::PowerOffRetries* powerOff = nullptr;
-    if (settings.shutdownCommandGiven) {
-        shutdown = std::make_unique<vespra::CommandLauncher>(settings.shutdownCommand);
-    } else {
-        logind = std::make_unique<vespra::LogindPowerOff>(*countBus, systemd.get());
-        auto retries = std::make_unique<vespra::PowerOffRetries>(*logind);
-        powerOff = retries.get();
-        shutdown = std::move(retries);
-    }
+    const PowerOff powerOff = makePowerOff(settings, *buses->count, systemd.get());
 
-    vespra::BusCallers busCallers(*bus, *countBus);
+    vespra::BusCallers busCallers(*buses->windows, *buses->count);
     // The guard's own socket: its callers are the kernel's word.
     vespra::SocketServer socket(options.socket);
     vespra::GuardCallers callers(busCallers, socket);
     vespra::LocalWallClock wallClock;
     vespra::PasswdAccounts accounts;
     vespra::GuardAssembly guard(
-        {store, clock, wallClock, vespra::msecsUntilTomorrow, *autostart, *shutdown, callers, accounts, options.window,
+        {store, clock, wallClock, vespra::msecsUntilTomorrow, *autostart, *powerOff.launcher, callers, accounts,
+         options.window,
          vespra::CheckLimiter::Budget{settings.checkBurst, std::chrono::seconds(settings.checkEverySeconds),
                                       settings.checksPerDay}});
     vespra::GuardLogic& logic = guard.logic();
     busCallers.onGone([&](const QString& name) { logic.forgetCaller(name); });
     socket.setLogic(logic);
-    if (lastSaved) {
-        qCDebug(vespra::logGuard).noquote()
-            << "an earlier run last saved at" << QDateTime::fromMSecsSinceEpoch(*lastSaved).toString(Qt::ISODateWithMs);
-        logic.countedUntil(*lastSaved);
-    } else {
-        qCDebug(vespra::logGuard) << "no earlier run saved in this boot";
-    }
-    vespra::BusGuard service(logic, *bus);
+    countFromTheLastSave(logic, lastSaved);
+    vespra::BusGuard service(logic, *buses->windows);
 
-    QStringList types;
-    for (const std::string& type : settings.countedSessionTypes) types << QString::fromStdString(type);
-    // The count follows logind's own records where they are this machine's,
-    // so that nothing on the bus delays a log-on's count; logind on another
-    // bus (tests), and the locks logind keeps only on the bus, are followed there.
-    std::unique_ptr<vespra::SessionFeed> feed;
     vespra::LoginRecords* records = nullptr;
-    if (recordsFollowed) {
-        auto followed = std::make_unique<vespra::LoginRecords>(types);
-        if (QString refused; !followed->watch(refused)) {
-            qCCritical(vespra::logSessions).noquote() << "cannot follow logind's records:" << refused;
-            return 1;
-        }
-        qCInfo(vespra::logSessions) << "the count follows logind's records";
-        records = followed.get();
-        feed = std::move(followed);
-    } else {
-        feed = std::make_unique<vespra::SessionWatcher>(*countBus, types, settings.pauseWhenLocked);
-        qCInfo(vespra::logSessions) << "the count follows logind on the bus";
-    }
+    const std::unique_ptr<vespra::SessionFeed> feed = followSessions(settings, recordsFollowed, *buses->count, records);
+    if (!feed) return 1;
     vespra::SessionFeed& sessions = *feed;
-    vespra::SessionEnder ender(*countBus, systemd.get());
-    if (records)
-        ender.signalUnrecorded = [records](std::uint32_t account, int signal) {
-            const int sent = records->signalUnrecorded(account, signal);
-            qCDebug(vespra::logSessions) << "signal" << signal << "sent to" << sent << "unrecorded processes of account"
-                                         << account;
-        };
-    const auto endSessions = [&](const QStringList& ids) {
-        std::set<std::uint32_t> owners;
-        for (const vespra::CountedSession& session : sessions.sessions())
-            if (ids.contains(session.id)) owners.insert(session.account);
-        ender.end(ids, owners);
-    };
+    vespra::SessionEnder ender(*buses->count, systemd.get());
+    const auto endSessions = sessionEnds(sessions, ender, records);
     logic.endSessions = endSessions;
     guard.follow(sessions);
-    if (powerOff) {
-        guard.retry(*powerOff);
-        logind->endSessions = [&] { endSessions(sessions.counted()); };
+    if (powerOff.retries) {
+        guard.retry(*powerOff.retries);
+        powerOff.logind->endSessions = [&] { endSessions(sessions.counted()); };
         // A grant while logind is waited for: systemd is not asked after all.
-        logind->stillNeeded = [powerOff] { return !powerOff->stillNeeded || powerOff->stillNeeded(); };
+        powerOff.logind->stillNeeded = [retries = powerOff.retries] {
+            return !retries->stillNeeded || retries->stillNeeded();
+        };
     }
 
     if (QString refused; !service.serve(refused)) {
@@ -212,7 +258,8 @@ int main(int argc, char** argv) {
     // Alive is the guard's own connection answered: by logind where the count
     // follows it on the bus (a guard cut off from logind cannot count, and is
     // restarted), else by the bus (logind's records need no answer).
-    vespra::BusWatchdog watchdog(*countBus, recordsFollowed ? vespra::BusWatchdog::Bus : vespra::BusWatchdog::Logind);
+    vespra::BusWatchdog watchdog(*buses->count,
+                                 recordsFollowed ? vespra::BusWatchdog::Bus : vespra::BusWatchdog::Logind);
     watchdog.ready();
     return guard.run();
 }
