@@ -106,25 +106,36 @@ FamilyActions FamilyGuard::tick(const std::vector<CountedSession>& sessions, boo
         // Yesterday's counts go on: less time, never a day given twice.
         actions.failure = error.what();
     }
-    std::vector<AccountRecord> counted;
-    std::set<std::uint32_t> using_;
+    countSecond(usingNow(sessions, machineCounting, time), time, actions);
+    decideEnds(sessions, machineOut, time, actions);
+    return actions;
+}
+
+std::set<std::uint32_t> FamilyGuard::usingNow(const std::vector<CountedSession>& sessions, bool machineCounting,
+                                              const WallTime& time) const {
+    std::set<std::uint32_t> users;
     for (const CountedSession& session : sessions) {
         if (session.locked) continue;
         const auto kind = kindOf(session.account);
         if (!kind && !machineCounting) continue;
         if (kind == AccountKind::Limited &&
-            (paused(session.account) || secondsLeft(records_[session.account], time) == 0))
+            (paused(session.account) || secondsLeft(records_.at(session.account), time) == 0))
             continue;
         // A parent is never counted: no use is kept for them either.
         if (kind == AccountKind::Exempt) continue;
-        using_.insert(session.account);
+        users.insert(session.account);
     }
     // The machine's own row is used while an account not listed counts on it:
     // its use is kept as the accounts' is, under its own number.
-    if (std::any_of(using_.begin(), using_.end(), [this](std::uint32_t account) { return !kindOf(account); }))
-        using_.insert(contract::MachineAccount);
+    if (std::any_of(users.begin(), users.end(), [this](std::uint32_t account) { return !kindOf(account); }))
+        users.insert(contract::MachineAccount);
+    return users;
+}
+
+void FamilyGuard::countSecond(const std::set<std::uint32_t>& users, const WallTime& time, FamilyActions& actions) {
+    std::vector<AccountRecord> counted;
     std::vector<DayUse> use;
-    for (std::uint32_t account : using_) {
+    for (std::uint32_t account : users) {
         const int used = usedToday(account) + 1;
         used_[account] = used;
         const auto found = records_.find(account);
@@ -149,7 +160,10 @@ FamilyActions FamilyGuard::tick(const std::vector<CountedSession>& sessions, boo
     }
     // Counted whether saved or not: a store that refuses must not give the time back.
     for (const AccountRecord& record : counted) records_[record.account] = record;
+}
 
+void FamilyGuard::decideEnds(const std::vector<CountedSession>& sessions, bool machineOut, const WallTime& time,
+                             FamilyActions& actions) {
     const bool allOut = everyoneOut(sessions, machineOut);
     auto endSessionsOf = [&](std::uint32_t key, const std::function<bool(const CountedSession&)>& whose) {
         int& wait = endingIn_[key];
@@ -176,7 +190,6 @@ FamilyActions FamilyGuard::tick(const std::vector<CountedSession>& sessions, boo
     for (auto it = endingIn_.begin(); it != endingIn_.end();)
         it = ending.count(it->first) ? std::next(it) : endingIn_.erase(it);
     actions.powerOff = allOut;
-    return actions;
 }
 
 GuardState FamilyGuard::stateOf(std::uint32_t account, const std::vector<CountedSession>& sessions) const {

@@ -108,6 +108,14 @@ private:
     bool hasSession(std::uint32_t account, const std::vector<CountedSession>& sessions, bool unlockedOnly) const;
     bool outOfTime(std::uint32_t account, bool machineOut) const;
     int allowanceToday(const AccountRecord& record, const WallTime& now) const;
+    // The steps of a tick: who uses the computer this second (the machine's
+    // row for the accounts not listed), that second counted and saved, and
+    // what is to end.
+    std::set<std::uint32_t> usingNow(const std::vector<CountedSession>& sessions, bool machineCounting,
+                                     const WallTime& time) const;
+    void countSecond(const std::set<std::uint32_t>& users, const WallTime& time, FamilyActions& actions);
+    void decideEnds(const std::vector<CountedSession>& sessions, bool machineOut, const WallTime& time,
+                    FamilyActions& actions);
 
     FamilyStore& store_;
     WallClock& clock_;
