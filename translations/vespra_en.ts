@@ -1007,18 +1007,7 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
 </context>
 <context>
-    <name>vespra::FamilyGuard</name>
-    <message>
-        <source>这个账户不限时，无需加时。</source>
-        <translation>This account is unlimited: it needs no extra time.</translation>
-    </message>
-    <message>
-        <source>这个账户不限时，没有剩余的时间可改。</source>
-        <translation>This account is unlimited: it has no time left to change.</translation>
-    </message>
-</context>
-<context>
-    <name>vespra::GuardLogic</name>
+    <name>vespra::CallerGate</name>
     <message>
         <source>同时的请求太多了，请等前面的有了回答再问。</source>
         <translation>Too many requests at once: wait until the earlier ones are answered.</translation>
@@ -1032,16 +1021,26 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <translation>Too many PIN tries: try again in a while.</translation>
     </message>
     <message>
-        <source>关机时间必须是“分:秒”格式（mm:ss）。</source>
-        <translation>The time a day is min:sec (mm:ss).</translation>
-    </message>
-    <message>
-        <source>无法确定是哪个账户在询问。</source>
-        <translation>Could not tell which account is asking.</translation>
-    </message>
-    <message>
         <source>管理员验证请求得太频繁了，请过一会儿再试。</source>
         <translation>The administrator was asked too often: try again in a while.</translation>
+    </message>
+</context>
+<context>
+    <name>vespra::FamilyGuard</name>
+    <message>
+        <source>这个账户不限时，无需加时。</source>
+        <translation>This account is unlimited: it needs no extra time.</translation>
+    </message>
+    <message>
+        <source>这个账户不限时，没有剩余的时间可改。</source>
+        <translation>This account is unlimited: it has no time left to change.</translation>
+    </message>
+</context>
+<context>
+    <name>vespra::GuardLogic</name>
+    <message>
+        <source>关机时间必须是“分:秒”格式（mm:ss）。</source>
+        <translation>The time a day is min:sec (mm:ss).</translation>
     </message>
     <message>
         <source>账户的类别必须是 limited、exempt 或 machine。</source>

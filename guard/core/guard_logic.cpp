@@ -12,9 +12,6 @@
 namespace vespra {
 namespace {
 
-GuardAnswer refusal(const char* error, const char* text) { return GuardAnswer{{}, error, QString::fromUtf8(text)}; }
-GuardAnswer answer(QVariant value) { return GuardAnswer{std::move(value), nullptr, {}}; }
-
 std::size_t sizeOf(const QString& text) { return std::size_t(text.size()); }
 
 static_assert(contract::LongestPassword == LongestPassword, "the contract's password is the settings' password");
@@ -37,9 +34,14 @@ bool isAllowanceArgument(const QString& text) {
 GuardLogic::GuardLogic(AllowanceEngine& engine, GuardView& view, Callers& callers, CheckLedger* ledger,
                        CheckLimiter::Budget budget, std::function<std::string()> today,
                        std::function<qint64()> msecsUntilTomorrow, QObject* parent)
-    : QObject(parent), engine_(engine), view_(view), callers_(callers), control_(engine), limiter_(ledger, budget),
-      rootExempt_(budget.rootExempt), today_(std::move(today)), msecsUntilTomorrow_(std::move(msecsUntilTomorrow)),
-      tick_([this] { onTick(); }), familyTick_([this] { familyTick(); }) {
+    : QObject(parent), engine_(engine), view_(view), control_(engine), gate_(callers, ledger, budget, today),
+      today_(std::move(today)), msecsUntilTomorrow_(std::move(msecsUntilTomorrow)), tick_([this] { onTick(); }),
+      familyTick_([this] { familyTick(); }) {
+    gate_.matches = [this](const QString& typed) {
+        // Only listed accounts logged on so far: the machine's row, and its password, is read now.
+        if (!engine_.rowRead()) startUp();
+        return control_.unlocks(typed.toStdString());
+    };
     midnight_.setSingleShot(true);
     midnight_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&midnight_, &QTimer::timeout, this, [this] {
@@ -67,7 +69,7 @@ void GuardLogic::run(Step&& step) {
 
 void GuardLogic::startUp() {
     // The password may have changed in the store: what was known of it goes.
-    checked_.clear();
+    gate_.forgetChecks();
     try {
         control_.startUp();
         startUpFailure_.clear();
@@ -213,94 +215,17 @@ QStringList GuardLogic::reports() const {
 }
 
 void GuardLogic::forgetCaller(const CallerId& caller) {
-    checked_.erase(caller);
-    authorised_.erase(caller);
+    gate_.forget(caller);
     faces_.erase(caller);
-    outstanding_.erase(caller);
 }
 
-bool GuardLogic::admit(const CallerId& caller, GuardReply& reply) {
-    int& waiting = outstanding_[caller];
-    if (waiting >= MostOutstanding) {
-        reply(refusal(contract::TooManyChecksError, VESPRA_TEXT("同时的请求太多了，请等前面的有了回答再问。")));
-        return false;
-    }
-    ++waiting;
-    reply = [this, caller, reply = std::move(reply)](const GuardAnswer& answer) {
-        if (const auto found = outstanding_.find(caller); found != outstanding_.end() && --found->second <= 0)
-            outstanding_.erase(found);
-        reply(answer);
-    };
-    return true;
-}
-
-bool GuardLogic::takeAuthority(const CallerId& caller) { return authorised_.erase(caller) != 0; }
-
-void GuardLogic::refuseOversized(const CallerId& caller, const GuardReply& reply) {
-    callers_.accountOf(caller, [this, reply](std::optional<std::uint32_t> account) {
-        if (account && !(*account == 0 && rootExempt_)) limiter_.allow(*account, today_(), CheckLimiter::Clock::now());
-        noteOversized(account);
-        reply(tooLongRefusal());
-    });
-}
-
-std::optional<int> GuardLogic::dueLine(PacedLines& lines, std::int64_t account) {
-    auto& [logged, since] = lines[account];
-    ++since;
-    const auto now = CheckLimiter::Clock::now();
-    if (logged != CheckLimiter::Clock::time_point{} && now - logged < std::chrono::minutes(1)) return std::nullopt;
-    logged = now;
-    return std::exchange(since, 0);
-}
-
-QString GuardLogic::named(std::optional<std::uint32_t> account) const {
-    if (!account) return QStringLiteral("(unknown)");
-    const std::string name = names_ ? names_->nameOf(*account) : std::string();
-    return name.empty() ? QString::number(*account)
-                        : QStringLiteral("%1 (%2)").arg(*account).arg(QString::fromStdString(name));
-}
-
-void GuardLogic::noteWrongPassword(std::uint32_t account) {
-    if (const auto since = dueLine(wrongPasswords_, account))
-        qCInfo(logGuard).noquote() << "a wrong password from account" << named(account) << "(" << *since
-                                   << "since the last such line)";
-}
-
-void GuardLogic::noteOversized(std::optional<std::uint32_t> account) {
-    if (const auto since = dueLine(oversized_, account ? std::int64_t(*account) : -1))
-        qCInfo(logGuard).noquote() << "a call with a text longer than the guard reads, refused, from account"
-                                   << named(account) << "(" << *since << "since the last such line)";
-}
-
-void GuardLogic::whenAllowed(const CallerId& caller, const QString& typed, GuardReply reply,
-                             std::function<GuardAnswer(bool)> check) {
-    callers_.accountOf(caller, [this, caller, typed, reply = std::move(reply),
-                                check = std::move(check)](std::optional<std::uint32_t> account) {
-        if (!account) return reply(refusal(contract::FailedError, VESPRA_TEXT("无法确定是哪个账户在询问密码。")));
-        // A text this caller has had checked lately is answered from that
-        // check: a person typing never spends the budget on it twice.
-        auto& known = checked_[caller];
-        if (const auto found = known.find(typed); found != known.end()) return reply(check(found->second));
-        // The system's own account may change the store at will anyway; an administrator's yes is the parent's.
-        const bool free = (*account == 0 && rootExempt_) || callers_.speaksAsParent(caller) || takeAuthority(caller);
-        if (!free && !limiter_.allow(*account, today_(), CheckLimiter::Clock::now())) {
-            qCDebug(logGuard) << "a password check of account" << *account << "refused: budget spent";
-            return reply(refusal(contract::TooManyChecksError, VESPRA_TEXT("密码试得太频繁了，请过一会儿再试。")));
-        }
-        // Only listed accounts logged on so far: the machine's row, and its password, is read now.
-        if (!engine_.rowRead()) startUp();
-        const bool matched = control_.unlocks(typed.toStdString());
-        qCDebug(logGuard) << "a password check of account" << *account << (matched ? "matched" : "did not match");
-        if (!matched) noteWrongPassword(*account);
-        auto& remembered = checked_[caller];
-        if (remembered.size() >= RememberedChecks) remembered.clear();
-        remembered[typed] = matched;
-        reply(check(matched));
-    });
+void GuardLogic::authorize(const CallerId& caller, GuardReply reply) {
+    if (!gate_.admit(caller, reply)) return;
+    gate_.authorize(caller, std::move(reply));
 }
 
 void GuardLogic::start(const CallerId& caller) {
-    callers_.accountOf(caller, [this](std::optional<std::uint32_t> account) {
+    gate_.callers().accountOf(caller, [this](std::optional<std::uint32_t> account) {
         if (account && family_ && family_->kindOf(*account) == AccountKind::Limited) {
             family_->pause(*account, false);
             return publishFaces(false);
@@ -310,12 +235,12 @@ void GuardLogic::start(const CallerId& caller) {
 }
 
 void GuardLogic::pause(const CallerId& caller, const QString& password, GuardReply reply) {
-    if (!contract::withinLimits("Pause", {sizeOf(password)})) return refuseOversized(caller, reply);
-    if (!admit(caller, reply)) return;
+    if (!contract::withinLimits("Pause", {sizeOf(password)})) return gate_.refuseOversized(caller, reply);
+    if (!gate_.admit(caller, reply)) return;
     if (!isPasswordArgument(password)) return reply(refusal(contract::InvalidArgumentError, PasswordNotDigitsMessage));
-    callers_.accountOf(caller, [=, this](std::optional<std::uint32_t> account) mutable {
+    gate_.callers().accountOf(caller, [=, this](std::optional<std::uint32_t> account) mutable {
         const bool own = account && family_ && family_->kindOf(*account) == AccountKind::Limited;
-        whenAllowed(caller, password, std::move(reply), [this, password, own, account](bool matches) {
+        gate_.whenAllowed(caller, password, std::move(reply), [this, password, own, account](bool matches) {
             bool paused = false;
             if (matches && own) {
                 family_->pause(*account, true);
@@ -330,25 +255,25 @@ void GuardLogic::pause(const CallerId& caller, const QString& password, GuardRep
 }
 
 void GuardLogic::checkPassword(const CallerId& caller, const QString& password, GuardReply reply) {
-    if (!contract::withinLimits("CheckPassword", {sizeOf(password)})) return refuseOversized(caller, reply);
-    if (!admit(caller, reply)) return;
+    if (!contract::withinLimits("CheckPassword", {sizeOf(password)})) return gate_.refuseOversized(caller, reply);
+    if (!gate_.admit(caller, reply)) return;
     if (!isPasswordArgument(password)) return reply(refusal(contract::InvalidArgumentError, PasswordNotDigitsMessage));
-    whenAllowed(caller, password, std::move(reply), [](bool matches) { return answer(matches); });
+    gate_.whenAllowed(caller, password, std::move(reply), [](bool matches) { return answer(matches); });
 }
 
 void GuardLogic::saveSettings(const CallerId& caller, const QString& currentPassword, const QString& allowance,
                               const QString& newPassword, const QString& confirmation, GuardReply reply) {
     if (!contract::withinLimits(
             "SaveSettings", {sizeOf(currentPassword), sizeOf(allowance), sizeOf(newPassword), sizeOf(confirmation)}))
-        return refuseOversized(caller, reply);
-    if (!admit(caller, reply)) return;
+        return gate_.refuseOversized(caller, reply);
+    if (!gate_.admit(caller, reply)) return;
     if (!isPasswordArgument(currentPassword) || !isPasswordArgument(newPassword) || !isPasswordArgument(confirmation))
         return reply(refusal(contract::InvalidArgumentError, PasswordNotDigitsMessage));
     if (!isAllowanceArgument(allowance))
         return reply(refusal(contract::InvalidArgumentError, VESPRA_TEXT("关机时间必须是“分:秒”格式（mm:ss）。")));
     // Saved on the password, or on the caller's standing as the parent (the
     // administrator's own window on Windows, root) when none is given.
-    withAuthority(caller, currentPassword, std::move(reply), [=, this](std::uint32_t, Authority authority) {
+    gate_.withAuthority(caller, currentPassword, std::move(reply), [=, this](std::uint32_t, Authority authority) {
         if (authority != Authority::Parent) return answer(QString::fromUtf8(WrongPasswordMessage));
         GuardAnswer saved;
         try {
@@ -357,36 +282,14 @@ void GuardLogic::saveSettings(const CallerId& caller, const QString& currentPass
             if (saved.value.toString().isEmpty())
                 qCInfo(logGuard).noquote()
                     << "the machine's settings were saved (allowance" << allowance
-                    << (newPassword.isEmpty() ? ")" : "and a new password)") << "by" << actingParent_;
+                    << (newPassword.isEmpty() ? ")" : "and a new password)") << "by" << gate_.actingParent();
         } catch (const VespraError& error) {
             // The caller sees the failure as the answer; the store is as it was.
             saved = GuardAnswer{{}, contract::FailedError, QString::fromStdString(error.what())};
         }
-        checked_.clear();  // the password may be another now
+        gate_.forgetChecks();  // the password may be another now
         publish();
         return saved;
-    });
-}
-
-void GuardLogic::authorize(const CallerId& caller, GuardReply reply) {
-    if (!admit(caller, reply)) return;
-    callers_.accountOf(caller, [this, caller, reply = std::move(reply)](std::optional<std::uint32_t> account) {
-        if (!account) return reply(refusal(contract::FailedError, VESPRA_TEXT("无法确定是哪个账户在询问。")));
-        const bool root = *account == 0 && rootExempt_;
-        if (!root && (authorizingAll_ >= MostAuthorizing || authorizing_[*account] >= MostAuthorizingPerAccount ||
-                      !authorizations_.allow(*account, today_(), CheckLimiter::Clock::now()))) {
-            qCDebug(logGuard) << "an administrator's check for account" << *account << "refused: too many";
-            return reply(
-                refusal(contract::TooManyChecksError, VESPRA_TEXT("管理员验证请求得太频繁了，请过一会儿再试。")));
-        }
-        ++authorizingAll_;
-        ++authorizing_[*account];
-        callers_.authorise(caller, [this, caller, account = *account, reply](bool authorised) {
-            --authorizingAll_;
-            if (--authorizing_[account] <= 0) authorizing_.erase(account);
-            if (authorised) authorised_.insert(caller);
-            reply(answer(authorised));
-        });
     });
 }
 

@@ -13,9 +13,6 @@
 namespace vespra {
 namespace {
 
-GuardAnswer refusal(const char* error, const char* text) { return GuardAnswer{{}, error, QString::fromUtf8(text)}; }
-GuardAnswer answer(QVariant value) { return GuardAnswer{std::move(value), nullptr, {}}; }
-
 constexpr const char* UnknownCaller = VESPRA_TEXT("无法确定是哪个账户在询问。");
 constexpr const char* NoFamily = VESPRA_TEXT("这台电脑的计时服务不管理家庭账户。");
 constexpr const char* ParentsOnly = VESPRA_TEXT("只有家长可以更改这些设置：请先输入密码。");
@@ -34,6 +31,7 @@ void GuardLogic::setFamily(FamilyGuard& family, ShutdownLauncher& powerOff, Acco
     family_ = &family;
     powerOff_ = &powerOff;
     names_ = &names;
+    gate_.setNames(names);
     loadFamily();
 }
 
@@ -138,29 +136,9 @@ void GuardLogic::publishFaces(bool ticked) {
     }
 }
 
-void GuardLogic::withAuthority(const CallerId& caller, const QString& password, GuardReply reply,
-                               std::function<GuardAnswer(std::uint32_t, Authority)> act) {
-    if (!password.isEmpty() && !isPasswordArgument(password))
-        return reply(refusal(contract::InvalidArgumentError, PasswordNotDigitsMessage));
-    callers_.accountOf(caller, [=, this](std::optional<std::uint32_t> account) {
-        if (!account) return reply(refusal(contract::FailedError, UnknownCaller));
-        if (password.isEmpty()) {
-            const bool root = *account == 0 && rootExempt_;
-            const bool parent = root || callers_.speaksAsParent(caller) || takeAuthority(caller);
-            actingParent_ =
-                root ? QStringLiteral("root") : QStringLiteral("an administrator, at account %1").arg(*account);
-            return reply(act(*account, parent ? Authority::Parent : Authority::Child));
-        }
-        whenAllowed(caller, password, reply, [this, act, account](bool matches) {
-            actingParent_ = QStringLiteral("the password, at account %1").arg(*account);
-            return act(*account, matches ? Authority::Parent : Authority::WrongPassword);
-        });
-    });
-}
-
 void GuardLogic::mine(const CallerId& caller, GuardReply reply) {
-    if (!admit(caller, reply)) return;
-    callers_.accountOf(caller, [=, this](std::optional<std::uint32_t> account) {
+    if (!gate_.admit(caller, reply)) return;
+    gate_.callers().accountOf(caller, [=, this](std::optional<std::uint32_t> account) {
         if (!account) return reply(refusal(contract::FailedError, UnknownCaller));
         readMachineRow();
         const auto [kind, now] = faceOf(*account);
@@ -212,10 +190,10 @@ QVariantMap GuardLogic::accountRow(std::uint32_t account, const std::string& nam
 }
 
 void GuardLogic::accounts(const CallerId& caller, const QString& password, GuardReply reply) {
-    if (!contract::withinLimits("Accounts", {sizeOf(password)})) return refuseOversized(caller, reply);
-    if (!admit(caller, reply)) return;
+    if (!contract::withinLimits("Accounts", {sizeOf(password)})) return gate_.refuseOversized(caller, reply);
+    if (!gate_.admit(caller, reply)) return;
     if (!family_) return reply(refusal(contract::FailedError, NoFamily));
-    withAuthority(caller, password, std::move(reply), [this](std::uint32_t own, Authority authority) {
+    gate_.withAuthority(caller, password, std::move(reply), [this](std::uint32_t own, Authority authority) {
         if (authority == Authority::WrongPassword) return refusal(contract::NotAllowedError, WrongPasswordMessage);
         std::map<std::uint32_t, std::string> names;
         if (authority == Authority::Parent) {
@@ -239,8 +217,8 @@ void GuardLogic::accounts(const CallerId& caller, const QString& password, Guard
 void GuardLogic::setAccount(const CallerId& caller, const QString& password, std::uint32_t account, const QString& kind,
                             const QString& allowances, const QString& hours, GuardReply reply) {
     if (!contract::withinLimits("SetAccount", {sizeOf(password), 0, sizeOf(kind), sizeOf(allowances), sizeOf(hours)}))
-        return refuseOversized(caller, reply);
-    if (!admit(caller, reply)) return;
+        return gate_.refuseOversized(caller, reply);
+    if (!gate_.admit(caller, reply)) return;
     if (!family_) return reply(refusal(contract::FailedError, NoFamily));
     const auto listedKind = kindNamed(kind.toStdString());
     if (!listedKind && kind != QLatin1String(contract::MachineKind))
@@ -266,7 +244,7 @@ void GuardLogic::setAccount(const CallerId& caller, const QString& password, std
                         VESPRA_TEXT("允许的时段必须是“时:分-时:分”（例如 07:00-20:30），或者七个，用逗号隔开。")));
         schedule.hours = *parsed;
     }
-    withAuthority(caller, password, std::move(reply), [=, this](std::uint32_t, Authority authority) {
+    gate_.withAuthority(caller, password, std::move(reply), [=, this](std::uint32_t, Authority authority) {
         if (authority == Authority::WrongPassword) return answer(QString::fromUtf8(WrongPasswordMessage));
         if (authority != Authority::Parent) return answer(QString::fromUtf8(ParentsOnly));
         try {
@@ -278,7 +256,7 @@ void GuardLogic::setAccount(const CallerId& caller, const QString& password, std
             return GuardAnswer{{}, contract::FailedError, QString::fromStdString(error.what())};
         }
         qCInfo(logGuard).noquote() << "account" << account << "is now" << kind << "(" + allowances + " " + hours + "),"
-                                   << "by" << actingParent_;
+                                   << "by" << gate_.actingParent();
         sessionsNow(sessionList_);
         return answer(QString());
     });
@@ -342,9 +320,9 @@ void GuardLogic::takeBack(const CallerId& caller, const QString& password, std::
 
 void GuardLogic::changeTodayBy(const TodaysChange& change, const CallerId& caller, const QString& password,
                                std::uint32_t account, std::uint32_t seconds, GuardReply reply) {
-    if (!contract::withinLimits(change.method, {sizeOf(password)})) return refuseOversized(caller, reply);
+    if (!contract::withinLimits(change.method, {sizeOf(password)})) return gate_.refuseOversized(caller, reply);
     if (seconds < change.least || seconds > std::uint32_t(WholeDay)) {
-        if (!admit(caller, reply)) return;
+        if (!gate_.admit(caller, reply)) return;
         return reply(refusal(contract::InvalidArgumentError, change.outOfBounds));
     }
     changeToday(caller, password, account, std::move(reply), [this, &change, account, seconds] {
@@ -353,15 +331,15 @@ void GuardLogic::changeTodayBy(const TodaysChange& change, const CallerId& calle
         else
             change.account(*family_, account, int(seconds));
         qCInfo(logGuard).noquote() << "account" << account << change.loggedBefore << seconds << change.loggedAfter
-                                   << actingParent_;
+                                   << gate_.actingParent();
     });
 }
 
 void GuardLogic::changeToday(const CallerId& caller, const QString& password, std::uint32_t account, GuardReply reply,
                              std::function<void()> change) {
-    if (!admit(caller, reply)) return;
+    if (!gate_.admit(caller, reply)) return;
     if (!family_) return reply(refusal(contract::FailedError, NoFamily));
-    withAuthority(caller, password, std::move(reply), [=, this](std::uint32_t, Authority authority) {
+    gate_.withAuthority(caller, password, std::move(reply), [=, this](std::uint32_t, Authority authority) {
         if (authority == Authority::WrongPassword) return answer(QString::fromUtf8(WrongPasswordMessage));
         if (authority != Authority::Parent) return answer(QString::fromUtf8(ParentsOnly));
         try {
@@ -383,12 +361,12 @@ void GuardLogic::changeToday(const CallerId& caller, const QString& password, st
 
 void GuardLogic::history(const CallerId& caller, const QString& password, std::uint32_t account, int days,
                          GuardReply reply) {
-    if (!contract::withinLimits("History", {sizeOf(password)})) return refuseOversized(caller, reply);
-    if (!admit(caller, reply)) return;
+    if (!contract::withinLimits("History", {sizeOf(password)})) return gate_.refuseOversized(caller, reply);
+    if (!gate_.admit(caller, reply)) return;
     if (!family_) return reply(refusal(contract::FailedError, NoFamily));
     if (days < 1 || days > KeptUseDays)
         return reply(refusal(contract::InvalidArgumentError, VESPRA_TEXT("天数必须在 1 到 400 之间。")));
-    withAuthority(caller, password, std::move(reply), [=, this](std::uint32_t own, Authority authority) {
+    gate_.withAuthority(caller, password, std::move(reply), [=, this](std::uint32_t own, Authority authority) {
         if (authority == Authority::WrongPassword) return refusal(contract::NotAllowedError, WrongPasswordMessage);
         if (authority != Authority::Parent && own != account) return refusal(contract::NotAllowedError, OwnHistoryOnly);
         const auto now = CheckLimiter::Clock::now();

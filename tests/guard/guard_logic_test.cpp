@@ -179,7 +179,7 @@ TEST_F(GuardLogicTest, OneConnectionsWaitingCallsAreCappedAndOthersAreServed) {
     logic.logOn();
     callers.late = true;  // the bus is slow to say who calls
     std::vector<GuardAnswer> answers;
-    for (int i = 0; i < GuardLogic::MostOutstanding + 3; ++i)
+    for (int i = 0; i < CallerGate::MostOutstanding + 3; ++i)
         logic.checkPassword("child", QString::number(i), [&](const GuardAnswer& a) { answers.push_back(a); });
     // Those past the cap were refused at once; the others wait.
     ASSERT_EQ(answers.size(), 3u);
@@ -190,7 +190,7 @@ TEST_F(GuardLogicTest, OneConnectionsWaitingCallsAreCappedAndOthersAreServed) {
     callers.answerAll();
     ASSERT_TRUE(sibling.has_value());
     EXPECT_EQ(sibling->value, QVariant(true));
-    EXPECT_EQ(answers.size(), std::size_t(GuardLogic::MostOutstanding + 3));
+    EXPECT_EQ(answers.size(), std::size_t(CallerGate::MostOutstanding + 3));
     // Answered: the connection may ask again (a text it had checked: no budget spent).
     EXPECT_EQ(check("child", "0").error, nullptr);
 }
@@ -211,7 +211,7 @@ TEST_F(GuardLogicTest, AuthorizeIsOnePolkitCheckAtATimePerAccountFewInAllAndRate
     EXPECT_EQ(answers[0].first, "child-2");
     EXPECT_STREQ(answers[0].second.error, contract::TooManyChecksError);
     // In all, no more than MostAuthorizing wait at once, whoever asks.
-    for (int i = 0; i < GuardLogic::MostAuthorizing; ++i) {
+    for (int i = 0; i < CallerGate::MostAuthorizing; ++i) {
         const CallerId other = QStringLiteral("other-%1").arg(i);
         callers.accounts[other] = 2000 + std::uint32_t(i);
         authorize(other);
