@@ -215,6 +215,62 @@ QStringList startWarnings(const vespra::ProgramSettings& settings, const std::op
     return warnings;
 }
 
+// The store's, the settings' and the window's places where the options give
+// none: the guard's folder in ProgramData, taken as SYSTEM's first (a folder
+// another account made is moved aside whole, never read).
+void placeGuardFiles(GuardOptions& options) {
+    if (options.store.empty()) {
+        const std::filesystem::path folder = vespra::guardFolder();
+        const vespra::GuardFolderTaken taken = vespra::protectGuardFolder(folder);
+        if (!taken.movedAside.empty())
+            qCWarning(vespra::logGuard).noquote()
+                << "the folder" << QString::fromStdWString(folder.wstring())
+                << "was another account's: moved aside whole to" << QString::fromStdWString(taken.movedAside.wstring())
+                << "and never read; a new one is SYSTEM's and Administrators' alone";
+        for (const auto& file : taken.setAside)
+            qCWarning(vespra::logGuard).noquote()
+                << "set aside, never read (not an administrator's):" << QString::fromStdWString(file.wstring());
+        options.store = folder / L"set.db";
+    }
+    if (options.settings.empty()) options.settings = options.store.parent_path() / L"vespra.ini";
+    if (options.window.empty()) options.window = vespra::executablePath().parent_path() / L"vespra.exe";
+}
+
+// What an earlier start knew, where only an administrator writes: with it,
+// settings or a store that cannot be used are a repair, not a stop. A start
+// on good settings is kept as the next one's known good.
+vespra::GuardStart chooseStart(const GuardOptions& options) {
+    vespra::GuardStart start = vespra::chooseGuardStart(options.settings, options.store, vespra::readKnownGood());
+    if (!start.refused.empty()) {
+        qCCritical(vespra::logGuard).noquote()
+            << "the settings or the store cannot be used:" << QString::fromStdString(start.refused)
+            << "- every session counts on the machine's row from" << QString::fromStdString(start.allowance)
+            << "until an administrator repairs it with vespra-setup";
+    } else if (!start.allowance.empty()) {
+        try {
+            vespra::keepKnownGood(vespra::knownFrom(start.settings, start.allowance));
+        } catch (const vespra::VespraError& error) {
+            qCWarning(vespra::logGuard).noquote() << QString::fromStdString(error.what());
+        }
+        vespra::removeRepairStore(options.store.parent_path());
+    }
+    return start;
+}
+
+// What holds for this whole run, to every window (those that come later too) and to the journal.
+void reportStart(vespra::GuardLogic& logic, const vespra::GuardStart& start, const std::optional<QTimeZone>& keptZone) {
+    if (!start.refused.empty())
+        logic.reportForThisRun(
+            QString::fromUtf8(QT_TRANSLATE_NOOP("vespra",
+                                                "计时服务的设置或存储无法使用（%1）。在管理员用 vespra-setup "
+                                                "修复之前，每个账户都按本机每天的时间 %2 一起计时，用完就关机。"))
+                .arg(QString::fromStdString(start.refused), QString::fromStdString(start.allowance))
+                .toStdString());
+    for (const QString& warning : startWarnings(start.settings, keptZone))
+        logic.reportForThisRun(warning.toStdString());
+    if (keptZone) logic.showZone(QString::fromStdString(start.settings.timeZone));
+}
+
 int runGuard(GuardOptions options, Running& running, const std::function<void()>& ready) {
     vespra::startLog("vespra-guard", options.verbose);
     int argc = 1;
@@ -223,40 +279,9 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
     QCoreApplication app(argc, argv);
     running.set(&app, nullptr);
     try {
-        if (options.store.empty()) {
-            const std::filesystem::path folder = vespra::guardFolder();
-            const vespra::GuardFolderTaken taken = vespra::protectGuardFolder(folder);
-            if (!taken.movedAside.empty())
-                qCWarning(vespra::logGuard).noquote()
-                    << "the folder" << QString::fromStdWString(folder.wstring())
-                    << "was another account's: moved aside whole to"
-                    << QString::fromStdWString(taken.movedAside.wstring())
-                    << "and never read; a new one is SYSTEM's and Administrators' alone";
-            for (const auto& file : taken.setAside)
-                qCWarning(vespra::logGuard).noquote()
-                    << "set aside, never read (not an administrator's):" << QString::fromStdWString(file.wstring());
-            options.store = folder / L"set.db";
-        }
-        if (options.settings.empty()) options.settings = options.store.parent_path() / L"vespra.ini";
-        if (options.window.empty()) options.window = vespra::executablePath().parent_path() / L"vespra.exe";
-        // What an earlier start knew, where only an administrator writes: with
-        // it, settings or a store that cannot be used are a repair, not a stop.
-        const vespra::GuardStart start =
-            vespra::chooseGuardStart(options.settings, options.store, vespra::readKnownGood());
+        placeGuardFiles(options);
+        const vespra::GuardStart start = chooseStart(options);
         const vespra::ProgramSettings& settings = start.settings;
-        if (!start.refused.empty()) {
-            qCCritical(vespra::logGuard).noquote()
-                << "the settings or the store cannot be used:" << QString::fromStdString(start.refused)
-                << "- every session counts on the machine's row from" << QString::fromStdString(start.allowance)
-                << "until an administrator repairs it with vespra-setup";
-        } else if (!start.allowance.empty()) {
-            try {
-                vespra::keepKnownGood(vespra::knownFrom(settings, start.allowance));
-            } catch (const vespra::VespraError& error) {
-                qCWarning(vespra::logGuard).noquote() << QString::fromStdString(error.what());
-            }
-            vespra::removeRepairStore(options.store.parent_path());
-        }
 
         vespra::SqlCipherStore store(start.store, settings.dbPassword, vespra::SqlCipherStore::Sharing::Exclusive);
         qCDebug(vespra::logStore).noquote() << "the store:" << QString::fromStdWString(start.store.wstring());
@@ -300,16 +325,7 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
             qCCritical(vespra::logBus).noquote() << error;
             view.reportError(error.toStdString());
         }
-        // Each to every window, those that come later too, and to the journal.
-        if (!start.refused.empty())
-            logic.reportForThisRun(
-                QString::fromUtf8(QT_TRANSLATE_NOOP("vespra",
-                                                    "计时服务的设置或存储无法使用（%1）。在管理员用 vespra-setup "
-                                                    "修复之前，每个账户都按本机每天的时间 %2 一起计时，用完就关机。"))
-                    .arg(QString::fromStdString(start.refused), QString::fromStdString(start.allowance))
-                    .toStdString());
-        for (const QString& warning : startWarnings(settings, keptZone)) logic.reportForThisRun(warning.toStdString());
-        if (keptZone) logic.showZone(QString::fromStdString(settings.timeZone));
+        reportStart(logic, start, keptZone);
         sessions.start();
         qCInfo(vespra::logGuard).noquote()
             << "version" << VESPRA_VERSION << "started on the store" << QString::fromStdWString(start.store.wstring());
