@@ -14,17 +14,11 @@
 namespace vespra {
 
 GuardControl::GuardControl(QDBusConnection bus, MainView& view, std::function<void(bool)> onCounting)
-    : GuardClient(std::make_unique<BusChannel>(bus)), bus_(bus),
+    : GuardLinkControl(std::make_unique<BusChannel>(bus), view, std::move(onCounting)), bus_(bus),
       guardSignals_(QString::fromLatin1(GuardServiceName), QString::fromLatin1(GuardObjectPath), bus),
-      watcher_(QString::fromLatin1(GuardServiceName), bus, QDBusServiceWatcher::WatchForOwnerChange), view_(view),
-      face_(view, std::move(onCounting)) {
-    QObject::connect(&guardSignals_, &OrgVespraGuardInterface::Changed, this,
-                     [this](const QString& display, bool startEnabled, bool counting, const QString& trayHint) {
-                         if (!ownCount_) face_.show(display, startEnabled, counting, trayHint);
-                     });
-    QObject::connect(&guardSignals_, &OrgVespraGuardInterface::ShowWindow, this, [this] {
-        if (!ownCount_) face_.showWindow();
-    });
+      watcher_(QString::fromLatin1(GuardServiceName), bus, QDBusServiceWatcher::WatchForOwnerChange) {
+    QObject::connect(&guardSignals_, &OrgVespraGuardInterface::Changed, this, &GuardControl::showMachine);
+    QObject::connect(&guardSignals_, &OrgVespraGuardInterface::ShowWindow, this, &GuardControl::showMachineWindow);
     QObject::connect(
         &guardSignals_, &OrgVespraGuardInterface::AccountChanged, this,
         [this](const QString& kind, const QString& display, bool startEnabled, bool counting, const QString& trayHint) {
@@ -48,34 +42,6 @@ void GuardControl::startUp() {
         follow();
     else
         face_.lost(QString::fromUtf8(GuardAwayHint));
-}
-
-void GuardControl::follow() {
-    try {
-        const GuardProperties now = properties();
-        face_.show(now.display, now.startEnabled, now.counting, now.trayHint);
-        face_.showStanding(now.reports);
-        // Whose count this window shows: the guard tells this connection of its own account's from now on.
-        if (const std::optional<OwnCount> own = mine()) showOwn(*own);
-    } catch (const VespraError&) {
-        // A guard just started may not have its object yet: what it shows then comes with its first Changed.
-    }
-}
-
-void GuardControl::showOwn(const OwnCount& own) {
-    ownCount_ = own.kind != QLatin1String(contract::MachineKind);
-    if (own.kind != shownKind_)
-        qCDebug(logWindow).noquote() << "this window shows the count of a" << own.kind << "account";
-    shownKind_ = own.kind;
-    face_.showKind(own.kind);
-    face_.show(own.display, own.startEnabled, own.counting, own.trayHint);
-}
-
-std::string GuardControl::saveSettings(const std::string& currentPassword, const std::string& allowance,
-                                       const std::string& newPassword, const std::string& confirmation) {
-    return GuardClient::saveSettings(QString::fromStdString(currentPassword), QString::fromStdString(allowance),
-                                     QString::fromStdString(newPassword), QString::fromStdString(confirmation))
-        .toStdString();
 }
 
 void GuardControl::authorise(std::function<void(bool)> done) {

@@ -6,9 +6,8 @@
 #include <QTimer>
 
 #include "administrator_helper.h"
-#include "allowance_control.h"
 #include "cls.h"
-#include "guard_client.h"
+#include "guard_link_control.h"
 #include "pipe_channel.h"
 #include "guard_contract.h"
 #include "guard_face.h"
@@ -23,16 +22,16 @@ namespace {
 // How often a window whose guard is away looks for it again.
 constexpr int LookAgainMs = 2000;
 
-class PipeGuardControl final : public QObject, public AllowanceControl, public GuardClient {
+class PipeGuardControl final : public GuardLinkControl {
 public:
     PipeGuardControl(std::unique_ptr<PipeChannel> channel, MainView& view, std::function<void(bool)> onCounting)
-        : GuardClient(std::move(channel)), link_(static_cast<PipeChannel&>(this->channel()).link()), view_(view),
-          face_(view, std::move(onCounting)) {
+        : GuardLinkControl(std::move(channel), view, std::move(onCounting)),
+          link_(static_cast<PipeChannel&>(this->channel()).link()) {
         link_.onSignal = [this](const QString& name, const QJsonArray& args) {
-            if (name == QLatin1String("Changed") && args.size() == 4 && !ownCount_)
-                face_.show(args[0].toString(), args[1].toBool(), args[2].toBool(), args[3].toString());
-            else if (name == QLatin1String("ShowWindow") && !ownCount_)
-                face_.showWindow();
+            if (name == QLatin1String("Changed") && args.size() == 4)
+                showMachine(args[0].toString(), args[1].toBool(), args[2].toBool(), args[3].toString());
+            else if (name == QLatin1String("ShowWindow"))
+                showMachineWindow();
             else if (name == QLatin1String("AccountChanged") && args.size() == 5)
                 showOwn(OwnCount{args[0].toString(), args[1].toString(), args[2].toBool(), args[3].toBool(),
                                  args[4].toString()});
@@ -63,47 +62,11 @@ public:
             lookAgain_.start();
         }
     }
-    void tick() override {}
-    void start() override { startCount(); }
-    bool pause(const std::string& password) override { return pauseCount(QString::fromStdString(password)); }
-    bool unlocks(const std::string& password) override { return checkPassword(QString::fromStdString(password)); }
-    std::string allowance() override { return properties().allowance.toStdString(); }
-    std::string saveSettings(const std::string& currentPassword, const std::string& allowance,
-                             const std::string& newPassword, const std::string& confirmation) override {
-        return GuardClient::saveSettings(QString::fromStdString(currentPassword), QString::fromStdString(allowance),
-                                         QString::fromStdString(newPassword), QString::fromStdString(confirmation))
-            .toStdString();
-    }
-    bool canAuthorise() const override { return true; }
-    bool checksEachChange() const override { return false; }
     void authorise(std::function<void(bool)> done) override;
 
 private:
-    // The guard's word for this window's own account: a listed account's
-    // window follows AccountChanged, any other the machine's Changed.
-    void showOwn(const OwnCount& own) {
-        ownCount_ = own.kind != QLatin1String(contract::MachineKind);
-        face_.showKind(own.kind);
-        face_.show(own.display, own.startEnabled, own.counting, own.trayHint);
-    }
-
-    void follow() {
-        try {
-            const GuardProperties now = properties();
-            face_.show(now.display, now.startEnabled, now.counting, now.trayHint);
-            face_.showStanding(now.reports);
-            // Whose count this window shows: the guard tells this connection of its own account's from now on.
-            if (const std::optional<OwnCount> own = mine()) showOwn(*own);
-        } catch (const VespraError&) {
-            // lost: looked for again
-        }
-    }
-
     PipeLink& link_;
-    MainView& view_;
-    GuardFace face_;
     QTimer lookAgain_;
-    bool ownCount_ = false;
 };
 
 void PipeGuardControl::authorise(std::function<void(bool)> done) {
