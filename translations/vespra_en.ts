@@ -1026,22 +1026,7 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
 </context>
 <context>
-    <name>vespra::FamilyGuard</name>
-    <message>
-        <source>这个账户不限时，无需加时。</source>
-        <translation>This account is unlimited: it needs no extra time.</translation>
-    </message>
-    <message>
-        <source>这个账户不限时，没有剩余的时间可改。</source>
-        <translation>This account is unlimited: it has no time left to change.</translation>
-    </message>
-</context>
-<context>
-    <name>vespra::GuardLogic</name>
-    <message>
-        <source>关机时间必须是“分:秒”格式（mm:ss）。</source>
-        <translation>The time a day is min:sec (mm:ss).</translation>
-    </message>
+    <name>vespra::FamilyCalls</name>
     <message>
         <source>账户的类别必须是 limited、exempt 或 machine。</source>
         <translation>An account&apos;s kind is limited, exempt or machine.</translation>
@@ -1065,6 +1050,24 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     <message>
         <source>查看使用记录太频繁了，请过一会儿再试。</source>
         <translation>The use was asked for too often: try again in a while.</translation>
+    </message>
+</context>
+<context>
+    <name>vespra::FamilyGuard</name>
+    <message>
+        <source>这个账户不限时，无需加时。</source>
+        <translation>This account is unlimited: it needs no extra time.</translation>
+    </message>
+    <message>
+        <source>这个账户不限时，没有剩余的时间可改。</source>
+        <translation>This account is unlimited: it has no time left to change.</translation>
+    </message>
+</context>
+<context>
+    <name>vespra::GuardLogic</name>
+    <message>
+        <source>关机时间必须是“分:秒”格式（mm:ss）。</source>
+        <translation>The time a day is min:sec (mm:ss).</translation>
     </message>
 </context>
 <context>

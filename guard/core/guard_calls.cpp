@@ -40,24 +40,26 @@ constexpr Entry Table[] = {
     {"Mine", [](GuardLogic& logic, const CallerId& caller, const Arguments&,
                 GuardReply&& reply) { logic.mine(caller, std::move(reply)); }},
     {"Accounts", [](GuardLogic& logic, const CallerId& caller, const Arguments& a,
-                    GuardReply&& reply) { logic.accounts(caller, a.text(0), std::move(reply)); }},
+                    GuardReply&& reply) { logic.family().accounts(caller, a.text(0), std::move(reply)); }},
     {"SetAccount",
      [](GuardLogic& logic, const CallerId& caller, const Arguments& a, GuardReply&& reply) {
-         logic.setAccount(caller, a.text(0), a.number(1), a.text(2), a.text(3), a.text(4), std::move(reply));
+         logic.family().setAccount(caller, a.text(0), a.number(1), a.text(2), a.text(3), a.text(4), std::move(reply));
      }},
-    {"Grant", [](GuardLogic& logic, const CallerId& caller, const Arguments& a,
-                 GuardReply&& reply) { logic.grant(caller, a.text(0), a.number(1), a.number(2), std::move(reply)); }},
+    {"Grant",
+     [](GuardLogic& logic, const CallerId& caller, const Arguments& a, GuardReply&& reply) {
+         logic.family().grant(caller, a.text(0), a.number(1), a.number(2), std::move(reply));
+     }},
     {"SetLeft",
      [](GuardLogic& logic, const CallerId& caller, const Arguments& a, GuardReply&& reply) {
-         logic.setLeft(caller, a.text(0), a.number(1), a.number(2), std::move(reply));
+         logic.family().setLeft(caller, a.text(0), a.number(1), a.number(2), std::move(reply));
      }},
     {"TakeBack",
      [](GuardLogic& logic, const CallerId& caller, const Arguments& a, GuardReply&& reply) {
-         logic.takeBack(caller, a.text(0), a.number(1), a.number(2), std::move(reply));
+         logic.family().takeBack(caller, a.text(0), a.number(1), a.number(2), std::move(reply));
      }},
     {"History",
      [](GuardLogic& logic, const CallerId& caller, const Arguments& a, GuardReply&& reply) {
-         logic.history(caller, a.text(0), a.number(1), a.signedNumber(2), std::move(reply));
+         logic.family().history(caller, a.text(0), a.number(1), a.signedNumber(2), std::move(reply));
      }},
 };
 

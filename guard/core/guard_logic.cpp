@@ -35,8 +35,8 @@ GuardLogic::GuardLogic(AllowanceEngine& engine, GuardView& view, Callers& caller
                        CheckLimiter::Budget budget, std::function<std::string()> today,
                        std::function<qint64()> msecsUntilTomorrow, QObject* parent)
     : QObject(parent), engine_(engine), view_(view), control_(engine), gate_(callers, ledger, budget, today),
-      today_(std::move(today)), msecsUntilTomorrow_(std::move(msecsUntilTomorrow)), tick_([this] { onTick(); }),
-      familyTick_([this] { familyTick(); }) {
+      familyCalls_(gate_, *this, today), today_(std::move(today)), msecsUntilTomorrow_(std::move(msecsUntilTomorrow)),
+      tick_([this] { onTick(); }), familyTick_([this] { familyTick(); }) {
     gate_.matches = [this](const QString& typed) {
         // Only listed accounts logged on so far: the machine's row, and its password, is read now.
         if (!engine_.rowRead()) startUp();
@@ -212,6 +212,18 @@ QStringList GuardLogic::reports() const {
     for (const std::string& text : engine_.standingFailures())
         if (!standing.contains(QString::fromStdString(text))) standing << QString::fromStdString(text);
     return standing;
+}
+
+std::string GuardLogic::readForChange() {
+    if (!engine_.rowRead()) startUp();
+    return engine_.rowRead() ? std::string() : startUpFailure_;
+}
+
+void GuardLogic::changedToday() {
+    poweringOff_ = false;
+    updateTick();
+    publish();
+    publishFaces(false);
 }
 
 void GuardLogic::forgetCaller(const CallerId& caller) {

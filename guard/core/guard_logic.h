@@ -19,6 +19,7 @@
 
 #include "allowance_engine.h"
 #include "caller_gate.h"
+#include "family_calls.h"
 #include "check_limiter.h"
 #include "engine_control.h"
 #include "family_guard.h"
@@ -26,8 +27,6 @@
 #include "paced_tick.h"
 
 namespace vespra {
-
-struct TodaysChange;
 
 // The guard itself, whatever carries it: the engine's state for every window
 // and a Changed signal for each change the windows cannot count by themselves
@@ -37,7 +36,7 @@ struct TodaysChange;
 // hash leaves the guard), log-ons and the last log-out, and the day. The tick
 // runs while the engine wants it and at least one counted session exists.
 // A transport (guard/linux, guard/windows) carries its calls and signals.
-class GuardLogic final : public QObject {
+class GuardLogic final : public QObject, private FamilyCalls::Machine {
     Q_OBJECT
 
 public:
@@ -103,30 +102,15 @@ public:
     // A connection that has gone: what was known of it goes too.
     void forgetCaller(const CallerId& caller);
 
-    // The family's controls. A window calls mine when it starts: from then on
-    // it is told of its own account's count (accountChanged). Each change is
-    // the parent's: the password (with its budget), the system's own account,
-    // or a caller an administrator vouched for (authorize); a child may read
-    // its own account only.
+    // A window calls mine when it starts: from then on it is told of its own
+    // account's count (accountChanged).
     void mine(const CallerId& caller, GuardReply reply);
-    void accounts(const CallerId& caller, const QString& password, GuardReply reply);
-    void setAccount(const CallerId& caller, const QString& password, std::uint32_t account, const QString& kind,
-                    const QString& allowances, const QString& hours, GuardReply reply);
-    void grant(const CallerId& caller, const QString& password, std::uint32_t account, std::uint32_t seconds,
-               GuardReply reply);
-    // The parent's: the time left today set to seconds (extra time given or taken back).
-    void setLeft(const CallerId& caller, const QString& password, std::uint32_t account, std::uint32_t seconds,
-                 GuardReply reply);
-    // The parent's: seconds taken back from what is left today, in one step
-    // (never below none), so that nothing counted between a read and a set
-    // is given back.
-    void takeBack(const CallerId& caller, const QString& password, std::uint32_t account, std::uint32_t seconds,
-                  GuardReply reply);
-    void history(const CallerId& caller, const QString& password, std::uint32_t account, int days, GuardReply reply);
+    // The family's controls (FamilyCalls). Each change is the parent's: the
+    // password (with its budget), the system's own account, or a caller an
+    // administrator vouched for (authorize); a child may read its own account only.
+    FamilyCalls& family() { return familyCalls_; }
 
     static constexpr int ResyncTicks = 30;
-    // How long a History answer is given again from memory, unread.
-    static constexpr auto HistoryKeptFor = std::chrono::seconds(2);
 
 signals:
     void changed(const QString& display, bool startEnabled, bool counting, const QString& trayHint);
@@ -141,17 +125,16 @@ private:
     template <class Step>
     void run(Step&& step);
     void startUp();
-    // Grant's, SetLeft's and TakeBack's common way: the seconds bounded, then
-    // changeToday with the change to the machine's row or the account.
-    void changeTodayBy(const TodaysChange& change, const CallerId& caller, const QString& password,
-                       std::uint32_t account, std::uint32_t seconds, GuardReply reply);
-    // The parent's authority, the machine's row read when it is the one
-    // changed, the change, and everyone told.
-    void changeToday(const CallerId& caller, const QString& password, std::uint32_t account, GuardReply reply,
-                     std::function<void()> change);
     // A start-up of the machine's row when no log-on has made one yet (and
     // none has failed): its allowance and what is left are then known.
-    void readMachineRow();
+    void readMachineRow() override;
+    // What the family's calls ask of the machine's row.
+    std::string readForChange() override;
+    AllowanceEngine& engine() override { return engine_; }
+    const std::vector<CountedSession>& sessions() const override { return sessionList_; }
+    QString zone() const override { return zoneShown_; }
+    void changedToday() override;
+    void relisted() override { sessionsNow(sessionList_); }
     void updateTick();
     void publish();
     // What every window shows after counting one second by itself.
@@ -167,15 +150,15 @@ private:
     void familyTick();
     void updateFamilyTick();
     // What a window of this account shows, and its kind's name.
-    std::pair<QString, GuardState> faceOf(std::uint32_t account) const;
+    std::pair<QString, GuardState> faceOf(std::uint32_t account) const override;
     // Tells each window of a listed account what changed; ticked: a second has passed, which they count by themselves.
     void publishFaces(bool ticked);
-    QVariantMap accountRow(std::uint32_t account, const std::string& name) const;
 
     AllowanceEngine& engine_;
     GuardView& view_;
     EngineControl control_;
     CallerGate gate_;
+    FamilyCalls familyCalls_;
     std::function<std::string()> today_;
     std::function<qint64()> msecsUntilTomorrow_;
     PacedTick tick_;
@@ -189,16 +172,6 @@ private:
     // A start-up that failed, while it stays failed.
     std::string startUpFailure_;
     std::vector<std::string> runFailures_;
-    // History is the one expensive read: per account, a few at once then
-    // one a second (the parent's and root's never limited), and the same
-    // question within HistoryKeptFor answered again from memory.
-    CheckLimiter historyReads_{nullptr, CheckBudget{5, std::chrono::seconds(1), 24 * 3600, true}};
-    struct KeptHistory {
-        int days = 0;
-        CheckLimiter::Clock::time_point at;
-        QVariantList rows;
-    };
-    std::map<std::uint32_t, KeptHistory> keptHistory_;
 
     FamilyGuard* family_ = nullptr;
     ShutdownLauncher* powerOff_ = nullptr;

@@ -62,8 +62,8 @@ protected:
     }
     void list(std::uint32_t account, const char* kind, const char* allowances = "", const char* hours = "") {
         const GuardAnswer saved = call([&](GuardReply r) {
-            logic.setAccount("system", "", account, QString::fromLatin1(kind), QString::fromLatin1(allowances),
-                             QString::fromLatin1(hours), std::move(r));
+            logic.family().setAccount("system", "", account, QString::fromLatin1(kind), QString::fromLatin1(allowances),
+                                      QString::fromLatin1(hours), std::move(r));
         });
         ASSERT_EQ(saved.error, nullptr) << saved.text.toStdString();
         ASSERT_EQ(saved.value.toString(), QString());
@@ -150,7 +150,7 @@ TEST_F(FamilyLogicTest, AStoreThatRefusesTheTicksSaveIsReportedOnceAndTheChildIs
     logic.sessionsNow({session("p1", P), session("a1", A)});
     const auto left = [&] {
         const QVariantList rows =
-            call([&](GuardReply r) { logic.accounts("system", "", std::move(r)); }).value.toList();
+            call([&](GuardReply r) { logic.family().accounts("system", "", std::move(r)); }).value.toList();
         for (const QVariant& row : rows)
             if (row.toMap().value("account").toUInt() == A) return row.toMap().value("left").toInt();
         return -1;
@@ -175,9 +175,10 @@ TEST_F(FamilyLogicTest, AStoreThatRefusesTheTicksSaveIsReportedOnceAndTheChildIs
 // The chart's rows: each day's allowance even with no use stored, today's extra apart.
 TEST_F(FamilyLogicTest, HistoryHasEveryDaysAllowanceAndTodaysExtra) {
     list(A, "limited", "10:00,20:00,30:00,40:00,50:00,60:00,70:00");
-    EXPECT_EQ(call([&](GuardReply r) { logic.grant("system", "", A, 300, std::move(r)); }).value.toString(), QString());
+    EXPECT_EQ(call([&](GuardReply r) { logic.family().grant("system", "", A, 300, std::move(r)); }).value.toString(),
+              QString());
     const QVariantList rows =
-        call([&](GuardReply r) { logic.history("system", "", A, 7, std::move(r)); }).value.toList();
+        call([&](GuardReply r) { logic.family().history("system", "", A, 7, std::move(r)); }).value.toList();
     ASSERT_EQ(rows.size(), 7);
     std::set<int> allowances;
     for (int i = 0; i + 1 < int(rows.size()); ++i) allowances.insert(rows[i].toMap().value("allowance").toInt());
@@ -191,7 +192,7 @@ TEST_F(FamilyLogicTest, WhatIsLeftTodayIsTheParentsToSet) {
     list(P, "exempt");
     list(A, "limited", "60:00");
     const auto setLeft = [&](const char* caller, std::uint32_t account, std::uint32_t seconds) {
-        return call([&](GuardReply r) { logic.setLeft(caller, "", account, seconds, std::move(r)); });
+        return call([&](GuardReply r) { logic.family().setLeft(caller, "", account, seconds, std::move(r)); });
     };
     EXPECT_TRUE(setLeft("a", A, 7200).value.toString().contains("只有家长"));
     EXPECT_EQ(remaining(A), 3600);
@@ -211,9 +212,10 @@ TEST_F(FamilyLogicTest, TimeIsTakenBackInOneStep) {
     list(P, "exempt");
     list(A, "limited", "60:00");
     const auto takeBack = [&](const char* caller, std::uint32_t account, std::uint32_t seconds) {
-        return call([&](GuardReply r) { logic.takeBack(caller, "", account, seconds, std::move(r)); });
+        return call([&](GuardReply r) { logic.family().takeBack(caller, "", account, seconds, std::move(r)); });
     };
-    EXPECT_EQ(call([&](GuardReply r) { logic.grant("system", "", A, 600, std::move(r)); }).value.toString(), QString());
+    EXPECT_EQ(call([&](GuardReply r) { logic.family().grant("system", "", A, 600, std::move(r)); }).value.toString(),
+              QString());
     EXPECT_TRUE(takeBack("a", A, 60).value.toString().contains("只有家长"));
     EXPECT_EQ(remaining(A), 4200);
     for (const auto& [seconds, left, extra] :
@@ -234,7 +236,8 @@ TEST_F(FamilyLogicTest, ALimitedAccountThatIsAnAdministratorIsMarked) {
     list(A, "limited", "60:00");
     list(B, "limited", "60:00");
     std::map<std::uint32_t, bool> marked;
-    for (const QVariant& row : call([&](GuardReply r) { logic.accounts("system", "", std::move(r)); }).value.toList())
+    for (const QVariant& row :
+         call([&](GuardReply r) { logic.family().accounts("system", "", std::move(r)); }).value.toList())
         marked[row.toMap().value("account").toUInt()] = row.toMap().value("administrator").toBool();
     EXPECT_TRUE(marked[A]);
     EXPECT_FALSE(marked[B]);
@@ -262,7 +265,9 @@ TEST_F(FamilyLogicTest, TheMachinesUseIsKeptWhileAnAccountNotListedCountsOnIt) {
     // Each read asks for other days: the same question would be answered from memory.
     int days = 6;
     const auto machineDays = [&] {
-        return call([&](GuardReply r) { logic.history("system", "", contract::MachineAccount, ++days, std::move(r)); })
+        return call([&](GuardReply r) {
+                   logic.family().history("system", "", contract::MachineAccount, ++days, std::move(r));
+               })
             .value.toList();
     };
     logic.sessionsNow({session("a1", A)});
@@ -324,15 +329,16 @@ TEST_F(FamilyLogicTest, OnlyTheParentChangesAndAChildReadsItsOwnAccount) {
     list(A, "limited", "60:00");
     list(B, "limited", "60:00");
     const auto grant = [&](const char* caller, const char* password) {
-        return call([&](GuardReply r) { logic.grant(caller, password, B, 600, std::move(r)); });
+        return call([&](GuardReply r) { logic.family().grant(caller, password, B, 600, std::move(r)); });
     };
     EXPECT_TRUE(grant("a", "").value.toString().contains("只有家长"));
     for (const char* wrong : {"1", "2", "3"}) EXPECT_EQ(grant("a", wrong).value.toString(), "密码错了，再试试！");
     EXPECT_STREQ(grant("a", "4").error, contract::TooManyChecksError) << "the password's budget holds";
-    EXPECT_STREQ(call([&](GuardReply r) { logic.history("a", "", B, 14, std::move(r)); }).error,
+    EXPECT_STREQ(call([&](GuardReply r) { logic.family().history("a", "", B, 14, std::move(r)); }).error,
                  contract::NotAllowedError);
-    EXPECT_EQ(call([&](GuardReply r) { logic.history("a", "", A, 14, std::move(r)); }).value.toList().size(), 14);
-    const QVariantList own = call([&](GuardReply r) { logic.accounts("a", "", std::move(r)); }).value.toList();
+    EXPECT_EQ(call([&](GuardReply r) { logic.family().history("a", "", A, 14, std::move(r)); }).value.toList().size(),
+              14);
+    const QVariantList own = call([&](GuardReply r) { logic.family().accounts("a", "", std::move(r)); }).value.toList();
     ASSERT_EQ(own.size(), 1);
     EXPECT_EQ(own[0].toMap().value("account").toUInt(), A);
     EXPECT_EQ(familyStore.accounts.at(B).extra, 0);
@@ -347,7 +353,7 @@ TEST_F(FamilyLogicTest, OnlyTheParentChangesAndAChildReadsItsOwnAccount) {
     EXPECT_TRUE(grant("a", "").value.toString().contains("只有家长"));
     EXPECT_EQ(familyStore.accounts.at(B).extra, 1200);
     EXPECT_EQ(call([&](GuardReply r) { logic.authorize("a", std::move(r)); }).value, QVariant(true));
-    const QVariantList all = call([&](GuardReply r) { logic.accounts("a", "", std::move(r)); }).value.toList();
+    const QVariantList all = call([&](GuardReply r) { logic.family().accounts("a", "", std::move(r)); }).value.toList();
     EXPECT_EQ(all.front().toMap().value("account").toUInt(), contract::MachineAccount);
     EXPECT_EQ(all.size(), 4) << "the machine's row, P and A from the passwd database, and B";
     // An elevated administrator's own connection is the parent in every call, with no yes asked
@@ -357,7 +363,7 @@ TEST_F(FamilyLogicTest, OnlyTheParentChangesAndAChildReadsItsOwnAccount) {
     callers.parents.insert("admin");
     for (int i = 0; i < 5; ++i) EXPECT_EQ(grant("admin", "").value.toString(), QString());
     EXPECT_EQ(familyStore.accounts.at(B).extra, 1200 + 5 * 600);
-    EXPECT_EQ(call([&](GuardReply r) { logic.accounts("admin", "", std::move(r)); }).value.toList().size(), 4);
+    EXPECT_EQ(call([&](GuardReply r) { logic.family().accounts("admin", "", std::move(r)); }).value.toList().size(), 4);
     EXPECT_TRUE(grant("a", "").value.toString().contains("只有家长"));
 }
 
@@ -365,7 +371,8 @@ TEST_F(FamilyLogicTest, TheMachinesRowIsReadWhenAskedBeforeAnyoneCountsOnIt) {
     list(A, "limited", "60:00");
     logic.sessionsNow({session("a1", A)});  // only a listed account logged on: no start-up of the machine's row
     EXPECT_EQ(logic.allowance(), "60:00");
-    const QVariantList rows = call([&](GuardReply r) { logic.accounts("system", "", std::move(r)); }).value.toList();
+    const QVariantList rows =
+        call([&](GuardReply r) { logic.family().accounts("system", "", std::move(r)); }).value.toList();
     const QVariantMap machine = rows.front().toMap();
     EXPECT_EQ(machine.value("account").toUInt(), contract::MachineAccount);
     EXPECT_EQ(machine.value("allowances").toString(), "60:00");
@@ -424,8 +431,8 @@ TEST_F(FamilyLogicTest, TheSecondsNoGuardRanAreChargedFromTheLastSaveOrTheLogOnI
                              [] { return qint64(3600 * 1000); }};
         restarted.setFamily(kids, shutdown, names);
         const GuardAnswer saved = call([&](GuardReply r) {
-            restarted.setAccount("system", "", A, QStringLiteral("limited"), QStringLiteral("60:00"), QString(),
-                                 std::move(r));
+            restarted.family().setAccount("system", "", A, QStringLiteral("limited"), QStringLiteral("60:00"),
+                                          QString(), std::move(r));
         });
         ASSERT_EQ(saved.value.toString(), QString()) << saved.text.toStdString();
         restarted.countedUntil(LastSave);
@@ -464,7 +471,7 @@ TEST_F(FamilyLogicTest, ANewDayEndsAChildsPauseThoughItNeverLoggedOff) {
 TEST_F(FamilyLogicTest, AChildsHistoryReadsAreFewASecondAndTheSameQuestionIsAnsweredFromMemory) {
     list(A, "limited", "60:00");
     const auto history = [&](const char* caller, int days) {
-        return call([&](GuardReply r) { logic.history(caller, "", A, days, std::move(r)); });
+        return call([&](GuardReply r) { logic.family().history(caller, "", A, days, std::move(r)); });
     };
     // A child: a few at once, then refused for now, whatever it asks.
     int answered = 0;

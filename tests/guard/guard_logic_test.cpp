@@ -150,11 +150,12 @@ TEST_F(GuardLogicTest, AnyTextLongerThanTheContractAllowsIsRefusedUnreadAndCosts
     const std::vector<std::pair<const char*, std::function<void(GuardReply)>>> calls = {
         {"Pause", [&](GuardReply r) { logic.pause("child", huge, std::move(r)); }},
         {"SaveSettings", [&](GuardReply r) { logic.saveSettings("child", p, "45:00", p, huge, std::move(r)); }},
-        {"SetAccount kind", [&](GuardReply r) { logic.setAccount("child", p, 1001, huge, "60:00", "", std::move(r)); }},
+        {"SetAccount kind",
+         [&](GuardReply r) { logic.family().setAccount("child", p, 1001, huge, "60:00", "", std::move(r)); }},
         {"SetAccount allowances",
-         [&](GuardReply r) { logic.setAccount("child", p, 1001, "limited", huge, "", std::move(r)); }},
+         [&](GuardReply r) { logic.family().setAccount("child", p, 1001, "limited", huge, "", std::move(r)); }},
         {"SetAccount hours",
-         [&](GuardReply r) { logic.setAccount("child", p, 1001, "limited", "60:00", huge, std::move(r)); }},
+         [&](GuardReply r) { logic.family().setAccount("child", p, 1001, "limited", "60:00", huge, std::move(r)); }},
     };
     for (const auto& [name, method] : calls) {
         const GuardAnswer answer = call(method);
@@ -169,9 +170,10 @@ TEST_F(GuardLogicTest, AnyTextLongerThanTheContractAllowsIsRefusedUnreadAndCosts
     const QString hours = "07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30";
     ASSERT_EQ(std::size_t(week.size()), contract::LongestWeekAllowances);
     ASSERT_EQ(std::size_t(hours.size()), contract::LongestWeekHours);
-    EXPECT_EQ(
-        call([&](GuardReply r) { logic.setAccount("sibling", "", 1001, "limited", week, hours, std::move(r)); }).error,
-        std::string_view(contract::FailedError))
+    EXPECT_EQ(call([&](GuardReply r) {
+                  logic.family().setAccount("sibling", "", 1001, "limited", week, hours, std::move(r));
+              }).error,
+              std::string_view(contract::FailedError))
         << "no family here: read, and refused for that";
 }
 
