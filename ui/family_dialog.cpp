@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -83,7 +84,7 @@ FamilyDialog::FamilyDialog(FamilyControl& family, QString password, QWidget* par
     askUnsaved = [this](const QString& question) { return askInABox(this, question); };
 
     accountList = new QListWidget(this);
-    accountList->setFixedWidth(170);
+    accountList->setFixedWidth(NarrowestList);
     kindBox = new QComboBox(this);
     for (const char* kind : {"limited", "exempt", contract::MachineKind})
         kindBox->addItem(kindLabel(QString::fromLatin1(kind)), QString::fromLatin1(kind));
@@ -350,9 +351,19 @@ void FamilyDialog::showAccounts(std::uint32_t keep) {
     int again = 0;
     for (std::size_t i = 0; i < accounts_.size(); ++i) {
         accountList->addItem(listText(accounts_[i]));
+        // What a list too narrow for a long name still cuts is said in full on hover.
+        accountList->item(int(i))->setToolTip(accountList->item(int(i))->text());
         if (accounts_[i].account == keep) again = int(i);
     }
+    fitListToEntries();
     choose(again);
+}
+
+void FamilyDialog::fitListToEntries() {
+    // As wide as the longest entry (a language's words may be longer than
+    // Chinese), within what leaves the page room on a small screen.
+    const int frame = 2 * accountList->frameWidth() + accountList->verticalScrollBar()->sizeHint().width();
+    accountList->setFixedWidth(std::clamp(accountList->sizeHintForColumn(0) + frame + 4, NarrowestList, WidestList));
 }
 
 void FamilyDialog::follow() {

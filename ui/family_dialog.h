@@ -54,6 +54,9 @@ public:
     std::function<QMessageBox::StandardButton(const QString& question)> askUnsaved;
 
     static constexpr int ChartDays = 14;
+    // The account list's width: its entries' own, within these.
+    static constexpr int NarrowestList = 170;
+    static constexpr int WidestList = 280;
     const std::vector<FamilyAccount>& accounts() const { return accounts_; }
 
     QListWidget* accountList = nullptr;
@@ -97,6 +100,7 @@ private:
     static QString listText(const FamilyAccount& account);
     // The list as read, and the page of the account kept (the first when it is gone).
     void showAccounts(std::uint32_t keep);
+    void fitListToEntries();
     void showKind();
     void showToday();
     void say(const QString& text, bool refusal);

@@ -840,6 +840,17 @@ private slots:
         const QString day = QLocale(QLocale::English, QLocale::UnitedStates).toString(last, QStringLiteral("ddd M/d"));
         QVERIFY2(dialog.chart->valueText(FamilyDialog::ChartDays - 1).startsWith(day + QStringLiteral(": used ")),
                  qPrintable(dialog.chart->valueText(FamilyDialog::ChartDays - 1)));
+        // The list's English entries, longer than the Chinese, are not cut.
+        dialog.resize(960, 500);
+        dialog.show();
+        QCoreApplication::processEvents();
+        for (int row = 0; row < dialog.accountList->count(); ++row) {
+            const QString text = dialog.accountList->item(row)->text();
+            QVERIFY2(dialog.accountList->fontMetrics().horizontalAdvance(text) <=
+                         dialog.accountList->viewport()->width() - 2,
+                     qPrintable(text));
+        }
+        dialog.hide();
         QVERIFY(fitsASmallScreen(dialog));
         if (const QString folder = qEnvironmentVariable("VESPRA_ARTEFACTS"); !folder.isEmpty()) {
             QDir().mkpath(folder);
