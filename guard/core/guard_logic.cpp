@@ -287,6 +287,10 @@ void GuardLogic::saveSettings(const CallerId& caller, const QString& currentPass
     // administrator's own window on Windows, root) when none is given.
     gate_.withAuthority(caller, currentPassword, std::move(reply), [=, this](std::uint32_t, Authority authority) {
         if (authority != Authority::Parent) return answer(QString::fromUtf8(WrongPasswordMessage));
+        // Saved to the row as it is: one no log-on has read yet (and no
+        // password check, which reads it) is read first, or nothing is saved.
+        if (const std::string failed = readForChange(); !failed.empty())
+            return GuardAnswer{{}, contract::FailedError, QString::fromStdString(failed)};
         GuardAnswer saved;
         try {
             saved.value = QString::fromStdString(control_.saveSettingsAsParent(

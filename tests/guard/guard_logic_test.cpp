@@ -262,6 +262,17 @@ TEST_F(GuardLogicTest, SettingsSavedThroughTheLogicAndAWrongPasswordSaid) {
     EXPECT_EQ(store.row.setTime, "50:00");
 }
 
+TEST_F(GuardLogicTest, TheParentsSaveWithNoPasswordReachesARowNoLogOnHasRead) {
+    // A guard just started, no one logged on: the row is read for the save, never saved to nothing.
+    callers.parents.insert("admin");
+    const GuardAnswer saved =
+        call([&](GuardReply r) { logic.saveSettings("admin", "", "45:00", "111222", "111222", std::move(r)); });
+    EXPECT_EQ(saved.value, QVariant(QString()));
+    EXPECT_EQ(store.row.setTime, "45:00");
+    EXPECT_EQ(check("child", "111222").value, QVariant(true));
+    EXPECT_EQ(check("child", "480759").value, QVariant(false));
+}
+
 TEST_F(GuardLogicTest, CountsWhileASessionExistsAndStopsDurablyAtTheLastLogOut) {
     EXPECT_FALSE(logic.counting());
     std::vector<QString> shown;
