@@ -30,6 +30,11 @@ inline constexpr const char* NotAllowedError = "org.vespra.Guard.Error.NotAllowe
 // The kinds of account: "limited", "exempt", and an account not listed,
 // counted on the machine's row.
 inline constexpr const char* MachineKind = "machine";
+// What a window is told of its own account (Mine, AccountChanged) when the
+// guard keeps a family and does not list the account: it counts on the
+// machine's row, and at zero its sessions end while anyone else still has
+// time (the machine is powered off only when no one has).
+inline constexpr const char* UnlistedKind = "unlisted";
 
 // The account that names the machine's row (table 设置) in Grant and Accounts.
 inline constexpr std::uint32_t MachineAccount = 0xffffffffu;

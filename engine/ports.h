@@ -75,7 +75,10 @@ public:
 // What the engine needs of the main window.
 // Whose count a window shows: the machine's own (as the program was first
 // made), a parent's account (never counted), or a child's own count.
-enum class CountOwner { Machine, Parent, Child };
+// Whose count a window shows: the machine's own (no family), a parent's
+// (never counted), a child's, or the machine's row shared by the accounts a
+// family does not list (ended at zero while others have time).
+enum class CountOwner { Machine, Parent, Child, Unlisted };
 
 class MainView {
 public:

@@ -486,6 +486,26 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <source>这个窗口只在管理员批准（UAC）之后打开：请用“管理员验证…”。</source>
         <translation>This window opens only once an administrator has approved it (UAC): use “Administrator…”.</translation>
     </message>
+    <message>
+        <source>&#x3000;这个账户没有列入家庭：和其他未列入的账户共用本机的时间；时间用完，你的会话会被注销，别人也都没有时间时电脑会关机。
+&#x3000;&#x3000;&#x3000;家长可以点“☆”、输入密码后在“家庭…”里更改，也可以用 vespractl。
+</source>
+        <translation>  This account is not in the family: it shares this computer&apos;s time with the others not in it. When it is used up, you are logged off; when everyone is out of time, the computer shuts down.
+  A parent changes it with “☆”, the PIN, then “Family…”, or with vespractl.
+</translation>
+    </message>
+    <message>
+        <source>本机今天还剩(分:秒)：</source>
+        <translation>Shared time left (min:sec):</translation>
+    </message>
+    <message>
+        <source>注意：未列入家庭的账户共用本机的时间，重启也不会失效。时间到了，你的会话会被注销；别人也都没有时间时，电脑会关机。请及时保存你的工作。</source>
+        <translation>Note: shared time, kept over a restart. At zero you are logged off; when everyone is out of time, the computer shuts down. Save your work.</translation>
+    </message>
+    <message>
+        <source>这是未列入家庭的账户（也是这个账户）共用的每天的时间。</source>
+        <translation>This is the time a day the accounts not in the family (this one too) share.</translation>
+    </message>
 </context>
 <context>
     <name>std</name>

@@ -56,6 +56,12 @@ QString guardHelpText(CountOwner owner) {
                               "\u3000\u3000\u3000设置：点“☆”，输入密码后可改本机的时间、密码和家庭（“家庭…”）；"
                               "也可以用 vespractl。\n");
             break;
+        case CountOwner::Unlisted:
+            text += translate("Window",
+                              "\u3000这个账户没有列入家庭：和其他未列入的账户共用本机的时间；时间用完，"
+                              "你的会话会被注销，别人也都没有时间时电脑会关机。\n"
+                              "\u3000\u3000\u3000家长可以点“☆”、输入密码后在“家庭…”里更改，也可以用 vespractl。\n");
+            break;
         case CountOwner::Machine:
             text += translate("Window",
                               "\u3000这台电脑的时间由计时服务（vespra-guard）保管。\n"
@@ -324,7 +330,8 @@ void TForm1::showOwnerStatus() {
     switch (owner_) {
         case CountOwner::Machine: return StatusPanel0->setText(translate("Window", "每天限时 · 到点关机"));
         case CountOwner::Parent: return StatusPanel0->setText(translate("Window", "家长 · 不计时"));
-        case CountOwner::Child: return StatusPanel0->setText(translate("Window", "每天限时 · 到点注销"));
+        case CountOwner::Child:
+        case CountOwner::Unlisted: return StatusPanel0->setText(translate("Window", "每天限时 · 到点注销"));
     }
 }
 
@@ -351,10 +358,17 @@ void TForm1::showOwner(CountOwner owner, const std::string& name) {
                                       "别人也都没有时间时，电脑会关机。请及时保存你的工作。"));
             Button2->setText(translate("Window", "暂停计时"));
             break;
+        case CountOwner::Unlisted:
+            Label1->setText(translate("Window", "本机今天还剩(分:秒)："));
+            Label4->setText(translate("Window",
+                                      "注意：未列入家庭的账户共用本机的时间，重启也不会失效。时间到了，你的会话会"
+                                      "被注销；别人也都没有时间时，电脑会关机。请及时保存你的工作。"));
+            Button2->setText(translate("Window", "暂停计时"));
+            break;
     }
     showOwnerStatus();
     // The child's words are a line longer; the box ends above the bevel at 267.
-    Label4->setGeometry(40, 185, 204, owner == CountOwner::Child ? 70 : 42);
+    Label4->setGeometry(40, 185, 204, owner == CountOwner::Child || owner == CountOwner::Unlisted ? 70 : 42);
     // A parent's window has nothing to start or pause.
     for (QWidget* control : std::initializer_list<QWidget*>{Button1, LabeledEdit1Label, LabeledEdit1, Button2})
         control->setVisible(!parent);
@@ -376,8 +390,10 @@ void TForm1::showOwnerInSettings() {
                                              : translate("Window", "本机的时间(分:秒)："));
     settingsDialog_->Label1->setToolTip(
         machine ? QString()
-                : translate("Window", "这是未列入家庭的账户共用的每天的时间；%1 自己的时间在“家庭…”里设定。")
-                      .arg(ownerName_));
+        : owner_ == CountOwner::Unlisted
+            ? translate("Window", "这是未列入家庭的账户（也是这个账户）共用的每天的时间。")
+            : translate("Window", "这是未列入家庭的账户共用的每天的时间；%1 自己的时间在“家庭…”里设定。")
+                  .arg(ownerName_));
 }
 
 void TForm1::FormCreate() {

@@ -4,6 +4,7 @@
 #include "account_ids.h"
 
 #include "allowance_engine.h"
+#include "guard_contract.h"
 #include "time_text.h"
 
 namespace vespra {
@@ -31,9 +32,10 @@ void GuardFace::show(const QString& display, bool startEnabled, bool counting, c
 void GuardFace::showKind(const QString& kind) {
     if (kind == shownKind_) return;
     shownKind_ = kind;
-    const CountOwner owner = kind == QLatin1String("exempt")    ? CountOwner::Parent
-                             : kind == QLatin1String("limited") ? CountOwner::Child
-                                                                : CountOwner::Machine;
+    const CountOwner owner = kind == QLatin1String("exempt")                 ? CountOwner::Parent
+                             : kind == QLatin1String("limited")              ? CountOwner::Child
+                             : kind == QLatin1String(contract::UnlistedKind) ? CountOwner::Unlisted
+                                                                             : CountOwner::Machine;
     view_.showOwner(owner, ownLoginName());
 }
 

@@ -182,6 +182,13 @@ void GuardLogic::publish() {
     ticksSinceChanged_ = 0;
     emit changed(QString::fromStdString(now.display), now.startEnabled, now.counting,
                  QString::fromStdString(now.trayHint));
+    // A window of an account not listed in a family follows its own AccountChanged: told with Changed.
+    for (auto& [caller, face] : faces_) {
+        if (face.kind != QLatin1String(contract::UnlistedKind)) continue;
+        face.expected = now;
+        emit accountChanged(caller, face.kind, QString::fromStdString(now.display), now.startEnabled, now.counting,
+                            QString::fromStdString(now.trayHint));
+    }
 }
 
 void GuardLogic::readMachineRow() {

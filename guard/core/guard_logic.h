@@ -151,6 +151,9 @@ private:
     void updateFamilyTick();
     // What a window of this account shows, and its kind's name.
     std::pair<QString, GuardState> faceOf(std::uint32_t account) const override;
+    // The kind a window is told of its own account: an account not listed is
+    // "unlisted" while the family lists anyone, else the machine's.
+    QString windowKind(const QString& kind) const;
     // Tells each window of a listed account what changed; ticked: a second has passed, which they count by themselves.
     void publishFaces(bool ticked);
 

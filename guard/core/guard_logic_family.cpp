@@ -113,11 +113,21 @@ std::pair<QString, GuardState> GuardLogic::faceOf(std::uint32_t account) const {
     return {QString::fromLatin1(contract::MachineKind), machine};
 }
 
+QString GuardLogic::windowKind(const QString& kind) const {
+    return kind == QLatin1String(contract::MachineKind) && familyDecidesEnd()
+               ? QString::fromLatin1(contract::UnlistedKind)
+               : kind;
+}
+
 void GuardLogic::publishFaces(bool ticked) {
     for (auto& [caller, face] : faces_) {
-        const auto [kind, now] = faceOf(face.account);
-        // A window of the machine's row follows Changed, as every window did.
-        if (kind == QLatin1String(contract::MachineKind) && face.kind == kind) continue;
+        auto [kind, now] = faceOf(face.account);
+        kind = windowKind(kind);
+        // A window of the machine's row follows Changed, as every window did;
+        // an unlisted one is told with each Changed (publish).
+        if ((kind == QLatin1String(contract::MachineKind) || kind == QLatin1String(contract::UnlistedKind)) &&
+            face.kind == kind)
+            continue;
         if (ticked) expectOneSecond(face.expected, face.ticksSinceChanged);
         if (face.kind == kind && face.expected == now) continue;
         face.kind = kind;
@@ -133,7 +143,8 @@ void GuardLogic::mine(const CallerId& caller, GuardReply reply) {
     gate_.callers().accountOf(caller, [=, this](std::optional<std::uint32_t> account) {
         if (!account) return reply(refusal(contract::FailedError, UnknownCaller));
         readMachineRow();
-        const auto [kind, now] = faceOf(*account);
+        auto [kind, now] = faceOf(*account);
+        kind = windowKind(kind);
         faces_[caller] = Face{*account, kind, now, 0};
         reply(answer(QVariantList{kind, QString::fromStdString(now.display), now.startEnabled, now.counting,
                                   QString::fromStdString(now.trayHint)}));

@@ -325,6 +325,36 @@ TEST_F(FamilyLogicTest, AllowedHoursEndingBringOnlyThatChildsWindowBackThenEndIt
     EXPECT_EQ(cameBack, QStringList{"a"});
 }
 
+TEST_F(FamilyLogicTest, AnUnlistedAccountsWindowIsToldSoWhileTheFamilyListsAnyone) {
+    const auto kindOfMine = [&](const char* caller) {
+        return call([&](GuardReply r) { logic.mine(caller, std::move(r)); }).value.toList().value(0).toString();
+    };
+    // No one listed: the machine's own count, as before the family.
+    EXPECT_EQ(kindOfMine("u"), QStringLiteral("machine"));
+    std::map<CallerId, QStringList> told;
+    QObject::connect(&logic, &GuardLogic::accountChanged,
+                     [&](const CallerId& target, const QString& kind, const QString&, bool, bool counting,
+                         const QString&) { told[target] << kind + (counting ? "+" : "-"); });
+    list(A, "limited", "60:00");
+    ASSERT_FALSE(told["u"].isEmpty()) << "the open window hears that it is now the family's unlisted";
+    EXPECT_TRUE(told["u"].back().startsWith(QStringLiteral("unlisted")));
+    EXPECT_EQ(kindOfMine("u"), QStringLiteral("unlisted"));
+    // Its count is the machine's: each change of it comes to that window too.
+    told.clear();
+    logic.sessionsNow({session("u1", U)});
+    ASSERT_TRUE(waitFor([&] { return told["u"].contains(QStringLiteral("unlisted+")); }));
+    // The family's Accounts still calls the account what it is: not listed.
+    const QVariantList rows =
+        call([&](GuardReply r) { logic.family().accounts("system", "", std::move(r)); }).value.toList();
+    for (const QVariant& row : rows) {
+        if (row.toMap().value(QStringLiteral("account")).toUInt() == U) {
+            EXPECT_EQ(row.toMap().value(QStringLiteral("kind")).toString(), QStringLiteral("machine"));
+        }
+    }
+    list(A, "machine");
+    EXPECT_EQ(kindOfMine("u"), QStringLiteral("machine")) << "no one listed any more";
+}
+
 TEST_F(FamilyLogicTest, OnlyTheParentChangesAndAChildReadsItsOwnAccount) {
     list(A, "limited", "60:00");
     list(B, "limited", "60:00");

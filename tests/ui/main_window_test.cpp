@@ -337,6 +337,9 @@ private slots:
                                   << "从不计时" << false;
         QTest::newRow("a child") << int(vespra::CountOwner::Child) << "ann 今天还剩(分:秒)："
                                  << "你的会话会被注销" << true;
+        // Not listed in a family: the machine's time, and an end of the session, not a word of a forced shutdown.
+        QTest::newRow("an unlisted account") << int(vespra::CountOwner::Unlisted) << "本机今天还剩(分:秒)："
+                                             << "你的会话会被注销" << true;
         // Back to the machine's own count: the words it was first made with.
         QTest::newRow("the machine") << int(vespra::CountOwner::Machine) << "距离今天关机时间还有(分:秒)："
                                      << "本程序到时将强制关机" << true;
@@ -371,7 +374,10 @@ private slots:
         if (owner == int(vespra::CountOwner::Parent))
             for (const QString& text : {w.Label1->text(), w.Label4->text(), w.StatusPanel0->text()})
                 QVERIFY2(!text.contains(QStringLiteral("关机")), qPrintable(text));
-        if (owner == int(vespra::CountOwner::Child)) QCOMPARE(w.Button2->text(), QStringLiteral("暂停计时"));
+        if (owner == int(vespra::CountOwner::Child) || owner == int(vespra::CountOwner::Unlisted)) {
+            QCOMPARE(w.Button2->text(), QStringLiteral("暂停计时"));
+            QVERIFY2(!w.Label4->text().contains(QStringLiteral("强制关机")), qPrintable(w.Label4->text()));
+        }
         // The settings dialog says whose allowance it shows.
         QCOMPARE(settings->Label1->text(), owner == int(vespra::CountOwner::Machine)
                                                ? QStringLiteral("关机时间(分:秒)：")
@@ -384,7 +390,8 @@ private slots:
             QVERIFY2(needed.height() <= w.Label4->height(), qPrintable(QString::number(needed.height())));
             QVERIFY(w.Label4->geometry().bottom() < 267);
         }
-        QCOMPARE(w.Label4->geometry().height(), owner == int(vespra::CountOwner::Child) ? 70 : 42);
+        QCOMPARE(w.Label4->geometry().height(),
+                 owner == int(vespra::CountOwner::Child) || owner == int(vespra::CountOwner::Unlisted) ? 70 : 42);
         if (const QString folder = qEnvironmentVariable("VESPRA_ARTEFACTS"); !folder.isEmpty()) {
             QDir().mkpath(folder);
             w.grab().save(folder + QStringLiteral("/window-%1.png").arg(owner));
@@ -399,6 +406,7 @@ private slots:
         QTest::newRow("the machine") << int(vespra::CountOwner::Machine) << "Left today (min:sec):";
         QTest::newRow("a child") << int(vespra::CountOwner::Child) << "ann, left today (min:sec):";
         QTest::newRow("a parent") << int(vespra::CountOwner::Parent) << "mum: a parent's account";
+        QTest::newRow("an unlisted account") << int(vespra::CountOwner::Unlisted) << "Shared time left (min:sec):";
     }
     void inEnglish() {
         QFETCH(int, owner);
