@@ -31,11 +31,11 @@ GuardProperties GuardClient::properties() {
         throw GuardUnreachable(answer.error + QStringLiteral(": ") + answer.text);
     const QVariantMap properties = answer.values.constFirst().toMap();
     return GuardProperties{properties.value(QStringLiteral("Display")).toString(),
-                      properties.value(QStringLiteral("StartEnabled")).toBool(),
-                      properties.value(QStringLiteral("Counting")).toBool(),
-                      properties.value(QStringLiteral("TrayHint")).toString(),
-                      properties.value(QStringLiteral("Allowance")).toString(),
-                      properties.value(QStringLiteral("Reports")).toStringList()};
+                           properties.value(QStringLiteral("StartEnabled")).toBool(),
+                           properties.value(QStringLiteral("Counting")).toBool(),
+                           properties.value(QStringLiteral("TrayHint")).toString(),
+                           properties.value(QStringLiteral("Allowance")).toString(),
+                           properties.value(QStringLiteral("Reports")).toStringList()};
 }
 
 std::optional<OwnCount> GuardClient::mine() {
