@@ -53,6 +53,9 @@ GuardLogic::GuardLogic(AllowanceEngine& engine, GuardView& view, Callers& caller
     view_.onShowWindow = [this] {
         publish();  // the window shows "01:00" as it comes back
         emit showWindow();
+        // A window of an account not listed in a family follows its own signals: it comes back too.
+        for (const auto& [caller, face] : faces_)
+            if (face.kind == QLatin1String(contract::UnlistedKind)) emit accountShowWindow(caller);
     };
     view_.onReport = [this](const std::string& text) { emit report(QString::fromStdString(text)); };
 }

@@ -351,6 +351,15 @@ TEST_F(FamilyLogicTest, AnUnlistedAccountsWindowIsToldSoWhileTheFamilyListsAnyon
             EXPECT_EQ(row.toMap().value(QStringLiteral("kind")).toString(), QStringLiteral("machine"));
         }
     }
+    // At one minute left on the machine's row, that window comes back as every window of it does.
+    QStringList cameBack;
+    QObject::connect(&logic, &GuardLogic::accountShowWindow, [&](const CallerId& target) { cameBack << target; });
+    ASSERT_TRUE(
+        call([&](GuardReply r) { logic.family().setLeft("system", "", contract::MachineAccount, 62, std::move(r)); })
+            .value.toString()
+            .isEmpty());
+    ASSERT_TRUE(waitFor([&] { return cameBack.contains(QStringLiteral("u")); }));
+    EXPECT_EQ(cameBack, QStringList{"u"}) << "a listed child's window is not the machine's";
     list(A, "machine");
     EXPECT_EQ(kindOfMine("u"), QStringLiteral("machine")) << "no one listed any more";
 }
