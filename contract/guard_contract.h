@@ -118,8 +118,10 @@ constexpr std::size_t completeType(std::string_view signature) {
 // Whether the method answers with several out arguments, which travel as
 // one list where a call has one value (the socket's and the pipe's frames).
 constexpr bool answersSeveral(std::string_view name) {
-    const Member* member = method(name);
-    return member && completeType(member->out) < member->out.size();
+    // Read from the table itself: a pointer into it is no constant under the sanitizers.
+    for (const Member& member : Members)
+        if (member.kind == Kind::Method && member.name == name) return completeType(member.out) < member.out.size();
+    return false;
 }
 
 static_assert(answersSeveral("Mine") && !answersSeveral("Accounts") && !answersSeveral("Pause"));
