@@ -32,8 +32,10 @@ namespace vespra {
 // and a Changed signal for each change the windows cannot count by themselves
 // (a window counts the display down each second while the guard counts; every
 // ResyncTicks ticks Changed comes all the same), the windows' controls, each
-// password check validated, limited per calling account and made here (no
-// hash leaves the guard), log-ons and the last log-out, and the day. The tick
+// password check made here (no hash leaves the guard) once the callers'
+// gate (CallerGate) lets the caller ask, log-ons and the last log-out, the
+// day, and the family's counts and windows; the parent's controls of the
+// family are FamilyCalls', which it serves as their machine's row. The tick
 // runs while the engine wants it and at least one counted session exists.
 // A transport (guard/linux, guard/windows) carries its calls and signals.
 class GuardLogic final : public QObject, private FamilyCalls::Machine {
