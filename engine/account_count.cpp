@@ -69,9 +69,9 @@ bool startDay(AccountRecord& record, const WallTime& now) {
 }
 
 int secondsLeft(const AccountRecord& record, const WallTime& now) {
-    const DayHours& hours = record.schedule.hours[std::size_t(now.weekday)];
-    if (now.second < hours.from || now.second >= hours.to) return 0;
-    return std::clamp(record.remaining, 0, hours.to - now.second);
+    const TimeRange* stretch = record.schedule.hours[std::size_t(now.weekday)].holding(now.second);
+    if (!stretch) return 0;
+    return std::clamp(record.remaining, 0, stretch->to - now.second);
 }
 
 void grantExtra(AccountRecord& record, int seconds) {

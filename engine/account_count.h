@@ -52,8 +52,8 @@ struct AccountRecord {
 // gives nothing back. True when the record starts a new day now.
 bool startDay(AccountRecord& record, const WallTime& now);
 
-// What is left now: today's remaining time, cut to the end of today's
-// allowed hours; nothing outside them.
+// What is left now: today's remaining time, cut to the end of the stretch
+// of today's allowed hours it is in; nothing outside them.
 int secondsLeft(const AccountRecord& record, const WallTime& now);
 
 // Time given for today only: gone at the next daily reset.

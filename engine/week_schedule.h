@@ -12,12 +12,25 @@ namespace vespra {
 // The longest allowance a day can have, in seconds: the whole day.
 inline constexpr int WholeDay = 24 * 3600;
 
-// The hours of a day in which an account may be used: from its first second
-// to the second before `to`, in seconds since the local midnight.
-struct DayHours {
+// A stretch of a day: from its first second to the second before `to`, in
+// seconds since the local midnight.
+struct TimeRange {
     int from = 0;
     int to = WholeDay;
+    bool operator==(const TimeRange&) const = default;
+};
+
+// The most stretches a day's allowed hours may have.
+inline constexpr std::size_t MostRangesADay = 6;
+
+// The hours of a day in which an account may be used: one stretch or a few
+// ("07:00-08:00 15:00-20:30"), in order, none touching another (two that
+// would are read as one).
+struct DayHours {
+    std::vector<TimeRange> ranges{TimeRange{}};
     bool operator==(const DayHours&) const = default;
+    // The stretch that holds the second, if any.
+    const TimeRange* holding(int secondOfDay) const;
 };
 
 // An account's week, Monday first: each day's allowance in seconds and its allowed hours.
@@ -67,9 +80,23 @@ std::optional<std::array<T, 7>> parseWeek(std::string_view text, Parse parse) {
 // A second of the day as "HH:MM" ("24:00" for the day's end).
 std::string clockText(int secondOfDay);
 
-// Allowed hours as "HH:MM-HH:MM" (from before to, "24:00" for the day's
-// end), one for every day or seven separated by commas, Monday first.
+// A day's allowed hours: its stretches "HH:MM-HH:MM" (from before to,
+// "24:00" for the day's end) separated by spaces, in any order; none may
+// overlap another, and ones that touch are joined.
+std::optional<DayHours> parseDayHours(std::string_view text);
+// In order, separated by a space: "07:00-08:00 15:00-20:30".
+std::string formatDayHours(const DayHours& day);
+
+// Why a day's allowed hours do not read, for the parent (a message for
+// translatedMessage); empty when they do.
+std::string dayHoursFault(std::string_view text);
+
+// Allowed hours for the week: one day's for every day or seven separated by
+// commas, Monday first.
 std::optional<std::array<DayHours, 7>> parseWeekHours(std::string_view text);
 std::string formatWeekHours(const std::array<DayHours, 7>& hours);
+// Each day's first stretch only, as versions before several stretches a day
+// read the week (never more than the parent allowed).
+std::string formatWeekFirstRanges(const std::array<DayHours, 7>& hours);
 
 }  // namespace vespra

@@ -54,6 +54,39 @@ TEST(WeekSchedule, TextsAreReadAndWrittenAlike) {
         EXPECT_FALSE(parseWeekHours(bad)) << bad;
 }
 
+TEST(WeekSchedule, ADayMayHaveSeveralStretchesInOrderNoneOverlapping) {
+    const struct {
+        const char* typed;
+        const char* read;  // as kept and shown; empty when refused
+        const char* fault;
+    } cases[] = {
+        {"07:00-20:30", "07:00-20:30", ""},
+        {"07:00-08:00 15:00-20:30", "07:00-08:00 15:00-20:30", ""},
+        {"15:00-20:30   07:00-08:00 ", "07:00-08:00 15:00-20:30", ""},  // put in order
+        {"07:00-08:00 08:00-09:00", "07:00-09:00", ""},                 // touching: one stretch
+        {"00:00-01:00 02:00-03:00 04:00-05:00 06:00-07:00 08:00-09:00 10:00-24:00",
+         "00:00-01:00 02:00-03:00 04:00-05:00 06:00-07:00 08:00-09:00 10:00-24:00", ""},
+        {"00:00-01:00 02:00-03:00 04:00-05:00 06:00-07:00 08:00-09:00 10:00-11:00 12:00-13:00", "",
+         "一天最多 6 个时段。"},
+        {"07:00-09:00 08:00-10:00", "", "时段 07:00-09:00 和 08:00-10:00 重叠了。"},
+        {"07:00-08:00 20:30-15:00", "", "时段 20:30-15:00 结束得不比开始晚：结束要晚于开始。"},
+        {"07:00-08:00 15:00", "", "“15:00”不是“时:分-时:分”的时段（例如 07:00-20:30）。"},
+        {"   ", "", "没有填允许的时段（例如 07:00-20:30）。"},
+    };
+    for (const auto& c : cases) {
+        const auto day = parseDayHours(c.typed);
+        EXPECT_EQ(day ? formatDayHours(*day) : "", c.read) << c.typed;
+        EXPECT_EQ(dayHoursFault(c.typed), c.fault) << c.typed;
+    }
+    // A week: days by commas, a day's stretches by spaces.
+    const auto week = parseWeekHours("07:00-08:00 15:00-20:30");
+    ASSERT_TRUE(week);
+    EXPECT_EQ((*week)[6].ranges, (std::vector<TimeRange>{{7 * 3600, 8 * 3600}, {15 * 3600, 20 * 3600 + 1800}}));
+    EXPECT_EQ(formatWeekFirstRanges(*week),
+              "07:00-08:00,07:00-08:00,07:00-08:00,07:00-08:00,07:00-08:00,"
+              "07:00-08:00,07:00-08:00");
+}
+
 TEST(AccountCount, EachWeekdayStartsWithItsOwnAllowance) {
     AccountRecord child = schoolChild();
     const int expected[] = {3600, 3600, 3600, 3600, 3600, 7200, 7200};
@@ -79,6 +112,22 @@ TEST(AccountCount, AllowedHoursCutWhatIsLeft) {
         {20, 29, 60},      // "01:00": the window comes back
         {20, 30, 0},       // they have ended
         {23, 59, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(secondsLeft(child, at(Monday, c.hours, c.minutes)), c.left) << c.hours << ":" << c.minutes;
+}
+
+TEST(AccountCount, BetweenTwoStretchesNothingIsLeftAndTheCountGoesOnInTheNext) {
+    AccountRecord child = schoolChild();
+    child.schedule.hours = *parseWeekHours("07:00-08:00 15:00-20:30");
+    startDay(child, at(Monday, 6));
+    const struct {
+        int hours, minutes, left;
+    } cases[] = {
+        {7, 30, 30 * 60},                    // the morning's stretch ends first
+        {8, 0, 0},                           // between the two
+        {14, 59, 0},      {15, 0, 60 * 60},  // the afternoon's: the day's hour again
+        {20, 30, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(secondsLeft(child, at(Monday, c.hours, c.minutes)), c.left) << c.hours << ":" << c.minutes;
