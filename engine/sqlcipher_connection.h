@@ -66,6 +66,7 @@ struct SqlCipherStore::Connection {
     bool ledgerMade = false;
     std::optional<SqliteStatement> selectAccounts, saveAccount, removeAccount, saveCount, saveUse, selectUse, forgetUse;
     bool familyMade = false;
+    std::optional<bool> rangesKept;
 
     Connection(const std::filesystem::path& file, const std::string& key, Sharing sharing)
         : room(file, sharing), db(file, false) {

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The family's tables of the guard's store: the listed accounts with their
 // settings and today's count, and each account's use per day.
+//
+// A day's allowed hours may have several stretches. Column 允许时段 keeps
+// each day's first one, as versions before several stretches read and write
+// it (a guard put back to one of them never allows more than the parent
+// did); column 各时段 the whole week, added to a store made before it. A row
+// an earlier version saved again has 各时段 empty: 允许时段 holds.
 #include <stdexcept>
 
 #include "message_text.h"
@@ -15,16 +21,22 @@ namespace {
 constexpr const char* MakeAccounts =
     "create table if not exists 账户 (账户 integer primary key, 名称 text not null, 类别 text not null, "
     "每日时间 text not null, 允许时段 text not null, 日期 text not null, 剩余秒数 integer not null, "
-    "额外秒数 integer not null)";
+    "额外秒数 integer not null, 各时段 text not null default '')";
+constexpr const char* AddRanges = "alter table 账户 add column 各时段 text not null default ''";
+// Its columns, one row each, the name second.
+constexpr const char* AccountsColumns = "pragma table_info(账户)";
 constexpr const char* MakeUse =
     "create table if not exists 使用时间 (账户 integer not null, 日期 text not null, 秒数 integer not null, "
     "额度秒数 integer not null, primary key (账户, 日期))";
 constexpr const char* AccountsExist = "select count(*) from sqlite_master where type='table' and name='账户'";
 constexpr const char* SelectAccounts =
-    "select 账户, 名称, 类别, 每日时间, 允许时段, 日期, 剩余秒数, 额外秒数 from 账户 order by 账户";
+    "select 账户, 名称, 类别, 每日时间, 允许时段, 日期, 剩余秒数, 额外秒数, 各时段 from 账户 order by 账户";
+// A store made before 各时段, read as it is.
+constexpr const char* SelectEarlierAccounts =
+    "select 账户, 名称, 类别, 每日时间, 允许时段, 日期, 剩余秒数, 额外秒数, '' from 账户 order by 账户";
 constexpr const char* SaveAccount =
-    "insert or replace into 账户 (账户, 名称, 类别, 每日时间, 允许时段, 日期, 剩余秒数, 额外秒数) "
-    "values (?, ?, ?, ?, ?, ?, ?, ?)";
+    "insert or replace into 账户 (账户, 名称, 类别, 每日时间, 允许时段, 日期, 剩余秒数, 额外秒数, 各时段) "
+    "values (?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* RemoveAccount = "delete from 账户 where 账户=?";
 constexpr const char* SaveCount = "update 账户 set 日期=?, 剩余秒数=?, 额外秒数=? where 账户=?";
 constexpr const char* SaveUse = "insert or replace into 使用时间 (账户, 日期, 秒数, 额度秒数) values (?, ?, ?, ?)";
@@ -54,10 +66,26 @@ void run(SqliteStatement& statement, std::initializer_list<std::string> values) 
 }  // namespace
 
 void SqlCipherStore::makeFamily(Connection& c) {
-    if (c.familyMade) return;
-    c.db.exec(MakeAccounts);
-    c.db.exec(MakeUse);
-    c.familyMade = true;
+    if (!c.familyMade) {
+        c.db.exec(MakeAccounts);
+        c.db.exec(MakeUse);
+        c.familyMade = true;
+    }
+    if (rangesKept(c)) return;
+    c.db.exec(AddRanges);
+    c.selectAccounts.reset();
+    c.saveAccount.reset();
+    c.rangesKept = true;
+}
+
+bool SqlCipherStore::rangesKept(Connection& c) {
+    if (!c.rangesKept) {
+        SqliteStatement columns = c.db.prepare(AccountsColumns);
+        bool found = false;
+        while (!found && columns.step()) found = columns.columnText(1) == "各时段";
+        c.rangesKept = found;
+    }
+    return *c.rangesKept;
 }
 
 bool SqlCipherStore::familyExists(Connection& c) {
@@ -72,7 +100,8 @@ std::vector<AccountRecord> SqlCipherStore::readAccounts() {
     std::vector<AccountRecord> accounts;
     try {
         if (!familyExists(c)) return accounts;
-        SqliteStatement& select = prepared(c.db, c.selectAccounts, SelectAccounts);
+        SqliteStatement& select =
+            prepared(c.db, c.selectAccounts, rangesKept(c) ? SelectAccounts : SelectEarlierAccounts);
         ResetOnExit reset(select);
         while (select.step()) {
             AccountRecord record;
@@ -80,7 +109,8 @@ std::vector<AccountRecord> SqlCipherStore::readAccounts() {
             record.name = select.columnText(1);
             const auto kind = kindNamed(select.columnText(2));
             const auto allowances = parseWeekAllowances(select.columnText(3));
-            const auto hours = parseWeekHours(select.columnText(4));
+            const std::string ranges = select.columnText(8);
+            const auto hours = parseWeekHours(ranges.empty() ? select.columnText(4) : ranges);
             if (!kind || !allowances || !hours)
                 throw VespraError(formatMessage(VESPRA_TEXT("设置文件中账户“%1”的设置已损坏（%2）。"),
                                                 {record.name, pathText(file_)}));
@@ -106,7 +136,8 @@ void SqlCipherStore::saveAccounts(const std::vector<AccountRecord>& changed,
         for (const AccountRecord& r : changed)
             run(prepared(c.db, c.saveAccount, SaveAccount),
                 {std::to_string(r.account), r.name, kindName(r.kind), formatWeekAllowances(r.schedule.allowance),
-                 formatWeekHours(r.schedule.hours), r.date, std::to_string(r.remaining), std::to_string(r.extra)});
+                 formatWeekFirstRanges(r.schedule.hours), r.date, std::to_string(r.remaining), std::to_string(r.extra),
+                 formatWeekHours(r.schedule.hours)});
         for (std::uint32_t account : removed)
             run(prepared(c.db, c.removeAccount, RemoveAccount), {std::to_string(account)});
     });

@@ -68,6 +68,8 @@ private:
     void makeLedger(Connection& c);
     void makeFamily(Connection& c);
     bool familyExists(Connection& c);
+    // Whether table 账户 has its column 各时段 (a store made before it has not).
+    bool rangesKept(Connection& c);
     // Runs the steps in one transaction: all are written or none.
     void inTransaction(const char* action, bool durable, const std::function<void(Connection&)>& steps);
     [[noreturn]] void fail(const char* action, const SqliteFailure& failure) const;
