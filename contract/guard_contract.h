@@ -43,14 +43,16 @@ enum class Kind { Property, Signal, Method };
 
 // The longest text each kind of argument may be, in characters: a password is
 // at most 64 digits; an allowance "mm:ss"; an account's kind "limited";
-// a week's allowances seven "1440:00" and its allowed hours seven
-// "HH:MM-HH:MM", by commas. A longer one is refused unread, before the
-// caller is looked up or anything is parsed.
+// a week's allowances seven "1440:00" and its allowed hours seven days of
+// at most six stretches "HH:MM-HH:MM" each, by spaces, the days by commas.
+// A longer one is refused unread, before the caller is looked up or
+// anything is parsed.
 inline constexpr std::size_t LongestPassword = 64;
 inline constexpr std::size_t LongestAllowance = 5;
 inline constexpr std::size_t LongestKind = 16;
 inline constexpr std::size_t LongestWeekAllowances = 7 * 7 + 6;
-inline constexpr std::size_t LongestWeekHours = 7 * 11 + 6;
+inline constexpr std::size_t MostStretchesADay = 6;
+inline constexpr std::size_t LongestWeekHours = 7 * (MostStretchesADay * 12 - 1) + 6;
 
 inline constexpr std::size_t MostArguments = 5;
 
@@ -144,8 +146,18 @@ inline constexpr std::size_t LongestArgument = [] {
         for (std::size_t size : member.longest) longest = size > longest ? size : longest;
     return longest;
 }();
-// One framed message on the pipe, whole: the biggest call (four arguments at
-// their longest) fits many times over; a bigger one ends the connection.
+// The longest a call's text arguments may be together, in characters.
+inline constexpr std::size_t LongestCallArguments = [] {
+    std::size_t longest = 0;
+    for (const Member& member : Members) {
+        std::size_t sum = 0;
+        for (std::size_t size : member.longest) sum += size;
+        longest = sum > longest ? sum : longest;
+    }
+    return longest;
+}();
+// One framed message on the pipe, whole: the biggest call (its arguments at
+// their longest, each character escaped) fits; a bigger one ends the connection.
 inline constexpr std::uint32_t LongestMessage = 4096;
 // One message from the guard, whole: a year of use (History) fits.
 inline constexpr std::uint32_t LongestAnswer = 64 * 1024;

@@ -119,11 +119,12 @@ void FamilyCalls::setAccount(const CallerId& caller, const QString& password, st
         schedule.allowance = *parsed;
     }
     if (!hours.isEmpty()) {
+        static_assert(contract::MostStretchesADay == MostRangesADay, "the longest week the guard reads is its own");
         const auto parsed = parseWeekHours(hours.toStdString());
         if (!parsed)
-            return reply(
-                refusal(contract::InvalidArgumentError,
-                        VESPRA_TEXT("允许的时段必须是“时:分-时:分”（例如 07:00-20:30），或者七个，用逗号隔开。")));
+            return reply(refusal(contract::InvalidArgumentError,
+                                 VESPRA_TEXT("允许的时段必须是“时:分-时:分”（例如 07:00-20:30；一天几段用空格隔开，"
+                                             "互不重叠），或者七天的，用逗号隔开。")));
         schedule.hours = *parsed;
     }
     gate_.withAuthority(caller, password, std::move(reply), [=, this](std::uint32_t, Authority authority) {

@@ -56,8 +56,10 @@ TEST(ContractTest, TheTableAndTheBusInterfaceNameTheSameMembers) {
 }
 
 TEST(ContractTest, TheBiggestCallFitsInOneMessage) {
-    // Four arguments at their longest, quoted and escaped as JSON could make them (six bytes a character).
-    EXPECT_LT(4 * vespra::contract::LongestArgument * 6 + 256, vespra::contract::LongestMessage);
+    // Every argument at its longest, escaped as JSON could make them (six
+    // bytes a character), with the method's name, the quotes and the commas.
+    EXPECT_EQ(vespra::contract::LongestCallArguments, 64u + 16 + 55 + 503) << "SetAccount's";
+    EXPECT_LT(vespra::contract::LongestCallArguments * 6 + 256, vespra::contract::LongestMessage);
 }
 
 TEST(ContractTest, EveryTextArgumentHasItsOwnLimitAndNumbersNone) {
@@ -81,8 +83,8 @@ TEST(ContractTest, ArgumentsAreMeasuredAgainstTheirOwnLimit) {
     };
     for (const Case& c :
          {Case{"Pause", {64}, true}, Case{"Pause", {65}, false}, Case{"SaveSettings", {6, 5, 6, 6}, true},
-          Case{"SaveSettings", {6, 6, 6, 6}, false}, Case{"SetAccount", {0, 0, 7, 55, 83}, true},
-          Case{"SetAccount", {0, 0, 7, 56, 83}, false}, Case{"SetAccount", {0, 0, 7, 55, 84}, false},
+          Case{"SaveSettings", {6, 6, 6, 6}, false}, Case{"SetAccount", {0, 0, 7, 55, 503}, true},
+          Case{"SetAccount", {0, 0, 7, 56, 503}, false}, Case{"SetAccount", {0, 0, 7, 55, 504}, false},
           Case{"SetAccount", {0, 0, 17, 5, 11}, false}, Case{"History", {0}, true}, Case{"NoSuchMethod", {0}, false}})
         EXPECT_EQ(withinLimits(c.method, c.sizes), c.within) << c.method;
 }

@@ -325,6 +325,28 @@ TEST_F(FamilyLogicTest, AllowedHoursEndingBringOnlyThatChildsWindowBackThenEndIt
     EXPECT_EQ(cameBack, QStringList{"a"});
 }
 
+TEST_F(FamilyLogicTest, ASessionOutsideEveryStretchOfTheDayEndsAndOneInsideAStretchIsCounted) {
+    list(P, "exempt");
+    list(A, "limited", "60:00", "07:00-08:00 15:00-20:30");
+    const auto at = [&](int hours, int minutes) { wall.time = wallTimeOf(wall.time.day, hours * 3600 + minutes * 60); };
+    // Noon, between the morning's stretch and the afternoon's, with the parent on: ended at once.
+    logic.sessionsNow({session("p1", P), session("a1", A)});
+    ASSERT_TRUE(waitFor([&] { return ended.contains("a1"); }));
+    ASSERT_TRUE(ticked(2));
+    EXPECT_EQ(remaining(A), 3600) << "nothing counted outside the stretches";
+    // The afternoon's: counted, and not ended.
+    at(15, 0);
+    ended.clear();
+    logic.sessionsNow({session("p1", P), session("a2", A)});
+    ASSERT_TRUE(ticked(3));
+    EXPECT_LT(remaining(A), 3600);
+    EXPECT_TRUE(ended.isEmpty());
+    // Its end: the session ends again.
+    at(20, 30);
+    ASSERT_TRUE(waitFor([&] { return ended.contains("a2"); }));
+    EXPECT_EQ(shutdown.launches, 0);
+}
+
 TEST_F(FamilyLogicTest, AnUnlistedAccountsWindowIsToldSoWhileTheFamilyListsAnyone) {
     const auto kindOfMine = [&](const char* caller) {
         return call([&](GuardReply r) { logic.mine(caller, std::move(r)); }).value.toList().value(0).toString();

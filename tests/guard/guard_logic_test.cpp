@@ -167,7 +167,8 @@ TEST_F(GuardLogicTest, AnyTextLongerThanTheContractAllowsIsRefusedUnreadAndCosts
     EXPECT_EQ(store.row.setTime, "60:00");
     // Exactly at the limits is read (and, here, refused for what it says).
     const QString week = "1440:00,1440:00,1440:00,1440:00,1440:00,1440:00,1440:00";
-    const QString hours = "07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30";
+    const QString day = "00:00-01:00 02:00-03:00 04:00-05:00 06:00-07:00 08:00-09:00 10:00-11:00";
+    const QString hours = QStringList(7, day).join(',');
     ASSERT_EQ(std::size_t(week.size()), contract::LongestWeekAllowances);
     ASSERT_EQ(std::size_t(hours.size()), contract::LongestWeekHours);
     EXPECT_EQ(call([&](GuardReply r) {
