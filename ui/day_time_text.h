@@ -12,7 +12,5 @@ namespace vespra {
 QString durationText(int seconds);
 // "1:30", "0:45", "24:00" or "1:30:15"; at most a whole day. None otherwise.
 std::optional<int> parseDuration(const QString& text);
-// A time of day, "07:00" to "24:00" (the day's end), in seconds since midnight.
-std::optional<int> parseClock(const QString& text);
 
 }  // namespace vespra

@@ -68,6 +68,18 @@ QLineEdit* smallEdit(QWidget* parent, const QString& placeholder) {
     return edit;
 }
 
+// A day's allowed hours as the page shows them: stretches by commas.
+QString hoursShown(const DayHours& day) {
+    return QString::fromStdString(formatDayHours(day)).replace(QLatin1Char(' '), QStringLiteral(", "));
+}
+
+// As typed: stretches by commas (a Chinese one too) or spaces.
+std::string hoursTyped(QString text) {
+    for (const QChar comma : {QChar(u','), QChar(u'，'), QChar(u'、'), QChar(u';'), QChar(u'；')})
+        text.replace(comma, QLatin1Char(' '));
+    return text.toStdString();
+}
+
 QMessageBox::StandardButton askInABox(QWidget* parent, const QString& question) {
     return QMessageBox::question(parent, translate("Family", "家庭"), question,
                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
@@ -176,21 +188,22 @@ void FamilyDialog::makePasswordRow() {
 QLayout* FamilyDialog::makeWeek() {
     auto* week = new QGridLayout;
     week->addWidget(new QLabel(translate("Family", "每天的时间（时:分）"), this), 0, 1);
-    week->addWidget(new QLabel(translate("Family", "允许从"), this), 0, 2);
-    week->addWidget(new QLabel(translate("Family", "到"), this), 0, 3);
+    week->addWidget(new QLabel(translate("Family", "允许的时段（可以几段，用逗号隔开）"), this), 0, 2);
     for (int day = 0; day < 7; ++day) {
         week->addWidget(new QLabel(translate("Family", Weekdays[day]), this), day + 1, 0);
         // No placeholders: a page without a week shows none (a limited one is filled in).
         allowanceEdits[std::size_t(day)] = smallEdit(this, QString());
-        fromEdits[std::size_t(day)] = smallEdit(this, QString());
-        toEdits[std::size_t(day)] = smallEdit(this, QString());
+        auto* hours = new QLineEdit(this);
+        // Room for a few stretches and the commas between them, no more.
+        hours->setMaxLength(int(MostRangesADay) * 13);
+        hours->setMinimumWidth(180);
+        hoursEdits[std::size_t(day)] = hours;
         week->addWidget(allowanceEdits[std::size_t(day)], day + 1, 1);
-        week->addWidget(fromEdits[std::size_t(day)], day + 1, 2);
-        week->addWidget(toEdits[std::size_t(day)], day + 1, 3);
+        week->addWidget(hours, day + 1, 2);
     }
-    week->setColumnStretch(4, 1);
+    week->setColumnStretch(2, 1);
     for (std::size_t day = 0; day < 7; ++day)
-        for (QLineEdit* edit : {allowanceEdits[day], fromEdits[day], toEdits[day]})
+        for (QLineEdit* edit : {allowanceEdits[day], hoursEdits[day]})
             connect(edit, &QLineEdit::textEdited, this, [this, edit] {
                 unsaved_ = true;
                 mark(edit, false);
@@ -448,9 +461,8 @@ void FamilyDialog::choose(int row) {
     for (std::size_t day = 0; day < 7; ++day) {
         // Only a limited account has a week: no made-up values for the others.
         allowanceEdits[day]->setText(limited && allowances ? durationText((*allowances)[day]) : QString());
-        fromEdits[day]->setText(limited && hours ? QString::fromStdString(clockText((*hours)[day].from)) : QString());
-        toEdits[day]->setText(limited && hours ? QString::fromStdString(clockText((*hours)[day].to)) : QString());
-        for (QLineEdit* edit : {allowanceEdits[day], fromEdits[day], toEdits[day]}) mark(edit, false);
+        hoursEdits[day]->setText(limited && hours ? hoursShown((*hours)[day]) : QString());
+        for (QLineEdit* edit : {allowanceEdits[day], hoursEdits[day]}) mark(edit, false);
     }
     machineAllowanceEdit->setText(machineRow ? machineAllowanceShown(account.allowances) : QString());
     mark(machineAllowanceEdit, false);
@@ -505,13 +517,11 @@ void FamilyDialog::showKind() {
     const bool machineRow = account && account->account == contract::MachineAccount;
     const bool limited = kindBox->currentData().toString() == QLatin1String("limited") && !machineRow;
     for (std::size_t day = 0; day < 7; ++day)
-        for (QLineEdit* edit : {allowanceEdits[day], fromEdits[day], toEdits[day]}) {
+        for (QLineEdit* edit : {allowanceEdits[day], hoursEdits[day]}) {
             edit->setEnabled(limited);
             // A week typed in for an account just made limited starts from the usual one.
             if (limited && edit->text().isEmpty())
-                edit->setText(edit == allowanceEdits[day] ? QStringLiteral("1:00")
-                              : edit == fromEdits[day]    ? QStringLiteral("00:00")
-                                                          : QStringLiteral("24:00"));
+                edit->setText(edit == allowanceEdits[day] ? QStringLiteral("1:00") : QStringLiteral("00:00-24:00"));
         }
     for (QPushButton* button : copyButtons) button->setEnabled(limited);
     saveButton->setEnabled(account != nullptr);
@@ -524,15 +534,14 @@ void FamilyDialog::showKind() {
 void FamilyDialog::copyDay(int from, int firstDay, int lastDay) {
     for (int day = firstDay; day <= lastDay; ++day) {
         allowanceEdits[std::size_t(day)]->setText(allowanceEdits[std::size_t(from)]->text());
-        fromEdits[std::size_t(day)]->setText(fromEdits[std::size_t(from)]->text());
-        toEdits[std::size_t(day)]->setText(toEdits[std::size_t(from)]->text());
+        hoursEdits[std::size_t(day)]->setText(hoursEdits[std::size_t(from)]->text());
     }
     unsaved_ = true;
 }
 
 bool FamilyDialog::readWeek(QStringList& allowances, QStringList& hours) {
     for (std::size_t day = 0; day < 7; ++day)
-        for (QLineEdit* edit : {allowanceEdits[day], fromEdits[day], toEdits[day]}) mark(edit, false);
+        for (QLineEdit* edit : {allowanceEdits[day], hoursEdits[day]}) mark(edit, false);
     for (std::size_t day = 0; day < 7; ++day) {
         const QString dayName = translate("Family", Weekdays[day]);
         const QString allowance = allowanceEdits[day]->text().trimmed();
@@ -547,25 +556,17 @@ bool FamilyDialog::readWeek(QStringList& allowances, QStringList& hours) {
                 true);
             return false;
         }
-        const auto from = parseClock(fromEdits[day]->text());
-        const auto to = parseClock(toEdits[day]->text());
-        for (auto [edit, clock] : {std::pair(fromEdits[day], from), std::pair(toEdits[day], to)})
-            if (!clock) {
-                mark(edit, true);
-                say(translate("Family", "%1允许的时段里，“%2”不是“时:分”的时刻（00:00 到 24:00）。")
-                        .arg(dayName, edit->text().trimmed()),
-                    true);
-                return false;
-            }
-        if (*to <= *from) {
-            mark(toEdits[day], true);
-            say(translate("Family", "%1允许的时段 %2 到 %3 结束得不比开始晚：结束要晚于开始。")
-                    .arg(dayName, fromEdits[day]->text().trimmed(), toEdits[day]->text().trimmed()),
+        const std::string typed = hoursTyped(hoursEdits[day]->text());
+        const auto dayHours = parseDayHours(typed);
+        if (!dayHours) {
+            mark(hoursEdits[day], true);
+            say(translate("Family", "%1允许的时段：%2")
+                    .arg(dayName, translatedMessage(QString::fromStdString(dayHoursFault(typed)))),
                 true);
             return false;
         }
         allowances << QString::fromStdString(formatAllowance(*seconds));
-        hours << QString::fromStdString(clockText(*from) + "-" + clockText(*to));
+        hours << QString::fromStdString(formatDayHours(*dayHours));
     }
     return true;
 }

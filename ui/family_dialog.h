@@ -21,7 +21,8 @@ namespace vespra {
 
 // The family dialog, opened from the settings dialog once the parent's
 // password has unlocked it: each account with its kind, a limited account's
-// allowance (hours and minutes) and allowed hours for each weekday, extra
+// allowance (hours and minutes) and allowed hours (one stretch or a few)
+// for each weekday, extra
 // time today, today's use and what is left (the guard's, asked once a
 // second while the dialog is open, with what was changed elsewhere), and
 // the last 14 days as a chart. Every change is the guard's to
@@ -62,8 +63,8 @@ public:
     QListWidget* accountList = nullptr;
     QComboBox* kindBox = nullptr;
     std::array<QLineEdit*, 7> allowanceEdits{};
-    std::array<QLineEdit*, 7> fromEdits{};
-    std::array<QLineEdit*, 7> toEdits{};
+    // Each day's allowed hours: "07:00-20:30", or a few stretches ("07:00-08:00, 15:00-20:30").
+    std::array<QLineEdit*, 7> hoursEdits{};
     QLineEdit* extraEdit = nullptr;
     QPushButton* grantButton = nullptr;
     QPushButton* takeBackButton = nullptr;

@@ -437,10 +437,9 @@ private slots:
         // Hours and minutes, as a parent thinks of a day's time.
         QCOMPARE(dialog.allowanceEdits[0]->text(), QStringLiteral("1:00"));
         for (int day : {5, 6}) dialog.allowanceEdits[std::size_t(day)]->setText(QStringLiteral("2:00"));
-        for (int day = 0; day < 5; ++day) {
-            dialog.fromEdits[std::size_t(day)]->setText(QStringLiteral("07:00"));
-            dialog.toEdits[std::size_t(day)]->setText(QStringLiteral("20:30"));
-        }
+        for (int day = 0; day < 4; ++day) dialog.hoursEdits[std::size_t(day)]->setText(QStringLiteral("07:00-20:30"));
+        // Friday: the morning before school and the afternoon after it, typed out of order.
+        dialog.hoursEdits[4]->setText(QStringLiteral("15:00-20:30，07:00-08:00"));
         dialog.save();
         QCOMPARE(dialog.message->text(), QStringLiteral("已保存。"));
 
@@ -449,14 +448,15 @@ private slots:
         QCOMPARE(QString::fromStdString(formatWeekAllowances(saved.schedule.allowance)),
                  QStringLiteral("60:00,60:00,60:00,60:00,60:00,120:00,120:00"));
         QCOMPARE(QString::fromStdString(formatWeekHours(saved.schedule.hours)),
-                 QStringLiteral("07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30,00:00-24:00,00:00-24:00"));
+                 QStringLiteral("07:00-20:30,07:00-20:30,07:00-20:30,07:00-20:30,07:00-08:00 15:00-20:30,00:00-24:00,"
+                                "00:00-24:00"));
         // Read back by a dialog opened anew.
         FamilyDialog again(family, QStringLiteral("480759"), nullptr);
         again.accountList->setCurrentRow(rowOf(again, 1001));
         QCOMPARE(again.allowanceEdits[6]->text(), QStringLiteral("2:00"));
-        QCOMPARE(again.fromEdits[0]->text(), QStringLiteral("07:00"));
-        QCOMPARE(again.toEdits[4]->text(), QStringLiteral("20:30"));
-        QCOMPARE(again.toEdits[5]->text(), QStringLiteral("24:00"));
+        QCOMPARE(again.hoursEdits[0]->text(), QStringLiteral("07:00-20:30"));
+        QCOMPARE(again.hoursEdits[4]->text(), QStringLiteral("07:00-08:00, 15:00-20:30"));
+        QCOMPARE(again.hoursEdits[5]->text(), QStringLiteral("00:00-24:00"));
     }
 
     void theFamilyDialogOpensAgainOnTheAccountLastShown() {
@@ -590,7 +590,7 @@ private slots:
         QVERIFY(dialog.machinePage->isVisibleTo(&dialog));
         // It has no week of its own: nothing made up is shown in the week's boxes.
         for (std::size_t day = 0; day < 7; ++day)
-            for (QLineEdit* edit : {dialog.allowanceEdits[day], dialog.fromEdits[day], dialog.toEdits[day]})
+            for (QLineEdit* edit : {dialog.allowanceEdits[day], dialog.hoursEdits[day]})
                 QVERIFY(edit->text().isEmpty() && edit->placeholderText().isEmpty() && !edit->isEnabled());
         // Choosing another page does not widen the dialog.
         const int width = dialog.sizeHint().width();
@@ -710,22 +710,30 @@ private slots:
         QVERIFY(wrong.message->text().isEmpty());
         FamilyDialog dialog(family, QStringLiteral("480759"), nullptr);
         dialog.accountList->setCurrentRow(rowOf(dialog, 1001));
-        dialog.fromEdits[0]->setText(QStringLiteral("20:30"));
-        dialog.toEdits[0]->setText(QStringLiteral("07:00"));
-        dialog.save();
         // The day and the cause named, the field at fault marked, and only it.
-        QVERIFY2(dialog.message->text().contains(QStringLiteral("星期一允许的时段 20:30 到 07:00")),
-                 qPrintable(dialog.message->text()));
-        QVERIFY(FamilyDialog::marked(dialog.toEdits[0]));
-        QVERIFY(!FamilyDialog::marked(dialog.fromEdits[0]) && !FamilyDialog::marked(dialog.allowanceEdits[0]));
-        dialog.fromEdits[0]->setText(QStringLiteral("07:00"));
-        dialog.toEdits[0]->setText(QStringLiteral("20:30"));
+        const struct {
+            const char* typed;
+            const char* said;
+        } faults[] = {
+            {"20:30-07:00", "星期一允许的时段：时段 20:30-07:00 结束得不比开始晚"},
+            {"07:00-09:00, 08:00-10:00", "星期一允许的时段：时段 07:00-09:00 和 08:00-10:00 重叠了"},
+            {"07:00-08:00, 15:00", "星期一允许的时段：“15:00”不是“时:分-时:分”的时段"},
+        };
+        for (const auto& fault : faults) {
+            dialog.hoursEdits[0]->setText(QString::fromUtf8(fault.typed));
+            dialog.save();
+            QVERIFY2(dialog.message->text().contains(QString::fromUtf8(fault.said)),
+                     qPrintable(dialog.message->text()));
+            QVERIFY(FamilyDialog::marked(dialog.hoursEdits[0]));
+            QVERIFY(!FamilyDialog::marked(dialog.allowanceEdits[0]));
+        }
+        dialog.hoursEdits[0]->setText(QStringLiteral("07:00-20:30"));
         dialog.allowanceEdits[2]->setText(QStringLiteral("1500:00"));
         dialog.save();
         QVERIFY2(dialog.message->text().contains(QStringLiteral("星期三每天的时间“1500:00”")),
                  qPrintable(dialog.message->text()));
         QVERIFY(FamilyDialog::marked(dialog.allowanceEdits[2]));
-        QVERIFY(!FamilyDialog::marked(dialog.toEdits[0]));
+        QVERIFY(!FamilyDialog::marked(dialog.hoursEdits[0]));
         dialog.allowanceEdits[2]->setText(QStringLiteral("1:00"));
         dialog.extraEdit->setText(QStringLiteral("ten"));
         dialog.grantExtra();
@@ -833,8 +841,14 @@ private slots:
         QCOMPARE(dialog.message->text(), QStringLiteral("Wednesday: the time a day “25:99” is not h:mm (for example "
                                                         "1:30), or is more than a whole day (24:00)."));
         dialog.allowanceEdits[2]->setText(QStringLiteral("1:00"));
+        dialog.hoursEdits[4]->setText(QStringLiteral("07:00-09:00, 08:00-10:00"));
+        dialog.save();
+        QCOMPARE(dialog.message->text(),
+                 QStringLiteral("Friday's allowed hours: the stretches 07:00-09:00 and 08:00-10:00 overlap."));
+        dialog.hoursEdits[4]->setText(QStringLiteral("07:00-08:00, 15:00-20:30"));
         dialog.save();
         QCOMPARE(dialog.message->text(), QStringLiteral("Saved."));
+        QCOMPARE(dialog.hoursEdits[4]->text(), QStringLiteral("07:00-08:00, 15:00-20:30"));
         // The day in English, its date as the English short date has it (no year).
         const QDate last = QDate::fromString(dialog.chart->days().back().date, Qt::ISODate);
         const QString day = QLocale(QLocale::English, QLocale::UnitedStates).toString(last, QStringLiteral("ddd M/d"));

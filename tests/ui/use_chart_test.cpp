@@ -111,8 +111,6 @@ private slots:
             QVERIFY2(!vespra::parseDuration(QString::fromLatin1(bad)), bad);
         QCOMPARE(vespra::parseDuration(QStringLiteral("1:30")), std::optional<int>(90 * 60));
         QCOMPARE(vespra::parseDuration(QStringLiteral("24:00")), std::optional<int>(24 * 3600));
-        QCOMPARE(vespra::parseClock(QStringLiteral("07:30")), std::optional<int>(7 * 3600 + 1800));
-        QVERIFY(!vespra::parseClock(QStringLiteral("24:30")));
     }
 };
 
