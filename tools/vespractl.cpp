@@ -49,8 +49,9 @@ constexpr const char* Usage =
                       "                                  （账户写 machine：本机的计时）\n"
                       "  set 账户 每天的时间 [时段 | --hours 时段]\n"
                       "                                  限制这个账户：每天的时间如“1:00”，或者从星期一起的七个，\n"
-                      "                                  用逗号隔开；时段如“07:00-20:30”，或者同样七个（不写：\n"
-                      "                                  保留原来的时段，没有就是全天）\n"
+                      "                                  用逗号隔开；时段如“07:00-20:30”，一天几段用空格隔开\n"
+                      "                                  （07:00-08:00 15:00-20:30），或者同样七天的\n"
+                      "                                  （不写：保留原来的时段，没有就是全天）\n"
                       "  limit 账户                      限制这个账户（一周照旧，没有就是每天 1:00、全天）\n"
                       "  exempt 账户                     家长的账户：从不计时，从不注销\n"
                       "  unlist 账户                     重新按本机的时间计时\n"
@@ -100,6 +101,33 @@ QStringList weekShown(const QString& allowances) {
     return days;
 }
 
+// A day's allowed hours as the family dialog shows them: stretches by commas.
+QString dayHoursShown(const QString& day) {
+    const auto hours = vespra::parseDayHours(day.toStdString());
+    return hours ? QString::fromStdString(vespra::formatDayHours(*hours)).replace(u' ', QStringLiteral(", ")) : day;
+}
+
+// Why a week's allowed hours as typed do not read: the day and its fault, or
+// how many days were typed; empty when they read.
+QString weekHoursFault(const std::string& typed) {
+    if (vespra::parseWeekHours(typed)) return QString();
+    const QStringList days = QString::fromStdString(typed).split(u',');
+    if (days.size() != 1 && days.size() != 7)
+        return translate("vespractl",
+                         "“%1”是 %2 天的时段：要一天的（每天都一样）或者七天的，用逗号隔开；一天几段用空格隔开，"
+                         "例如 \"07:00-08:00 15:00-20:30\"。")
+            .arg(QString::fromStdString(typed))
+            .arg(days.size());
+    const QLocale locale = vespra::shownLocale();
+    for (int day = 0; day < days.size(); ++day) {
+        const std::string fault = vespra::dayHoursFault(days[day].toStdString());
+        if (fault.empty()) continue;
+        const QString said = vespra::translatedMessage(QString::fromStdString(fault));
+        return days.size() == 1 ? said : translate("vespractl", "%1的时段：%2").arg(locale.dayName(day + 1), said);
+    }
+    return QString();
+}
+
 QString yesNo(bool value) { return value ? translate("vespractl", "是") : translate("vespractl", "否"); }
 
 // An account's kind as a parent reads it; the command words are limit, exempt and unlist.
@@ -127,10 +155,14 @@ public:
         if (options_.hours && command != "set") return usage(translate("vespractl", "--hours 只用于 set"));
         if (command == "status" && w.size() == 1) return status();
         if (command == "grant" && w.size() == 3) return grant(w[1], w[2]);
-        if (command == "set" && w.size() == 4 && options_.hours)
+        if (command == "set" && w.size() >= 4 && options_.hours)
             return usage(translate("vespractl", "set 的时段只能给一次"));
-        if (command == "set" && (w.size() == 3 || w.size() == 4))
-            return set(w[1], "limited", w[2], w.size() == 4 ? std::optional<std::string>(w[3]) : options_.hours);
+        if (command == "set" && w.size() >= 3) {
+            // A day's stretches typed without quotes are one day's hours, as with them.
+            std::optional<std::string> hours = options_.hours;
+            for (std::size_t i = 3; i < w.size(); ++i) hours = i == 3 ? w[i] : *hours + " " + w[i];
+            return set(w[1], "limited", w[2], hours);
+        }
         if ((command == "limit" || command == "exempt" || command == "unlist") && w.size() == 2)
             return kind(w[1], command);
         if (command == "history" && w.size() == 2) return history(w[1]);
@@ -366,7 +398,7 @@ private:
                 for (int day = 0; day < 7; ++day)
                     std::printf("%s %s %s\n", padded(locale.dayName(day + 1, QLocale::ShortFormat), 10).c_str(),
                                 padded(allowances.value(day, allowances.value(0)), 10).c_str(),
-                                hours.value(day, hours.value(0)).toUtf8().constData());
+                                dayHoursShown(hours.value(day, hours.value(0))).toUtf8().constData());
                 line(QT_TRANSLATE_NOOP("vespractl", "加时"), hoursMinutes(row.extra));
             } else {
                 line(QT_TRANSLATE_NOOP("vespractl", "每天的时间"), weekShown(row.allowances).value(0));
@@ -419,9 +451,8 @@ private:
             }
             allowances = vespra::formatWeekAllowances(*week);
         }
-        if (kind == "limited" && hours && !vespra::parseWeekHours(*hours))
-            return refused(translate("vespractl", "“%1”不是允许的时段（例如 07:00-20:30，或七个，用逗号隔开）。")
-                               .arg(QString::fromStdString(*hours)));
+        if (kind == "limited" && hours)
+            if (const QString fault = weekHoursFault(*hours); !fault.isEmpty()) return refused(fault);
         const auto id = account(who, false);
         if (!id) return 1;
         auto word = parentsWord();

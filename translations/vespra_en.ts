@@ -111,14 +111,6 @@
         <translation>Time a day (h:mm)</translation>
     </message>
     <message>
-        <source>允许从</source>
-        <translation>Allowed from</translation>
-    </message>
-    <message>
-        <source>到</source>
-        <translation>to</translation>
-    </message>
-    <message>
         <source>每天都照星期一</source>
         <translation>Every day as Monday</translation>
     </message>
@@ -197,14 +189,6 @@ Note: this account is an administrator: it can approve for itself (stop the time
         <translation>%1: the time a day “%2” is not h:mm (for example 1:30), or is more than a whole day (24:00).</translation>
     </message>
     <message>
-        <source>%1允许的时段里，“%2”不是“时:分”的时刻（00:00 到 24:00）。</source>
-        <translation>%1: in the allowed hours, “%2” is not a time of day h:mm (00:00 to 24:00).</translation>
-    </message>
-    <message>
-        <source>%1允许的时段 %2 到 %3 结束得不比开始晚：结束要晚于开始。</source>
-        <translation>%1: the allowed hours %2 to %3 do not end after they begin: the end must be later than the start.</translation>
-    </message>
-    <message>
         <source>已保存。</source>
         <translation>Saved.</translation>
     </message>
@@ -255,6 +239,14 @@ Note: this account is an administrator: it can approve for itself (stop the time
     <message>
         <source>家庭（管理员）</source>
         <translation>Family (administrator)</translation>
+    </message>
+    <message>
+        <source>允许的时段（可以几段，用逗号隔开）</source>
+        <translation>Allowed hours (a few stretches, by commas)</translation>
+    </message>
+    <message>
+        <source>%1允许的时段：%2</source>
+        <translation>%1&apos;s allowed hours: %2</translation>
     </message>
 </context>
 <context>
@@ -963,6 +955,26 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <source>没有选定计时所用的时区：暂按系统的时区计算，而任何账户都能改系统的时区。请管理员再运行一次安装程序，在“时区”一页选定。</source>
         <translation>No time zone was chosen for the count: it follows the system’s for now, which any account may change. An administrator should run the installer again and choose one on its “Time zone” page.</translation>
     </message>
+    <message>
+        <source>一天最多 %1 个时段。</source>
+        <translation>a day may have at most %1 stretches.</translation>
+    </message>
+    <message>
+        <source>“%1”不是“时:分-时:分”的时段（例如 07:00-20:30）。</source>
+        <translation>“%1” is not a stretch “HH:MM-HH:MM” (such as 07:00-20:30).</translation>
+    </message>
+    <message>
+        <source>时段 %1 结束得不比开始晚：结束要晚于开始。</source>
+        <translation>the stretch %1 does not end after it begins: its end must be later than its start.</translation>
+    </message>
+    <message>
+        <source>没有填允许的时段（例如 07:00-20:30）。</source>
+        <translation>no allowed hours were filled in (such as 07:00-20:30).</translation>
+    </message>
+    <message>
+        <source>时段 %1 和 %2 重叠了。</source>
+        <translation>the stretches %1 and %2 overlap.</translation>
+    </message>
 </context>
 <context>
     <name>vespra-setup</name>
@@ -1060,16 +1072,16 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <translation>The time a day is min:sec (for example 60:00), or seven of them from Monday to Sunday, separated by commas.</translation>
     </message>
     <message>
-        <source>允许的时段必须是“时:分-时:分”（例如 07:00-20:30），或者七个，用逗号隔开。</source>
-        <translation>The allowed hours are hh:mm-hh:mm (for example 07:00-20:30), or seven of them, separated by commas.</translation>
-    </message>
-    <message>
         <source>天数必须在 1 到 400 之间。</source>
         <translation>The number of days is from 1 to 400.</translation>
     </message>
     <message>
         <source>查看使用记录太频繁了，请过一会儿再试。</source>
         <translation>The use was asked for too often: try again in a while.</translation>
+    </message>
+    <message>
+        <source>允许的时段必须是“时:分-时:分”（例如 07:00-20:30；一天几段用空格隔开，互不重叠），或者七天的，用逗号隔开。</source>
+        <translation>Allowed hours must be “HH:MM-HH:MM” (such as 07:00-20:30; a few stretches of one day by spaces, none overlapping), or seven days of them separated by commas.</translation>
     </message>
 </context>
 <context>
@@ -1378,10 +1390,6 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <translation>The account %1 is not on the time guard&apos;s list (not a person on this computer).</translation>
     </message>
     <message>
-        <source>“%1”不是允许的时段（例如 07:00-20:30，或七个，用逗号隔开）。</source>
-        <translation>“%1” are no allowed hours (for example 07:00-20:30, or seven, separated by commas).</translation>
-    </message>
-    <message>
         <source>日期</source>
         <translation>date</translation>
     </message>
@@ -1430,6 +1438,26 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <translation>%1 is a parent&apos;s account, never counted: set did not change it. To limit it, use vespractl limit %1 first.</translation>
     </message>
     <message>
+        <source>时间必须是“时:分”（例如 0:10、+0:10、-0:05 或 =1:30），加减时不为零。</source>
+        <translation>The time is H:MM (for example 0:10, +0:10, -0:05 or =1:30), and not zero when it adds or takes back.</translation>
+    </message>
+    <message>
+        <source>“%1”不是每天的时间（“时:分”，例如 1:00，或从星期一起的七个，用逗号隔开）。</source>
+        <translation>“%1” is no time a day (H:MM, for example 1:00, or seven from Monday, separated by commas).</translation>
+    </message>
+    <message>
+        <source>只有家长能查看别的账户：你看得到的只有你自己的（%1 不是）。</source>
+        <translation>Only a parent sees other accounts: you see your own alone (%1 is not yours).</translation>
+    </message>
+    <message>
+        <source>本周 %1，上周 %2</source>
+        <translation>This week %1, last week %2</translation>
+    </message>
+    <message>
+        <source>vespractl 不是以管理员身份运行的：请在“以管理员身份运行”的命令提示符里运行它，或者加 --ask-password 输入钟卫的密码。</source>
+        <translation>vespractl is not running as an administrator: run it from a command prompt started with “Run as administrator”, or add --ask-password and type Vespra’s PIN.</translation>
+    </message>
+    <message>
         <source>用法：vespractl [--ask-password] [--socket 路径 | --bus 地址] 命令
       vespractl --help | --version
 计时服务（vespra-guard）上的家庭账户：
@@ -1439,8 +1467,9 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
                                   （账户写 machine：本机的计时）
   set 账户 每天的时间 [时段 | --hours 时段]
                                   限制这个账户：每天的时间如“1:00”，或者从星期一起的七个，
-                                  用逗号隔开；时段如“07:00-20:30”，或者同样七个（不写：
-                                  保留原来的时段，没有就是全天）
+                                  用逗号隔开；时段如“07:00-20:30”，一天几段用空格隔开
+                                  （07:00-08:00 15:00-20:30），或者同样七天的
+                                  （不写：保留原来的时段，没有就是全天）
   limit 账户                      限制这个账户（一周照旧，没有就是每天 1:00、全天）
   exempt 账户                     家长的账户：从不计时，从不注销
   unlist 账户                     重新按本机的时间计时
@@ -1460,7 +1489,8 @@ The family&apos;s accounts on the time guard (vespra-guard):
                                   (ACCOUNT &quot;machine&quot;: the machine&apos;s row)
   set ACCOUNT ALLOWANCES [HOURS | --hours HOURS]
                                   limits the account: ALLOWANCES &quot;1:00&quot; or seven from Monday,
-                                  by commas; HOURS &quot;07:00-20:30&quot; or seven likewise (left out:
+                                  by commas; HOURS &quot;07:00-20:30&quot;, a day&apos;s stretches by spaces
+                                  (07:00-08:00 15:00-20:30), or seven days likewise (left out:
                                   the hours it had, or all day)
   limit ACCOUNT                   limits the account (its week as it was, or 1:00 all day)
   exempt ACCOUNT                  a parent&apos;s account: never counted, never ended
@@ -1474,24 +1504,12 @@ Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage
 </translation>
     </message>
     <message>
-        <source>时间必须是“时:分”（例如 0:10、+0:10、-0:05 或 =1:30），加减时不为零。</source>
-        <translation>The time is H:MM (for example 0:10, +0:10, -0:05 or =1:30), and not zero when it adds or takes back.</translation>
+        <source>“%1”是 %2 天的时段：要一天的（每天都一样）或者七天的，用逗号隔开；一天几段用空格隔开，例如 &quot;07:00-08:00 15:00-20:30&quot;。</source>
+        <translation>“%1” is the hours of %2 days: give one day&apos;s (the same every day) or seven, by commas; a day&apos;s stretches go by spaces, such as &quot;07:00-08:00 15:00-20:30&quot;.</translation>
     </message>
     <message>
-        <source>“%1”不是每天的时间（“时:分”，例如 1:00，或从星期一起的七个，用逗号隔开）。</source>
-        <translation>“%1” is no time a day (H:MM, for example 1:00, or seven from Monday, separated by commas).</translation>
-    </message>
-    <message>
-        <source>只有家长能查看别的账户：你看得到的只有你自己的（%1 不是）。</source>
-        <translation>Only a parent sees other accounts: you see your own alone (%1 is not yours).</translation>
-    </message>
-    <message>
-        <source>本周 %1，上周 %2</source>
-        <translation>This week %1, last week %2</translation>
-    </message>
-    <message>
-        <source>vespractl 不是以管理员身份运行的：请在“以管理员身份运行”的命令提示符里运行它，或者加 --ask-password 输入钟卫的密码。</source>
-        <translation>vespractl is not running as an administrator: run it from a command prompt started with “Run as administrator”, or add --ask-password and type Vespra’s PIN.</translation>
+        <source>%1的时段：%2</source>
+        <translation>%1&apos;s hours: %2</translation>
     </message>
 </context>
 </TS>

@@ -157,7 +157,7 @@ class VespractlTest(FamilyTestCase):
                                         (("grant", "games"), "stderr", "grant takes an ACCOUNT"),
                                         (("show", "nobody-here"), "stderr", "No account is named “nobody-here”."),
                                         (("set", "games", "1:00", "25:00-26:00"), "stderr",
-                                         "“25:00-26:00” are no allowed hours")):
+                                         "“25:00-26:00” is not a stretch")):
             with self.subTest(words=words):
                 out = self.ctl(*words, locale=english)
                 self.assertIn(expected, getattr(out, stream))
@@ -283,6 +283,33 @@ class VespractlTest(FamilyTestCase):
             self.assertEqual(row["allowances"].split(",")[0], "45:00")
             self.assertNotIn("CheckAuthorization", [str(call[1]) for call in polkit.mock.GetCalls()],
                              "polkit was asked of a process on the socket")
+
+    def test_a_day_may_have_several_stretches(self):
+        # Quoted or not, the words after the time are one day's stretches; a refusal names the fault.
+        for words, kept, refused in (
+                (("1:00", "15:00-20:30 07:00-08:00"), "07:00-08:00 15:00-20:30", None),
+                (("1:00", "07:00-08:00", "15:00-20:30"), "07:00-08:00 15:00-20:30", None),
+                (("1:00", "--hours", "09:00-12:00 12:00-18:00"), "09:00-18:00", None),
+                (("1:00", "07:00-08:00,15:00-20:30"), None, "是 2 天的时段"),
+                (("1:00", "07:00-09:00 08:00-10:00"), None, "时段 07:00-09:00 和 08:00-10:00 重叠了"),
+                (("1:00", ",".join(["07:00-20:30"] * 2 + ["07:00-08:00 15:00"] + ["07:00-20:30"] * 4)), None,
+                 "的时段：“15:00”不是“时:分-时:分”的时段"),
+                (("1:00", " ".join(f"{h:02}:00-{h:02}:30" for h in range(7))), None, "一天最多 6 个时段")):
+            with self.subTest(words=words):
+                before = self.accounts(self.guard).get(A, {}).get("hours")
+                out = self.ctl("set", "games", *words)
+                if refused:
+                    self.assertEqual(out.returncode, 1, out.stdout + out.stderr)
+                    self.assertIn(refused, out.stderr)
+                    self.assertEqual(len(out.stderr.splitlines()), 1, out.stderr)
+                    self.assertEqual(self.accounts(self.guard).get(A, {}).get("hours"), before)
+                else:
+                    self.assertEqual((out.returncode, out.stderr), (0, ""))
+                    self.assertEqual(self.accounts(self.guard)[A]["hours"], ",".join([kept] * 7))
+        self.assertEqual(self.ctl("set", "games", "1:00", "07:00-08:00 15:00-20:30").returncode, 0)
+        # Shown as the family dialog shows it, a day's stretches by commas.
+        lines = self.ctl("show", "games").stdout.splitlines()
+        self.assertIn("07:00-08:00, 15:00-20:30", lines[-5], "\n".join(lines))
 
     def test_it_cannot_be_traced_or_read_by_the_account_that_runs_it(self):
         waiting = subprocess.Popen(self.as_account_command(A, VESPRACTL, "--bus", self.bus.address, "--ask-password",
