@@ -234,9 +234,10 @@ void FamilyGuard::setLeft(std::uint32_t account, int seconds) {
 }
 
 void FamilyGuard::takeBack(std::uint32_t account, int seconds) {
-    const WallTime time = now();
-    changeToday(account, VESPRA_TEXT("这个账户不限时，没有剩余的时间可改。"), [seconds, time](AccountRecord& record) {
-        vespra::setLeft(record, std::max(secondsLeft(record, time) - std::max(seconds, 0), 0));
+    changeToday(account, VESPRA_TEXT("这个账户不限时，没有剩余的时间可改。"), [seconds](AccountRecord& record) {
+        // From the day's time, not from what is left of the stretch it is in
+        // (nothing, between two): a later stretch keeps the rest.
+        vespra::setLeft(record, std::max(std::clamp(record.remaining, 0, WholeDay) - std::max(seconds, 0), 0));
     });
 }
 

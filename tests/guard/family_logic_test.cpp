@@ -347,6 +347,20 @@ TEST_F(FamilyLogicTest, ASessionOutsideEveryStretchOfTheDayEndsAndOneInsideAStre
     EXPECT_EQ(shutdown.launches, 0);
 }
 
+TEST_F(FamilyLogicTest, TimeTakenBackInTheMorningsStretchOrBetweenComesFromTheDaysTime) {
+    list(A, "limited", "120:00", "07:00-08:00 15:00-20:30");
+    const auto takeBack = [&](int hours, int minutes) {
+        wall.time = wallTimeOf(wall.time.day, hours * 3600 + minutes * 60);
+        const GuardAnswer answer =
+            call([&](GuardReply r) { logic.family().takeBack("system", "", A, 60, std::move(r)); });
+        EXPECT_EQ(answer.value.toString(), QString());
+        return familyStore.accounts.at(A).remaining;
+    };
+    // Ten minutes of the morning's stretch left, two hours of the day's time: the afternoon keeps its part.
+    EXPECT_EQ(takeBack(7, 50), 7200 - 60);
+    EXPECT_EQ(takeBack(12, 0), 7200 - 120);
+}
+
 TEST_F(FamilyLogicTest, AnUnlistedAccountsWindowIsToldSoWhileTheFamilyListsAnyone) {
     const auto kindOfMine = [&](const char* caller) {
         return call([&](GuardReply r) { logic.mine(caller, std::move(r)); }).value.toList().value(0).toString();
