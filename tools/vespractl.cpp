@@ -469,6 +469,8 @@ private:
                                    .arg(QString::fromStdString(who)));
             // Left out: the hours it had stay (a bedtime is not lost by changing the time).
             if (!hours) hours = now && now->kind == "limited" ? now->hours : std::string("00:00-24:00");
+            // As the guard reads it, in its shortest form: spaces typed twice count against no bound.
+            if (const auto week = vespra::parseWeekHours(*hours)) hours = vespra::formatWeekHours(*week);
             if (!(word = againForTheChange(*word))) return 1;
         }
         return change([&] {

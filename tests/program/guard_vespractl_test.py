@@ -18,6 +18,7 @@ VESPRACTL = os.environ.get("VESPRA_CTL", "")
 WEEK = "60:00,60:00,60:00,60:00,60:00,120:00,120:00"  # as the guard keeps it
 TYPED_WEEK = "1:00,1:00,1:00,1:00,1:00,2:00,2:00"  # as a parent types and reads it
 MACHINE = 0xFFFFFFFF  # the machine's row in Accounts
+SIX_STRETCHES = "00:00-01:00 02:00-03:00 04:00-05:00 06:00-07:00 08:00-09:00 10:00-11:00"  # the most a day
 
 
 class VespractlTest(FamilyTestCase):
@@ -290,6 +291,8 @@ class VespractlTest(FamilyTestCase):
                 (("1:00", "15:00-20:30 07:00-08:00"), "07:00-08:00 15:00-20:30", None),
                 (("1:00", "07:00-08:00", "15:00-20:30"), "07:00-08:00 15:00-20:30", None),
                 (("1:00", "--hours", "09:00-12:00 12:00-18:00"), "09:00-18:00", None),
+                # Six stretches a day, the days by ", ": sent as the guard reads it, within its bound.
+                (("1:00", ", ".join([SIX_STRETCHES] * 7)), SIX_STRETCHES, None),
                 (("1:00", "07:00-08:00,15:00-20:30"), None, "是 2 天的时段"),
                 (("1:00", "07:00-09:00 08:00-10:00"), None, "时段 07:00-09:00 和 08:00-10:00 重叠了"),
                 (("1:00", ",".join(["07:00-20:30"] * 2 + ["07:00-08:00 15:00"] + ["07:00-20:30"] * 4)), None,
