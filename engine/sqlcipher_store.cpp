@@ -167,12 +167,21 @@ void SqlCipherStore::inTransaction(const char* action, bool durable, const std::
         steps(c);
         c.db.exec("COMMIT");
     } catch (const SqliteFailure& failure) {
-        sqlite3_exec(c.db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        rollBack(c);
         fail(action, failure);
     } catch (...) {
-        sqlite3_exec(c.db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        rollBack(c);
         throw;
     }
+}
+
+void SqlCipherStore::rollBack(Connection& c) {
+    sqlite3_exec(c.db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    // A table or column the transaction made is gone with it: looked for again.
+    c.ledgerMade = c.familyMade = false;
+    c.rangesKept.reset();
+    c.selectAccounts.reset();
+    c.saveAccount.reset();
 }
 
 void SqlCipherStore::flush() {

@@ -68,6 +68,8 @@ private:
     void makeLedger(Connection& c);
     void makeFamily(Connection& c);
     bool familyExists(Connection& c);
+    // A transaction undone, and what this connection knew of the tables with it.
+    void rollBack(Connection& c);
     // Whether table 账户 has its column 各时段 (a store made before it has not).
     bool rangesKept(Connection& c);
     // Runs the steps in one transaction: all are written or none.

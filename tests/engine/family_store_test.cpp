@@ -141,6 +141,26 @@ TEST(FamilyStore, AStoreOfAVersionBeforeSeveralStretchesADayIsReadAndStaysReadab
     EXPECT_EQ(reopened.readAccounts(), std::vector<AccountRecord>{child(1001, "anna")});
 }
 
+TEST(FamilyStore, ASaveThatAddedTheColumnAndFailedIsTriedAgainWhole) {
+    TempFolder folder;
+    const auto file = folder / "set.db";
+    test::makeStore(file, SettingsRow{"2026-12-17", "60:00", "42:00", "480759"});
+    sqlOn(file,
+          "create table 账户 (账户 integer primary key, 名称 text not null, 类别 text not null, "
+          "每日时间 text not null, 允许时段 text not null, 日期 text not null, 剩余秒数 integer not null, "
+          "额外秒数 integer not null); create table 使用时间 (账户 integer not null, 日期 text not null, "
+          "秒数 integer not null, 额度秒数 integer not null, primary key (账户, 日期)); "
+          "create trigger full before insert on 使用时间 begin select raise(abort, 'disk full'); end;");
+    SqlCipherStore store(file, test::TestKey);
+    AccountRecord anna = child(1001, "anna");
+    // The column is added in the tick's transaction, which fails and takes it away again.
+    EXPECT_THROW(store.saveCounts({anna}, {{1001, "2026-12-17", 60, 3600}}, true), VespraError);
+    sqlOn(file, "drop trigger full");
+    anna.schedule.hours = *parseWeekHours("07:00-08:00 15:00-20:30");
+    store.saveAccounts({anna}, {});
+    EXPECT_EQ(store.readAccounts(), std::vector<AccountRecord>{anna});
+}
+
 TEST(FamilyStore, ASaveThatFailsLeavesEveryAccountAsItWas) {
     TempFolder folder;
     const auto file = folder / "set.db";
