@@ -140,7 +140,7 @@ void AllowanceEngine::saveTick(const std::string& display) {
             pendingReset_.reset();
         }
         const bool durable = ++savesSinceFlush_ >= FlushEveryTicks || display == TimeUsedUp;
-        store_.saveRemaining(display, CachedSetTime, durable);
+        store_.saveCount(display, CachedSetTime, durable);
         if (durable) savesSinceFlush_ = 0;
         saveFailure_.clear();
     } catch (const VespraError& error) {

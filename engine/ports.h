@@ -26,6 +26,11 @@ public:
     // Every save reaches the system at once (a kill loses nothing saved); a
     // durable one is also on the disk when it returns (a power cut neither).
     virtual void saveRemaining(const std::string& remaining, const std::string& setTime, bool durable) = 0;
+    // The count's save each second: saveRemaining, unless the store keeps it
+    // waiting for a while (a guard whose restart charges what went unsaved).
+    virtual void saveCount(const std::string& remaining, const std::string& setTime, bool durable) {
+        saveRemaining(remaining, setTime, durable);
+    }
     // update 设置 set 设置时间=?, 剩余时间=? where 设置时间=?
     virtual void saveAllowance(const std::string& allowance, const std::string& setTime) = 0;
     // update 设置 set 密码=? where 设置时间=?

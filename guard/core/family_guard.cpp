@@ -9,7 +9,8 @@
 
 namespace vespra {
 
-FamilyGuard::FamilyGuard(FamilyStore& store, WallClock& clock) : store_(store), clock_(clock) {}
+FamilyGuard::FamilyGuard(FamilyStore& store, WallClock& clock, SaveCadence* cadence)
+    : store_(store), clock_(clock), cadence_(cadence) {}
 
 void FamilyGuard::load() {
     std::map<std::uint32_t, AccountRecord> records;
@@ -35,6 +36,8 @@ std::vector<CountedSession> FamilyGuard::machineSessions(const std::vector<Count
 
 void FamilyGuard::startDays(const WallTime& now) {
     if (usedDay_ == now.date) return;
+    // Yesterday's last seconds are written under yesterday before the day starts again.
+    if (!waitingDay_.empty() && waitingDay_ != now.date) saveWaiting();
     std::erase_if(paused_, [&now](const auto& pause) { return pause.second != now.date; });
     std::vector<AccountRecord> reset;
     for (auto& [account, record] : records_) {
@@ -45,6 +48,7 @@ void FamilyGuard::startDays(const WallTime& now) {
     // count, tried again at the next tick, rather than give a day twice.
     if (!reset.empty()) store_.saveCounts(reset, {}, true);
     for (const AccountRecord& record : reset) records_[record.account] = record;
+    if (!reset.empty()) othersNow();
     if (const auto cutoff = wallTimeOf(now.day - KeptUseDays, 0); usedDay_.empty() || !reset.empty())
         store_.forgetUseBefore(cutoff.date);
     used_.clear();
@@ -133,33 +137,57 @@ std::set<std::uint32_t> FamilyGuard::usingNow(const std::vector<CountedSession>&
 }
 
 void FamilyGuard::countSecond(const std::set<std::uint32_t>& users, const WallTime& time, FamilyActions& actions) {
-    std::vector<AccountRecord> counted;
-    std::vector<DayUse> use;
+    bool ended = false;
     for (std::uint32_t account : users) {
-        const int used = usedToday(account) + 1;
-        used_[account] = used;
+        used_[account] = usedToday(account) + 1;
         const auto found = records_.find(account);
+        waitingUse_[account] = found == records_.end() ? 0 : allowanceToday(found->second, time);
         if (found != records_.end() && found->second.kind == AccountKind::Limited) {
-            AccountRecord next = found->second;
-            next.remaining = std::max(next.remaining - 1, 0);
-            counted.push_back(next);
+            found->second.remaining = std::max(found->second.remaining - 1, 0);
+            ended = ended || found->second.remaining == 0;
+            waitingCounts_.insert(account);
         }
-        use.push_back(
-            DayUse{account, time.date, used, found == records_.end() ? 0 : allowanceToday(found->second, time)});
     }
-    const bool durable = ++savesSinceFlush_ >= FlushEveryTicks;
+    // The day used_ holds: yesterday's still while the store refuses the new day's start.
+    waitingDay_ = usedDay_.empty() ? time.date : usedDay_;
+    // A count that ended is written at once: nothing after it would write it.
+    const bool sparse = cadence_ && cadence_->sparse();
+    // A store that refused is tried again each second.
+    if (sparse && !ended && unsaved_.empty() && !cadence_->due()) return;
     try {
-        store_.saveCounts(counted, use, durable);
-        if (durable) savesSinceFlush_ = 0;
-        unsaved_.clear();
+        writeWaiting();
+        othersNow();
     } catch (const VespraError& error) {
         // A count that cannot be kept would come back whole after a restart:
-        // until the store saves again, those accounts are out of time.
-        for (const AccountRecord& record : counted) unsaved_.insert(record.account);
+        // until the store saves again, those accounts are out of time; the
+        // next tick tries again.
+        unsaved_.insert(waitingCounts_.begin(), waitingCounts_.end());
         actions.failure = std::string(error.what()) + UnsavedCountMessage;
     }
     // Counted whether saved or not: a store that refuses must not give the time back.
-    for (const AccountRecord& record : counted) records_[record.account] = record;
+}
+
+void FamilyGuard::othersNow() {
+    if (cadence_) cadence_->everythingNow();
+}
+
+void FamilyGuard::saveWaiting() {
+    if (!waitingCounts_.empty() || !waitingUse_.empty()) writeWaiting();
+}
+
+void FamilyGuard::writeWaiting() {
+    std::vector<AccountRecord> counted;
+    std::vector<DayUse> use;
+    for (std::uint32_t account : waitingCounts_)
+        if (const auto found = records_.find(account); found != records_.end()) counted.push_back(found->second);
+    for (const auto& [account, allowance] : waitingUse_)
+        use.push_back(DayUse{account, waitingDay_, used_[account], allowance});
+    const bool durable = (cadence_ && cadence_->sparse()) || ++savesSinceFlush_ >= FlushEveryTicks;
+    store_.saveCounts(counted, use, durable);
+    if (durable) savesSinceFlush_ = 0;
+    waitingCounts_.clear();
+    waitingUse_.clear();
+    unsaved_.clear();
 }
 
 void FamilyGuard::decideEnds(const std::vector<CountedSession>& sessions, bool machineOut, const WallTime& time,
@@ -215,12 +243,14 @@ void FamilyGuard::list(std::uint32_t account, const std::string& name, AccountKi
     store_.saveAccounts({record}, {});
     records_[account] = record;
     if (kind == AccountKind::Exempt) paused_.erase(account);
+    othersNow();
 }
 
 void FamilyGuard::unlist(std::uint32_t account) {
     store_.saveAccounts({}, {account});
     records_.erase(account);
     paused_.erase(account);
+    othersNow();
 }
 
 void FamilyGuard::grant(std::uint32_t account, int seconds) {
@@ -250,6 +280,7 @@ void FamilyGuard::changeToday(std::uint32_t account, const char* notLimited,
     change(record);
     store_.saveAccounts({record}, {});
     records_[account] = record;
+    othersNow();
 }
 
 void FamilyGuard::pause(std::uint32_t account, bool paused) {

@@ -15,6 +15,7 @@
 
 #include "account_count.h"
 #include "family_store.h"
+#include "save_cadence.h"
 #include "guard_view.h"
 #include "message_text.h"
 
@@ -59,7 +60,8 @@ struct FamilyActions {
 // row (table 设置) by the engine, as before any account was listed.
 class FamilyGuard {
 public:
-    FamilyGuard(FamilyStore& store, WallClock& clock);
+    // Its counts are written as the cadence says (by default, every second).
+    FamilyGuard(FamilyStore& store, WallClock& clock, SaveCadence* cadence = nullptr);
 
     // Reads the accounts and today's use; a failure throws, and what was read before stays.
     void load();
@@ -73,6 +75,10 @@ public:
     // accounts when machineCounting), and the end of every count met.
     // machineOut: the machine's row shows "00:00".
     FamilyActions tick(const std::vector<CountedSession>& sessions, bool machineCounting, bool machineOut);
+
+    // The counts and use not yet written, written now (the count stopped, the
+    // guard stopping); a failure throws, and they stay waiting.
+    void saveWaiting();
 
     // What a window of this listed account shows now.
     GuardState stateOf(std::uint32_t account, const std::vector<CountedSession>& sessions) const;
@@ -114,11 +120,21 @@ private:
     std::set<std::uint32_t> usingNow(const std::vector<CountedSession>& sessions, bool machineCounting,
                                      const WallTime& time) const;
     void countSecond(const std::set<std::uint32_t>& users, const WallTime& time, FamilyActions& actions);
+    // The waiting counts and use written, though none may wait (a tick's save).
+    void writeWaiting();
+    // The store written at a moment of no period: what waits of the machine's row too.
+    void othersNow();
     void decideEnds(const std::vector<CountedSession>& sessions, bool machineOut, const WallTime& time,
                     FamilyActions& actions);
 
     FamilyStore& store_;
     WallClock& clock_;
+    SaveCadence* cadence_;
+    // Counted since the last write: the accounts whose count, and whose use
+    // on waitingDay_, the next write takes from records_ and used_ as they are then.
+    std::set<std::uint32_t> waitingCounts_;
+    std::map<std::uint32_t, int> waitingUse_;  // with the day's allowance as it was counted
+    std::string waitingDay_;
     std::map<std::uint32_t, AccountRecord> records_;
     // Paused accounts, and the day each was paused on: a new day ends a pause,
     // as it ends the machine's own.
@@ -132,7 +148,7 @@ private:
     std::map<std::uint32_t, int> endingIn_;
     // Limited accounts counted since the store last saved a tick.
     std::set<std::uint32_t> unsaved_;
-    // Durable every FlushEveryTicks saves, as the machine's row is.
+    // Durable every FlushEveryTicks saves, as the machine's row is (each save, when sparse).
     int savesSinceFlush_ = 0;
 };
 

@@ -17,6 +17,10 @@
 #include "password.h"
 #include "ports.h"
 #include "power_off_retries.h"
+#include <QElapsedTimer>
+
+#include "save_cadence.h"
+#include "sparse_saves.h"
 #include "sqlcipher_store.h"
 
 namespace vespra {
@@ -37,6 +41,10 @@ struct GuardParts {
     // The window whose autostart entry the guard keeps.
     std::filesystem::path window;
     CheckLimiter::Budget budget;
+    // How often the counts are written while they run: every second, or
+    // (where a restarted guard charges the seconds since the store's last
+    // write to the sessions still there) once in so many seconds.
+    int saveEverySeconds = 1;
 };
 
 // The guard's one object graph, the same on every platform: the engine on
@@ -65,6 +73,10 @@ public:
     int run();
 
 private:
+    QElapsedTimer monotonic_;
+    SaveCadence cadence_;
+    SparseSaves sparse_;
+    LedgerWithCounts ledger_;
     MachineEnd machineEnd_;
     GuardView view_;
     SodiumPasswords passwords_;

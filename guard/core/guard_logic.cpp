@@ -37,6 +37,10 @@ GuardLogic::GuardLogic(AllowanceEngine& engine, GuardView& view, Callers& caller
     : QObject(parent), engine_(engine), view_(view), control_(engine), gate_(callers, ledger, budget, today),
       familyCalls_(gate_, *this, today), today_(std::move(today)), msecsUntilTomorrow_(std::move(msecsUntilTomorrow)),
       tick_([this] { onTick(); }), familyTick_([this] { familyTick(); }) {
+    // Seconds ticked at once belong before the moment they are written at:
+    // both counts are written then (SparseSaves writes the family's too).
+    tick_.afterBurst = [this] { engine_.flushStore(); };
+    familyTick_.afterBurst = [this] { engine_.flushStore(); };
     gate_.matches = [this](const QString& typed) {
         // Only listed accounts logged on so far: the machine's row, and its password, is read now.
         if (!engine_.rowRead()) startUp();
@@ -104,6 +108,7 @@ void GuardLogic::stop() {
     tick_.stop();
     familyTick_.stop();
     engine_.flushStore();
+    saveFamilyCounts();
 }
 
 void GuardLogic::armMidnight() {
@@ -137,8 +142,10 @@ void GuardLogic::updateTick() {
                 [this](const CountedSession& session) { return machineSessionIds_.count(session.id) != 0; }));
         }
         tick_.start();
-    } else {
+    } else if (tick_.isActive()) {
         tick_.stop();
+        // A count saved only now and then (SparseSaves) is saved as it stops.
+        engine_.flushStore();
     }
 }
 

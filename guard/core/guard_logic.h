@@ -190,6 +190,8 @@ private:
     std::set<QString> machineSessionIds_;
     // The seconds no guard counted, owed to a tick that counts a session that
     // was on at the last save; each tick is owed them once, at its first start.
+    // The family's counts not yet written, written (the family's count stopped, the guard stopping).
+    void saveFamilyCounts();
     int missedSinceLastSave(const std::function<bool(const CountedSession&)>& countsOnIt) const;
     std::optional<qint64> lastSavedMs_;
     bool machineOwed_ = false, familyOwed_ = false;

@@ -78,8 +78,18 @@ void GuardLogic::updateFamilyTick() {
             }));
         }
         familyTick_.start();
-    } else {
+    } else if (familyTick_.isActive()) {
         familyTick_.stop();
+        saveFamilyCounts();
+    }
+}
+
+void GuardLogic::saveFamilyCounts() {
+    if (!family_) return;
+    try {
+        family_->saveWaiting();
+    } catch (const VespraError& error) {
+        view_.reportError(std::string(error.what()) + UnsavedCountMessage);
     }
 }
 

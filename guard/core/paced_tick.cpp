@@ -46,11 +46,13 @@ void PacedTick::fired() {
     carriedMs_ = 0;
     timer_.start(0);  // active while it ticks: `each` may stop it
     inside_ = true;
-    for (int ticks = 0; ticks < MostAtOnce && timer_.isActive() && counted_.elapsed() + EarlyMs >= nextAt_; ++ticks) {
+    int ticks = 0;
+    for (; ticks < MostAtOnce && timer_.isActive() && counted_.elapsed() + EarlyMs >= nextAt_; ++ticks) {
         nextAt_ += 1000;
         each_();
     }
     inside_ = false;
+    if (ticks > 1 && afterBurst) afterBurst();
     if (!timer_.isActive()) return;
     // Behind by more than it may catch up with: the rest is not ticked.
     if (counted_.elapsed() >= nextAt_) nextAt_ = counted_.elapsed() / 1000 * 1000 + 1000;

@@ -26,6 +26,10 @@ public:
     // started again while the session went on): ticked at once, as a stall's
     // are, within the start or, when ticking already, within this call.
     void owe(int seconds);
+    // After several ticks at once (seconds owed, or a stall's): a count
+    // written only now and then is written, for those seconds are older than
+    // any write after them would say.
+    std::function<void()> afterBurst;
 
     // An hour: more than any stall of a running guard; a machine that slept
     // is not behind (the monotonic clock stops while it sleeps).

@@ -218,7 +218,10 @@ int main(int argc, char** argv) {
         {store, clock, wallClock, vespra::msecsUntilTomorrow, *autostart, *powerOff.launcher, callers, accounts,
          options.window,
          vespra::CheckLimiter::Budget{settings.checkBurst, std::chrono::seconds(settings.checkEverySeconds),
-                                      settings.checksPerDay}});
+                                      settings.checksPerDay},
+         // A restart charges the seconds since the store's last write to the sessions still
+         // there (countFromTheLastSave): the counts need not be written every second.
+         vespra::SparseSaveSeconds});
     vespra::GuardLogic& logic = guard.logic();
     busCallers.onGone([&](const QString& name) { logic.forgetCaller(name); });
     socket.setLogic(logic);

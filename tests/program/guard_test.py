@@ -226,12 +226,16 @@ class GuardTest(GuardOnStoreTestCase):
         window = self.start_window()
         at = window.window()
         self.assertIsNotNone(at, window.stderr())
+        # The guard writes its count once in 30 s: the store may be behind what it showed.
+        shown = seconds(str(guard.get("Display")))
         guard.kill()
         stored = seconds(self.install.remaining())
+        self.assertGreaterEqual(stored, shown)
         again = self.start_guard()  # systemd's Restart=always
-        # The session is still there: a start-up on the same day, counting on from the stored time.
+        # The session is still there: a start-up on the same day, counting on from the stored
+        # time less the seconds since the store's last write, which the killed guard counted.
         self.counting(again, stored)
-        self.assertLessEqual(seconds(str(again.get("Display"))), stored)
+        self.assertLessEqual(seconds(str(again.get("Display"))), shown + 1)
         # The window noticed the new guard by itself and follows it.
         first = window.display_pixels(at)
         self.assertTrue(wait_for(lambda: window.display_pixels(at) != first, 10), window.stderr())
