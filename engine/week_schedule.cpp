@@ -60,8 +60,6 @@ ReadDay readDay(std::string_view text) {
         if (end == std::string_view::npos) end = text.size();
         const std::string_view part = text.substr(start, end - start);
         start = end;
-        if (read.size() == MostRangesADay)
-            return {std::nullopt, formatMessage(VESPRA_TEXT("一天最多 %1 个时段。"), {std::to_string(MostRangesADay)})};
         const auto range = parseRange(part);
         if (!range)
             return {std::nullopt,
@@ -84,6 +82,9 @@ ReadDay readDay(std::string_view text) {
         else
             day.ranges.push_back(read[i].first);
     }
+    // Counted once joined: stretches that touch are one.
+    if (day.ranges.size() > MostRangesADay)
+        return {std::nullopt, formatMessage(VESPRA_TEXT("一天最多 %1 个时段。"), {std::to_string(MostRangesADay)})};
     return {std::move(day), std::string()};
 }
 
