@@ -101,12 +101,6 @@ QStringList weekShown(const QString& allowances) {
     return days;
 }
 
-// A day's allowed hours as the family dialog shows them: stretches by commas.
-QString dayHoursShown(const QString& day) {
-    const auto hours = vespra::parseDayHours(day.toStdString());
-    return hours ? QString::fromStdString(vespra::formatDayHours(*hours)).replace(u' ', QStringLiteral(", ")) : day;
-}
-
 // Why a week's allowed hours as typed do not read: the day and its fault, or
 // how many days were typed; empty when they read.
 QString weekHoursFault(const std::string& typed) {
@@ -398,7 +392,7 @@ private:
                 for (int day = 0; day < 7; ++day)
                     std::printf("%s %s %s\n", padded(locale.dayName(day + 1, QLocale::ShortFormat), 10).c_str(),
                                 padded(allowances.value(day, allowances.value(0)), 10).c_str(),
-                                dayHoursShown(hours.value(day, hours.value(0))).toUtf8().constData());
+                                hours.value(day, hours.value(0)).toUtf8().constData());
                 line(QT_TRANSLATE_NOOP("vespractl", "加时"), hoursMinutes(row.extra));
             } else {
                 line(QT_TRANSLATE_NOOP("vespractl", "每天的时间"), weekShown(row.allowances).value(0));

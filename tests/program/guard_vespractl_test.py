@@ -310,9 +310,9 @@ class VespractlTest(FamilyTestCase):
                     self.assertEqual((out.returncode, out.stderr), (0, ""))
                     self.assertEqual(self.accounts(self.guard)[A]["hours"], ",".join([kept] * 7))
         self.assertEqual(self.ctl("set", "games", "1:00", "07:00-08:00 15:00-20:30").returncode, 0)
-        # Shown as the family dialog shows it, a day's stretches by commas.
+        # Shown as set reads it, a day's stretches by spaces: a line can be typed back.
         lines = self.ctl("show", "games").stdout.splitlines()
-        self.assertIn("07:00-08:00, 15:00-20:30", lines[-5], "\n".join(lines))
+        self.assertIn("07:00-08:00 15:00-20:30", lines[-5], "\n".join(lines))
 
     def test_it_cannot_be_traced_or_read_by_the_account_that_runs_it(self):
         waiting = subprocess.Popen(self.as_account_command(A, VESPRACTL, "--bus", self.bus.address, "--ask-password",
