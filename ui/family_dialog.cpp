@@ -5,6 +5,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -73,10 +74,15 @@ QString hoursShown(const DayHours& day) {
     return QString::fromStdString(formatDayHours(day)).replace(QLatin1Char(' '), QStringLiteral(", "));
 }
 
-// As typed: stretches by commas (a Chinese one too) or spaces.
+// As typed: stretches by commas (a Chinese one too) or spaces, as the two
+// boxes of earlier versions took them ("7:00 - 20:30" too).
 std::string hoursTyped(QString text) {
     for (const QChar comma : {QChar(u','), QChar(u'，'), QChar(u'、'), QChar(u';'), QChar(u'；')})
         text.replace(comma, QLatin1Char(' '));
+    static const QRegularExpression dash(QStringLiteral("\\s*[-–—~～]\\s*")),
+        oneDigit(QStringLiteral("(?<![0-9])([0-9]):"));
+    text.replace(dash, QStringLiteral("-"));
+    text.replace(oneDigit, QStringLiteral("0\\1:"));
     return text.toStdString();
 }
 

@@ -439,7 +439,7 @@ private slots:
         for (int day : {5, 6}) dialog.allowanceEdits[std::size_t(day)]->setText(QStringLiteral("2:00"));
         for (int day = 0; day < 4; ++day) dialog.hoursEdits[std::size_t(day)]->setText(QStringLiteral("07:00-20:30"));
         // Friday: the morning before school and the afternoon after it, typed out of order.
-        dialog.hoursEdits[4]->setText(QStringLiteral("15:00-20:30，07:00-08:00"));
+        dialog.hoursEdits[4]->setText(QStringLiteral("15:00-20:30，7:00 - 8:00"));
         dialog.save();
         QCOMPARE(dialog.message->text(), QStringLiteral("已保存。"));
 
