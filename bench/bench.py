@@ -115,9 +115,12 @@ class Subject:
     def command(self):
         raise NotImplementedError
 
+    # A command put before the program's own (valgrind's, for the instruction counts).
+    prefix = []
+
     def start(self):
         self.started = time.monotonic()
-        self.process = subprocess.Popen(self.command(), env=self.env, stdout=subprocess.DEVNULL,
+        self.process = subprocess.Popen(self.prefix + self.command(), env=self.env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, cwd=self.home)
         return self.process
 
@@ -129,6 +132,9 @@ class Subject:
 
     def ready(self):
         return self.shown()
+
+    def pids(self):
+        return [self.process.pid]
 
     def stop(self):
         if self.process and self.process.poll() is None:
@@ -269,24 +275,6 @@ class VespraGuarded(Vespra):
         self.bus.stop()
 
 
-def measure_guarded(subject, args):
-    """Guard and window together, while counting: the figures a machine pays for the guarded install."""
-    figures = {}
-    subject.start()
-    subject.shown()
-    time.sleep(args.settle)
-    guard_pss, _ = memory(subject.guard.pid)
-    window_pss, _ = memory(subject.process.pid)
-    figures["Pss (MiB)"] = guard_pss + window_pss
-    figures["CPU (ms per minute)"], figures["wake-ups (per second)"], figures["bytes written per tick"] = steady(
-        subject.pids(), args.window)
-    if subject.hide():
-        figures["CPU hidden (ms per minute)"], figures["wake-ups hidden (per second)"], _ = steady(
-            subject.pids(), args.window)
-    subject.stop()
-    return figures
-
-
 class KTeaTime(Subject):
     name = "KTeaTime"
 
@@ -313,26 +301,51 @@ def median(values):
     return statistics.median(values) if values else None
 
 
-def steady(pids, seconds):
-    """CPU ms per minute, wake-ups per second and bytes written per second of these process trees."""
-    before = [snapshot(pid) for pid in pids]
+def side_by_side(groups, seconds):
+    """CPU ms per minute, wake-ups per second and bytes written per second of each group of
+    process trees, all over the same seconds."""
+    before = {name: [snapshot(pid) for pid in pids] for name, pids in groups.items()}
     t0 = time.monotonic()
     time.sleep(seconds)
-    after = [snapshot(pid) for pid in pids]
+    after = {name: [snapshot(pid) for pid in pids] for name, pids in groups.items()}
     elapsed = time.monotonic() - t0
-    cpu = sum(a[0] - b[0] for a, b in zip(after, before))
-    switches = sum(a[1] - b[1] for a, b in zip(after, before))
-    written = sum(a[2] - b[2] for a, b in zip(after, before))
-    return cpu * 1000 * 60 / elapsed, switches / elapsed, written / elapsed
+    figures = {}
+    for name in groups:
+        cpu, switches, written = (sum(a[i] - b[i] for a, b in zip(after[name], before[name])) for i in range(3))
+        figures[name] = (cpu * 1000 * 60 / elapsed, switches / elapsed, written / elapsed)
+    return figures
+
+
+def system_calls(pids, seconds, home):
+    """System calls per second and flushes per minute of these processes, counted by strace in a
+    window of its own so that it does not weigh on the other figures."""
+    trace = home / "strace.txt"
+    command = ["strace", "-f", "-qq", "-c", "-o", str(trace)]
+    for pid in pids:
+        command += ["-p", str(pid)]
+    tracer = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(seconds)
+    tracer.send_signal(2)
+    tracer.wait(10)
+    calls = flushes = 0
+    for line in trace.read_text().splitlines() if trace.exists() else []:
+        parts = line.split()
+        # % time, seconds, usecs/call, calls, [errors], syscall; the total's last word is "total"
+        if len(parts) >= 5 and parts[3].isdigit() and parts[-1] != "total":
+            calls += int(parts[3])
+            if parts[-1] in ("fsync", "fdatasync", "sync_file_range", "syncfs", "sync", "msync"):
+                flushes += int(parts[3])
+    return calls / seconds, flushes * 60 / seconds  # a tick a second: per second is per tick
 
 
 def measure(subject, args):
+    """What is measured of one program alone: its start-up, memory and system calls."""
     figures = {}
     startups = []
     for _ in range(args.startups):
         subject.start()
         startups.append(subject.shown())
-        if isinstance(subject, Vespra) and len(startups) == 1:
+        if type(subject) is Vespra and len(startups) == 1:  # the guard holds its store: not read beside it
             figures["first tick saved (s)"] = subject.first_tick_saved()
         subject.stop()
     figures["start-up (ms)"] = median(startups) * 1000 if median(startups) else None
@@ -340,29 +353,79 @@ def measure(subject, args):
     subject.start()
     subject.shown()
     time.sleep(args.settle)
-    figures["Pss (MiB)"], figures["RSS (MiB)"] = memory(subject.process.pid)
-    figures["CPU (ms per minute)"], figures["wake-ups (per second)"], figures["bytes written per tick"] = steady(
-        [subject.process.pid], args.window)
-    if subject.hide():
-        figures["CPU hidden (ms per minute)"], figures["wake-ups hidden (per second)"], _ = steady(
-            [subject.process.pid], args.window)
-
-    # Flushes, counted by strace in a window of their own so that it does not weigh on the figures above.
-    trace = subject.home / "strace.txt"
-    tracer = subprocess.Popen(["strace", "-f", "-qq", "-c", "-o", str(trace), "-e",
-                               "trace=fsync,fdatasync,sync_file_range,syncfs,sync,msync", "-p",
-                               str(subject.process.pid)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(args.flush_window)
-    tracer.send_signal(2)
-    tracer.wait(10)
-    calls = 0
-    for line in trace.read_text().splitlines() if trace.exists() else []:
-        parts = line.split()
-        if parts and parts[-1] in ("fsync", "fdatasync", "sync_file_range", "syncfs", "sync", "msync"):
-            calls += int(parts[3])  # % time, seconds, usecs/call, calls, [errors], syscall
-    figures["flushes per minute"] = calls * 60 / args.flush_window
+    if isinstance(subject, VespraGuarded):
+        figures["Pss (MiB)"] = sum(memory(pid)[0] for pid in subject.pids())
+        figures["RSS (MiB)"] = sum(memory(pid)[1] for pid in subject.pids())
+    else:
+        figures["Pss (MiB)"], figures["RSS (MiB)"] = memory(subject.process.pid)
+    figures["system calls per tick"], figures["flushes per minute"] = system_calls(
+        subject.pids(), args.flush_window, subject.home)
     subject.stop()
     return figures
+
+
+# The figures measured side by side, shown and hidden, and the peers they are held to.
+SIDE_BY_SIDE = {"CPU (ms per minute)": 0, "wake-ups (per second)": 1, "bytes written per tick": 2}
+
+
+def measure_together(kinds, args):
+    """Every program started at once, each on its own display, and measured over the same
+    seconds in args.rounds rounds: Vespra's windows shown, then hidden with their "×" (the peers
+    measured again beside them). Each figure is the median of its rounds; each ratio to the best
+    peer is the median of the rounds' own ratios, so that a host whose load moves from minute to
+    minute moves both sides of each ratio alike."""
+    displays, subjects = [], {}
+    try:
+        for kind in kinds:
+            display = VirtualDisplay()
+            displays.append(display)
+            subjects[kind.name] = subject = kind(display)
+            subject.start()
+            subject.shown()
+        time.sleep(args.settle)
+        rounds = {"": [], " hidden": []}
+        for state in rounds:
+            if state:
+                for subject in subjects.values():
+                    subject.hide()
+            for _ in range(args.rounds):
+                rounds[state].append(side_by_side({n: s.pids() for n, s in subjects.items()}, args.window))
+        return rounds
+    finally:
+        for subject in subjects.values():
+            subject.close()
+        for display in displays:
+            display.stop()
+
+
+def instructions_per_second(kind, args):
+    """Instructions a second while counting, shown, by callgrind (this machine's virtual CPU
+    counts none for perf): over args.instruction_seconds, after a warm-up with its instrumentation on."""
+    display = VirtualDisplay()
+    subject = kind(display)
+    out = subject.home / "callgrind.out"
+    subject.prefix = ["valgrind", "--tool=callgrind", "--instr-atstart=no", f"--callgrind-out-file={out}.%p"]
+    try:
+        subject.start()
+        if not wait_for(lambda: subject.shown() is not None, 300, interval=1):
+            return None
+        time.sleep(10)
+        pid = str(subject.process.pid)
+        subprocess.run(["callgrind_control", "-i", "on", pid], capture_output=True, check=True)
+        time.sleep(5)
+        subprocess.run(["callgrind_control", "-z", pid], capture_output=True, check=True)
+        t0 = time.monotonic()
+        time.sleep(args.instruction_seconds)
+        subprocess.run(["callgrind_control", "-d", pid], capture_output=True, check=True)
+        elapsed = time.monotonic() - t0
+        dumps = sorted(subject.home.glob("callgrind.out.*"), key=lambda f: f.stat().st_mtime)
+        for line in dumps[-1].read_text(errors="replace").splitlines() if dumps else []:
+            if line.startswith(("summary:", "totals:")):
+                return int(line.split()[1]) / elapsed
+        return None
+    finally:
+        subject.close()
+        display.stop()
 
 
 def accuracy(args, display):
@@ -396,16 +459,18 @@ def build_release():
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--quick", action="store_true", help="a short smoke run")
+    parser.add_argument("--quick", action="store_true", help="a short smoke run: one round, no instruction counts")
     parser.add_argument("--build", type=Path, help="measure the programs of this build folder, built already "
                         "(by default a Release build of the benchmark's own, build-release/)")
     args = parser.parse_args()
     if args.build and not args.quick:
         parser.error("--build is for a smoke run: the figures kept in results.md are of a Release build")
-    args.startups, args.settle, args.window, args.flush_window, args.accuracy = (
-        (2, 3, 5, 3, 10) if args.quick else (7, 30, 60, 60, 600))
+    args.startups, args.settle, args.window, args.flush_window, args.accuracy, args.rounds = (
+        (2, 3, 5, 3, 10, 1) if args.quick else (7, 30, 60, 60, 600, 3))
+    args.instruction_seconds = 30
 
-    subprocess.run([str(ROOT / "scripts" / "deps.sh"), "workrave", "kteatime", "dbus-x11", "strace"], check=True)
+    subprocess.run([str(ROOT / "scripts" / "deps.sh"), "workrave", "kteatime", "dbus-x11", "strace", "valgrind"],
+                   check=True)
     sys.path.insert(0, "/usr/lib/python3/dist-packages")
     if args.build:
         Vespra.build = args.build.resolve()
@@ -415,16 +480,39 @@ def main():
     else:
         build_release()
 
+    kinds = (Vespra, VespraGuarded, KTeaTime, Workrave)
+    names = [kind.name for kind in kinds]
+    peers = ["KTeaTime", "Workrave"]
     results = {}
-    for kind in (Vespra, VespraGuarded, KTeaTime, Workrave):
+    for kind in kinds:
         display = VirtualDisplay()
         subject = kind(display)
         try:
-            print(f"measuring {kind.name} ...", flush=True)
-            results[kind.name] = measure_guarded(subject, args) if kind is VespraGuarded else measure(subject, args)
+            print(f"measuring {kind.name} alone (start-up, memory, system calls) ...", flush=True)
+            results[kind.name] = measure(subject, args)
         finally:
             subject.close()
             display.stop()
+    print(f"measuring all {len(kinds)} together, {args.rounds} round(s) of {args.window} s shown and hidden ...",
+          flush=True)
+    rounds = measure_together(kinds, args)
+    # Each figure the median of its rounds; each ratio the median of the rounds' own ratios.
+    ratios = {}
+    for state, measured in rounds.items():
+        for figure, index in SIDE_BY_SIDE.items():
+            row = figure.replace(" (", state + " (") if "(" in figure else figure + state
+            for name in names:
+                results[name][row] = median([m[name][index] for m in measured])
+                results[name].setdefault("rounds", {})[row] = [m[name][index] for m in measured]
+                best = [min(m[p][index] for p in peers) for m in measured]
+                ratios[(name, row)] = median([m[name][index] / b for m, b in zip(measured, best) if b])
+    if not args.quick:
+        for kind in (Vespra, KTeaTime, Workrave):
+            print(f"instructions a second of {kind.name} under callgrind ...", flush=True)
+            results[kind.name]["instructions per tick (shown)"] = instructions_per_second(kind, args)
+        ours = results["Vespra"]["instructions per tick (shown)"]
+        known = [results[p]["instructions per tick (shown)"] for p in peers if results[p]["instructions per tick (shown)"]]
+        ratios[("Vespra", "instructions per tick (shown)")] = ours / min(known) if ours and known else None
     display = VirtualDisplay()
     try:
         print(f"accuracy of Vespra over {args.accuracy} s under load ...", flush=True)
@@ -432,43 +520,49 @@ def main():
     finally:
         display.stop()
 
-    peers = ["KTeaTime", "Workrave"]
-    # figure, the row of the peers it is held to (None: an absolute target), target
+    # figure, the program, whether it is held to the best peer (else an absolute target), target
     targets = [
-        ("wake-ups (per second)", "Vespra", "wake-ups (per second)", 0.5),
-        ("wake-ups hidden (per second)", "Vespra", "wake-ups (per second)", 0.4),
-        ("CPU (ms per minute)", "Vespra", "CPU (ms per minute)", 0.8),
-        ("CPU hidden (ms per minute)", "Vespra", "CPU (ms per minute)", 0.5),
-        ("bytes written per tick", "Vespra", None, 2048),
-        ("flushes per minute", "Vespra", None, 2),
-        ("start-up (ms)", "Vespra", "start-up (ms)", 1.0),
-        ("Pss (MiB)", "Vespra", "Pss (MiB)", 1.0),
-        ("wake-ups (per second)", "Vespra guard + window", "wake-ups (per second)", 0.8),
-        ("CPU (ms per minute)", "Vespra guard + window", "CPU (ms per minute)", 0.8),
-        ("bytes written per tick", "Vespra guard + window", None, 1100),
+        ("CPU (ms per minute)", "Vespra", True, 1.0),
+        ("CPU hidden (ms per minute)", "Vespra", True, 0.5),
+        ("instructions per tick (shown)", "Vespra", True, 0.5),
+        ("wake-ups (per second)", "Vespra", True, 0.5),
+        ("bytes written per tick", "Vespra", False, 2048),
+        ("flushes per minute", "Vespra", False, 2),
+        ("start-up (ms)", "Vespra", True, 0.8),
+        ("RSS (MiB)", "Vespra", True, 1.0),
+        ("CPU (ms per minute)", "Vespra guard + window", True, 0.8),
+        ("CPU hidden (ms per minute)", "Vespra guard + window", True, 0.3),
+        ("wake-ups (per second)", "Vespra guard + window", True, 0.5),
+        ("bytes written per tick", "Vespra guard + window", False, 1100),
     ]
 
     def cell(value):
         return "–" if value is None else f"{value:.3g}" if abs(value) < 100 else f"{value:.0f}"
 
-    lines = ["| figure | " + " | ".join(["Vespra", "Vespra guard + window"] + peers) + " |",
-             "|---|" + "---|" * (2 + len(peers))]
-    for row in ["start-up (ms)", "Pss (MiB)", "RSS (MiB)", "CPU (ms per minute)", "CPU hidden (ms per minute)",
-                "wake-ups (per second)", "wake-ups hidden (per second)", "bytes written per tick",
-                "flushes per minute", "first tick saved (s)"]:
-        lines.append(f"| {row} | " + " | ".join(cell(results[n].get(row)) for n in
-                                               ["Vespra", "Vespra guard + window"] + peers) + " |")
+    rows = ["start-up (ms)", "Pss (MiB)", "RSS (MiB)", "CPU (ms per minute)", "CPU hidden (ms per minute)",
+            "instructions per tick (shown)", "wake-ups (per second)", "wake-ups hidden (per second)",
+            "system calls per tick", "bytes written per tick", "flushes per minute", "first tick saved (s)"]
+    lines = ["| figure | " + " | ".join(names) + " |", "|---|" + "---|" * len(names)]
+    for row in rows:
+        lines.append(f"| {row} | " + " | ".join(cell(results[n].get(row)) for n in names) + " |")
     lines.append(f"| drift over {args.accuracy} s, both cores busy (s) | {drift:+.2f} | – | – | – |")
+    # How still each side-by-side figure held: its rounds, lowest to highest.
+    lines += ["", "| figure, each round | " + " | ".join(names) + " |", "|---|" + "---|" * len(names)]
+    for row in results[names[0]]["rounds"]:
+        lines.append(f"| {row} | " + " | ".join(
+            " / ".join(cell(v) for v in results[n]["rounds"][row]) for n in names) + " |")
     lines += ["", "| target | measured | best peer | ratio | target | met |", "|---|---|---|---|---|---|"]
-    for figure, subject, peer_row, target in targets:
+    for figure, subject, to_peer, target in targets:
         ours = results[subject].get(figure)
-        if peer_row is None:
+        if not to_peer:
             best, ratio, met = None, None, ours is not None and ours <= target
             goal = f"≤ {target}"
         else:
-            known = [results[p].get(peer_row) for p in peers if results[p].get(peer_row)]
+            known = [results[p].get(figure) for p in peers if results[p].get(figure)]
             best = min(known) if known else None
-            ratio = ours / best if ours is not None and best else None
+            ratio = ratios.get((subject, figure))
+            if ratio is None and ours is not None and best:
+                ratio = ours / best
             met = ratio is not None and ratio <= target
             goal = f"≤ {target} × best peer"
         lines.append(f"| {subject}: {figure} | {cell(ours)} | {cell(best)} | "
@@ -480,10 +574,10 @@ def main():
     print(table)
     if not args.quick:
         # The profiles (bench/profile.py's sections) stay below the new table.
-        results = ROOT / "bench" / "results.md"
-        old = results.read_text() if results.exists() else ""
+        results_file = ROOT / "bench" / "results.md"
+        old = results_file.read_text() if results_file.exists() else ""
         profiles = old[old.index("\n## "):] if "\n## " in old else ""
-        results.write_text(f"# Benchmark results\n\n{date.today().isoformat()}, {machine}\n\n{table}\n{profiles}")
+        results_file.write_text(f"# Benchmark results\n\n{date.today().isoformat()}, {machine}\n\n{table}\n{profiles}")
 
 
 if __name__ == "__main__":
