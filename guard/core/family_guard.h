@@ -15,9 +15,9 @@
 
 #include "account_count.h"
 #include "family_store.h"
-#include "save_cadence.h"
 #include "guard_view.h"
 #include "message_text.h"
+#include "save_cadence.h"
 
 namespace vespra {
 

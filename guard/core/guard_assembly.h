@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include <filesystem>
@@ -17,8 +18,6 @@
 #include "password.h"
 #include "ports.h"
 #include "power_off_retries.h"
-#include <QElapsedTimer>
-
 #include "save_cadence.h"
 #include "sparse_saves.h"
 #include "sqlcipher_store.h"

@@ -8,6 +8,9 @@
 
 namespace vespra {
 
+// The period of a guard whose restart charges what went unsaved.
+inline constexpr int SparseSaveSeconds = 30;
+
 // When a guard that counts every second writes its counts: every second, or
 // (where a restarted guard charges the seconds since the store's last write
 // to the sessions still there) once in each period of `everySeconds` on the
@@ -16,9 +19,6 @@ namespace vespra {
 // write says when both were: every write of the store (a period's, an end,
 // a parent's change, a read, a password check recorded) writes what waits
 // of both (saveAll).
-// The period of a guard whose restart charges what went unsaved.
-inline constexpr int SparseSaveSeconds = 30;
-
 class SaveCadence {
 public:
     SaveCadence(int everySeconds, std::function<std::int64_t()> monotonicMs)
