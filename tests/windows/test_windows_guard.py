@@ -158,6 +158,8 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         return pids
 
     def stop_guard(self):
+        # A guard still starting (the installer's, when a test runs alone) accepts no stop yet.
+        wait_for(lambda: self.state() != "START_PENDING", 120)
         self.wine("sc", "stop", "vespra-guard")
         self.assertTrue(wait_for(lambda: self.state() == "STOPPED" and not self.guard_pids(), 60),
                         self.state() + self.log_tail())
@@ -525,17 +527,24 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         self.assertEqual(self.properties()["Allowance"], "50:00")
         self.assertEqual(sorted(path.name for path in self.data.glob("*.refused-*")), [])
 
-    def upgrade(self, options=""):
+    def upgrade(self, options="", refused=False):
         """The same installer again, silently, its options as a parent types them after "/S" in a
-        command prompt (quotes and all): its exit status, once the guard answers again."""
+        command prompt (quotes and all): done (or, refused, not done) once the guard answers again."""
         program = "Z:" + str(Path(INSTALLER).resolve()).replace("/", "\\")
         (self.test / "upgrade.bat").write_text(f'"{program}" /S {options}\r\nexit /b %ERRORLEVEL%\r\n')
         with open(self.services_log, "ab") as log:
             status = subprocess.run(["wine", "cmd", "/c", f"{TEST}\\upgrade.bat"], env=self.env, stdout=log,
                                     stderr=log, timeout=600).returncode
+            # The installer ends with 0, 1 (cancelled) or 2 (refused, with its message): anything
+            # else is wine failing to start it (127, once in a CI run), which a parent would meet
+            # by running it again.
+            if status not in (0, 1, 2):
+                print(f"\nthe installer did not start (exit {status}): started again", file=sys.stderr)
+                status = subprocess.run(["wine", "cmd", "/c", f"{TEST}\\upgrade.bat"], env=self.env, stdout=log,
+                                        stderr=log, timeout=600).returncode
         self.assertTrue(wait_for(lambda: self.state() == "RUNNING", 120), self.state() + self.log_tail())
         self.assertTrue(wait_for(lambda: self.probe("call", "Properties").startswith("{"), 60), self.log_tail())
-        return status
+        self.assertEqual(status != 0, refused, f"{options}: exit {status}\n{self.log_tail()}")
 
     def zones(self):
         """vespra.ini's TimeZone lines, and the zone the parent's list shows on the machine's row."""
@@ -551,19 +560,19 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         (self.data / "vespra.ini").write_text(re.sub(r"(?m)^TimeZone=.*\n", "",
                                                      (self.data / "vespra.ini").read_text(encoding="utf-8")))
         self.start_guard()
-        self.assertEqual(self.upgrade(), 0)
+        self.upgrade()
         self.assertEqual(self.zones(), ([], None))
         self.assertTrue(any("没有选定计时所用的时区" in report for report in self.properties()["Reports"]))
         # A zone this computer does not know: refused, nothing changed, the guard running again.
-        self.assertNotEqual(self.upgrade('/ZONE="Atlantis Standard Time"'), 0)
+        self.upgrade('/ZONE="Atlantis Standard Time"', refused=True)
         self.assertEqual(self.zones(), ([], None))
         # The parent's choice (the installer's page, or /ZONE=): kept once, shown, and followed.
-        self.assertEqual(self.upgrade('/ZONE="Tokyo Standard Time"'), 0)
+        self.upgrade('/ZONE="Tokyo Standard Time"')
         self.assertEqual(self.zones(), (["Tokyo Standard Time"], "Tokyo Standard Time"))
         reports = self.properties()["Reports"]
         self.assertFalse(any("没有选定计时所用的时区" in report for report in reports), reports)
         # Upgraded again with no zone given: the one chosen stays.
-        self.assertEqual(self.upgrade(), 0)
+        self.upgrade()
         self.assertEqual(self.zones(), (["Tokyo Standard Time"], "Tokyo Standard Time"))
 
     def test_9_uninstall_removes_the_service_and_keeps_the_store(self):
