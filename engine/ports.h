@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -105,6 +106,14 @@ public:
     // The guard whose count the window shows is gone for now, or back: a
     // display that does not count on is said to be so.
     virtual void showGuardAway(bool /*away*/) {}
+    // Whether each second of the count is seen: the window is on screen, or
+    // the tray shows its hint without asking for it first. A view that
+    // cannot tell says it is.
+    virtual bool eachSecondSeen() const { return true; }
+    // looked is called when that may have changed (the window shown or
+    // hidden) and just before the tray shows its hint, for a count that
+    // skipped the seconds no one saw to catch up first.
+    virtual void onLooked(std::function<void()> /*looked*/) {}
 };
 
 }  // namespace vespra

@@ -36,4 +36,13 @@ MinutesSeconds countedDown(MinutesSeconds time);
 // count may have three or four digits of minutes ("120:00").
 std::optional<std::string> nextDisplay(std::string_view display);
 
+// How many ticks a counting display has before "00:00"; empty for a text
+// that is not a time.
+std::optional<std::int64_t> ticksLeft(std::string_view display);
+
+// What a counting display shows after this many ticks (seconds it was not
+// looked at): "00:00" once they are all counted; empty for a text that is
+// not a time.
+std::optional<std::string> displayAfter(std::string_view display, std::int64_t ticks);
+
 }  // namespace vespra

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+
 #include "checks_refused_box.h"
 #include "digit_filter.h"
 #include "engine_control.h"
@@ -246,6 +248,7 @@ void TForm1::buildTrayIcon() {
     });
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         qCInfo(logWindow) << "no system tray; the window is the only place the count is shown";
+    RzTrayIcon1->installEventFilter(this);
     RzTrayIcon1->show();
 }
 
@@ -292,6 +295,7 @@ void TForm1::showEvent(QShowEvent* event) {
         StatusBar1->layout()->activate();
         StatusPanel1->setFixedSize(StatusPanel1->size());
     }
+    if (looked_) looked_();
     Timer1Timer();
     updateClockTimer();
 }
@@ -299,7 +303,21 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::hideEvent(QHideEvent* event) {
     updateClockTimer();
     QWidget::hideEvent(event);
+    if (looked_) looked_();
 }
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == RzTrayIcon1 && event->type() == QEvent::ToolTip && looked_) looked_();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::trayAsksForHint() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const QWidget* window) { return window->inherits("QSystemTrayIconSys"); });
+}
+
+bool TForm1::eachSecondSeen() const { return isVisible() || !trayAsksForHint(); }
 
 void TForm1::setTrayHint(const std::string& hint) {
     RzTrayIcon1->setToolTip(translatedMessage(hint));

@@ -71,6 +71,8 @@ public:
     void reportError(const std::string& text) override;
     void showOwner(CountOwner owner, const std::string& name) override;
     void showGuardAway(bool away) override;
+    bool eachSecondSeen() const override;
+    void onLooked(std::function<void()> looked) override { looked_ = std::move(looked); }
     CountOwner owner() const { return owner_; }
 
     // The count goes on elsewhere (the guard's): its each change also
@@ -112,6 +114,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The tray icon's tooltip, about to be shown.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildLayout();
@@ -126,6 +130,11 @@ private:
     // icon, the notice that says so is the way back.
     void putAway();
     static bool trayShown();
+    // Whether the tray asks for the hint each time it shows it: Qt's own
+    // XEmbed tray icon does (a tooltip event); a StatusNotifierItem host
+    // and Windows' notification area show the last one given.
+    static bool trayAsksForHint();
+    std::function<void()> looked_;
 
     // The desktop is told of the warning steps, of a pause and of a save.
     std::unique_ptr<DesktopNotifier> notifier_;

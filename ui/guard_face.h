@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "guard_client.h"
 #include "message_text.h"
@@ -17,12 +20,15 @@ namespace vespra {
 
 // The window as the guard's face, whatever link carries the guard's word
 // (the system bus, a named pipe): it shows what the guard counts, from one
-// signal per change, and counts the display down by itself between them, one
-// second at a time, as the guard does.
+// signal per change, and counts the display down by itself between them, in
+// step with the guard's seconds since its last word. While no one sees each
+// second (the window hidden, a tray that asks for its hint) it wakes only at
+// the warning steps and catches up when looked at.
 class GuardFace final : public QObject {
 public:
     // onCounting: told whether the guard counts, with every change.
     GuardFace(MainView& view, std::function<void(bool)> onCounting);
+    ~GuardFace() override;
 
     // The guard's Changed, or its properties read at once.
     void show(const QString& display, bool startEnabled, bool counting, const QString& trayHint);
@@ -39,11 +45,20 @@ public:
     void showKind(const QString& kind);
 
 private:
-    void countOn();
+    // The display as of now, from the guard's last word and the seconds since.
+    void catchUp();
+    // The next wake-up: the next second where each is seen, else the next warning step.
+    void schedule();
+    // Whole seconds since the guard's last word (a timer fired a little early counts its second).
+    std::int64_t ticksSinceWord() const;
 
     MainView& view_;
     std::function<void(bool)> onCounting_;
     QTimer mirror_;
+    // The guard's last word while it counts: its display, and when it came.
+    bool counting_ = false;
+    std::string wordDisplay_;
+    QElapsedTimer wordTime_;
     // What this window has shown of the failures that still hold.
     QSet<QString> shownReports_;
     QString shownKind_;

@@ -39,3 +39,31 @@ TEST(TimeText, NextDisplayIsOneTickOfTheCountdown) {
 
 }  // namespace
 }  // namespace vespra
+
+namespace vespra {
+namespace {
+
+// Seconds no one looked at, counted at once, land where one tick at a time does.
+TEST(TimeText, DisplayAfterManyTicksIsThatManyTicksOneByOne) {
+    for (const char* start : {"20:99", "120:00", "1000:05", "00:75", "01:00", "10:00", "00:01"}) {
+        const auto left = ticksLeft(start);
+        ASSERT_TRUE(left) << start;
+        std::string stepped = start;
+        for (std::int64_t ticks = 0; ticks <= *left + 2; ++ticks) {
+            ASSERT_EQ(displayAfter(start, ticks), std::optional<std::string>(stepped)) << start << " + " << ticks;
+            // "00:00" is reached after exactly the ticks left, and stays.
+            const auto next = nextDisplay(stepped);
+            ASSERT_EQ(bool(next), ticks < *left) << start << " + " << ticks;
+            if (next) stepped = *next;
+        }
+    }
+    EXPECT_EQ(ticksLeft("00:00"), 0);
+    EXPECT_EQ(displayAfter("05:00", -3), "05:00");
+    for (const char* none : {"ab:cd", "9:59", "", "12345:00"}) {
+        EXPECT_FALSE(ticksLeft(none)) << none;
+        EXPECT_FALSE(displayAfter(none, 1)) << none;
+    }
+}
+
+}  // namespace
+}  // namespace vespra

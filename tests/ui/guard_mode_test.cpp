@@ -9,10 +9,12 @@
 #include <QtTest>
 
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <set>
 
 #include "day_time_text.h"
+#include "time_text.h"
 #include "family_dialog.h"
 #include "guard_control.h"
 #include "bus_guard.h"
@@ -24,8 +26,20 @@
 #include "translations.h"
 #include "ui_fixture.h"
 
+// Stands for Qt's own XEmbed tray icon (found by its class's name), whose
+// tooltip is asked for each time it is shown; the offscreen platform has none.
+class QSystemTrayIconSys final : public QWidget {
+    Q_OBJECT
+};
+
 namespace vespra::test {
 namespace {
+
+// The seconds a count's text shows ("10:04", or a tray hint ending in it); -1 for none.
+int secondsShown(const QString& text) {
+    const auto time = parseTimeText(text.right(5).toStdString());
+    return time ? time->minutes * 60 + time->seconds : -1;
+}
 
 // A bus of the test's own, as the system bus would be.
 class PrivateBus {
@@ -901,6 +915,40 @@ private:
     }
 
 private slots:
+    void aHiddenWindowWhoseTrayAsksForItsHintCountsNoSecondUnseen() {
+        QSystemTrayIconSys xembedTray;  // a top-level widget, never shown
+        GuardModeFixture f(SettingsRow{"2026/12/15", "45:00", "10:04", "480759"});
+        f.logOn();
+        f.openWindows();
+        QTRY_VERIFY(secondsShown(f.window->RzTrayIcon1->toolTip()) > 0);
+        f.window->hide();
+        QVERIFY(!f.window->eachSecondSeen());
+        const QString hidden = f.window->RzTrayIcon1->toolTip();
+        QVERIFY2(secondsShown(hidden) >= 602, qPrintable(hidden));
+        // Unseen, the count wakes only for the ten minutes' warning: the hint
+        // and the display skip the seconds before it and the ones after.
+        QTRY_COMPARE_WITH_TIMEOUT(f.window->MaskEdit1->text(), QStringLiteral("10:00"), 15000);
+        QCOMPARE(secondsShown(f.window->RzTrayIcon1->toolTip()), 600);
+        QTRY_VERIFY_WITH_TIMEOUT(secondsShown(f.guardHint()) <= 598, 10000);
+        QCOMPARE(f.window->MaskEdit1->text(), QStringLiteral("10:00"));
+        // The tray about to show the hint: it is the guard's second again.
+        const int before = secondsShown(f.guardHint());
+        QHelpEvent asked(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+        QCoreApplication::sendEvent(f.window->RzTrayIcon1, &asked);
+        const int shown = secondsShown(f.window->RzTrayIcon1->toolTip());
+        const int after = secondsShown(f.guardHint());
+        QVERIFY2(shown <= before && shown >= after - 1,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(before).arg(shown).arg(after)));
+        // Shown again, the window counts each second from the guard's.
+        f.window->show();
+        QVERIFY(f.window->eachSecondSeen());
+        QVERIFY(secondsShown(f.window->MaskEdit1->text()) <= before);
+        const int reopened = secondsShown(f.window->MaskEdit1->text());
+        QTRY_COMPARE(secondsShown(f.window->MaskEdit1->text()), reopened - 1);
+        QTRY_COMPARE(secondsShown(f.window->MaskEdit1->text()), reopened - 2);
+        QVERIFY(std::abs(secondsShown(f.window->MaskEdit1->text()) - secondsShown(f.guardHint())) <= 1);
+    }
+
     void aRestartedWindowStaysPausedAndANewLogOnEndsThePause() {
         GuardModeFixture f(Today);
         f.logOn();
