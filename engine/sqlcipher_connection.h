@@ -3,9 +3,11 @@
 
 // The store's connection and the helpers its statements share; for the
 // store's own sources only.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "sqlcipher_store.h"
 #include "sqlite_db.h"
@@ -94,6 +96,15 @@ struct SqlCipherStore::Connection {
             // blocks, so that the count is still saved.
             int keep = 1;
             sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+            // Written into the store before the journal outgrows that room
+            // (a sparse save writes only the journal), with a commit's few
+            // frames on top.
+            SqliteStatement pageSize = db.prepare("PRAGMA page_size");
+            const std::string page = pageSize.step() ? pageSize.columnText(0) : std::string();
+            pageSize.reset();
+            const std::uintmax_t frameBytes = (page.empty() ? 4096u : std::stoul(page)) + 24;
+            const auto frames = std::max<std::uintmax_t>(JournalRoom::Bytes / frameBytes, 16) - 8;
+            db.exec(("PRAGMA wal_autocheckpoint=" + std::to_string(frames)).c_str());
         }
     }
 };

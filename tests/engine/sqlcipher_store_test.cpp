@@ -64,6 +64,23 @@ TEST(SqlCipherStore, TheGuardsJournalIsKeptAndMadeRoomForAndAsPrivateAsTheStore)
     EXPECT_EQ(readStore(folder / "set.db").at(0).remaining, "09:57");
 }
 
+// A guard that only ever saves (no flush for hours) never grows its journal
+// past the room made for it: on a disk filled meanwhile, the count is still saved.
+TEST(SqlCipherStore, TheGuardsJournalNeverOutgrowsItsRoom) {
+    namespace fs = std::filesystem;
+    TempFolder folder;
+    makeStore(folder / "set.db", Row);
+    {
+        SqlCipherStore store(folder / "set.db", TestKey, SqlCipherStore::Sharing::Exclusive);
+        ASSERT_EQ(store.readRow().remaining, Row.remaining);
+        for (int save = 0; save < 1200; ++save) {
+            store.saveRemaining(save % 2 ? "09:58" : "09:57", Row.setTime, true);
+            ASSERT_LE(fs::file_size(folder / "set.db-wal"), JournalRoom::Bytes) << "at save " << save;
+        }
+    }
+    EXPECT_EQ(readStore(folder / "set.db").at(0).remaining, "09:58");
+}
+
 TEST(SqlCipherStore, QuotesAndColonsAreStoredAsBound) {
     TempFolder folder;
     makeStore(folder / "set.db", {"d", "it's:1", "x", "p"});
