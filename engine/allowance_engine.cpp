@@ -148,6 +148,14 @@ void AllowanceEngine::saveTick(const std::string& display) {
     }
 }
 
+void AllowanceEngine::writeWaitingCount() {
+    try {
+        store_.writeWaiting();
+    } catch (const VespraError& error) {
+        reportSaveFailure(error);
+    }
+}
+
 void AllowanceEngine::flushStore() {
     try {
         store_.flush();

@@ -48,6 +48,8 @@ public:
     // Makes every save so far durable, as before the program ends or the
     // count stops for long.
     void flushStore();
+    // The count the store keeps back, written now (SettingsStore::writeWaiting).
+    void writeWaitingCount();
     // The pause: true (and the tick stopped) when the typed text is the password.
     bool Button2Click(const std::string& typed);
 

@@ -42,6 +42,10 @@ public:
     // The daily reset and the settings saves are durable. flush makes every
     // save so far durable too.
     virtual void flush() = 0;
+    // What a store that keeps the count back (the guard's, which saves it
+    // only now and then) has not written yet, written and durable; a store
+    // that writes each save at once makes them durable (a flush).
+    virtual void writeWaiting() { flush(); }
 };
 
 // The password as the store keeps it: never the password itself.

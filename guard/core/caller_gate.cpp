@@ -81,6 +81,7 @@ void CallerGate::whenAllowed(const CallerId& caller, const QString& typed, Guard
                              std::function<GuardAnswer(bool)> check) {
     callers_.accountOf(caller, [this, caller, typed, reply = std::move(reply),
                                 check = std::move(check)](std::optional<std::uint32_t> account) {
+        if (beforeActing) beforeActing();
         if (!account) return reply(refusal(contract::FailedError, VESPRA_TEXT("无法确定是哪个账户在询问密码。")));
         // A text this caller has had checked lately is answered from that
         // check: a person typing never spends the budget on it twice.
@@ -104,6 +105,7 @@ void CallerGate::whenAllowed(const CallerId& caller, const QString& typed, Guard
 
 void CallerGate::authorize(const CallerId& caller, GuardReply reply) {
     callers_.accountOf(caller, [this, caller, reply = std::move(reply)](std::optional<std::uint32_t> account) {
+        if (beforeActing) beforeActing();
         if (!account) return reply(refusal(contract::FailedError, UnknownCaller));
         const bool root = isRoot(*account);
         if (!root && (authorizingAll_ >= MostAuthorizing || authorizing_[*account] >= MostAuthorizingPerAccount ||
@@ -128,6 +130,7 @@ void CallerGate::withAuthority(const CallerId& caller, const QString& password, 
     if (!password.isEmpty() && !isPasswordArgument(password))
         return reply(refusal(contract::InvalidArgumentError, PasswordNotDigitsMessage));
     callers_.accountOf(caller, [=, this](std::optional<std::uint32_t> account) {
+        if (beforeActing) beforeActing();
         if (!account) return reply(refusal(contract::FailedError, UnknownCaller));
         if (password.isEmpty()) {
             const bool root = isRoot(*account);

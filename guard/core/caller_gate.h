@@ -81,6 +81,8 @@ public:
 
     // Whether a typed text is the password (the logic's check, the store read when it must be).
     std::function<bool(const QString& typed)> matches;
+    // Called as each call's caller is known, before anything is checked or done for it.
+    std::function<void()> beforeActing;
     // The accounts' names, for the journal's lines; none until the family is set.
     void setNames(AccountNames& names) { names_ = &names; }
 

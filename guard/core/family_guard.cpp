@@ -95,14 +95,32 @@ bool FamilyGuard::outOfTime(std::uint32_t account, bool machineOut) const {
     return unsaved_.count(account) || leftOf(account) == 0;
 }
 
+int FamilyGuard::secondsUntilDue(const std::vector<CountedSession>& sessions) const {
+    const WallTime time = now();
+    int due = WholeDay - time.second;
+    for (const auto& [account, record] : records_) {
+        if (record.kind != AccountKind::Limited || !hasSession(account, sessions, false)) continue;
+        if (const int left = secondsLeft(record, time); left > 0) due = std::min(due, left > 60 ? left - 60 : left);
+        for (const TimeRange& range : record.schedule.hours[std::size_t(time.weekday)].ranges)
+            for (const int edge : {range.from, range.to})
+                if (edge > time.second) due = std::min(due, edge - time.second);
+    }
+    // Sessions that were ended and are still there are ended again at their own second.
+    for (const auto& [key, wait] : endingIn_) due = std::min(due, wait + 1);
+    return std::max(due, 1);
+}
+
 bool FamilyGuard::everyoneOut(const std::vector<CountedSession>& sessions, bool machineOut) const {
     return !sessions.empty() && std::all_of(sessions.begin(), sessions.end(), [&](const CountedSession& session) {
         return outOfTime(session.account, machineOut);
     });
 }
 
-FamilyActions FamilyGuard::tick(const std::vector<CountedSession>& sessions, bool machineCounting, bool machineOut) {
-    const WallTime time = now();
+FamilyActions FamilyGuard::tick(const std::vector<CountedSession>& sessions, bool machineCounting, bool machineOut,
+                                int secondsAgo) {
+    WallTime time = now();
+    // Its own second, within today (a second of yesterday's counted late is today's, as a stall's is).
+    time.second = std::max(0, time.second - std::max(secondsAgo, 0));
     FamilyActions actions;
     try {
         startDays(time);

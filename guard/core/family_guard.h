@@ -74,7 +74,10 @@ public:
     // session counted once, each account's use recorded (the machine's row's
     // accounts when machineCounting), and the end of every count met.
     // machineOut: the machine's row shows "00:00".
-    FamilyActions tick(const std::vector<CountedSession>& sessions, bool machineCounting, bool machineOut);
+    // secondsAgo: a second counted late (slept through, or a stall's), this
+    // many before now: the allowed hours are those of its own moment.
+    FamilyActions tick(const std::vector<CountedSession>& sessions, bool machineCounting, bool machineOut,
+                       int secondsAgo = 0);
 
     // The counts and use not yet written, written now (the count stopped, the
     // guard stopping); a failure throws, and they stay waiting.
@@ -86,6 +89,11 @@ public:
     int leftOf(std::uint32_t account) const;
     int usedToday(std::uint32_t account) const;
     const std::map<std::uint32_t, AccountRecord>& records() const { return records_; }
+    // Seconds to the next one that must be counted at its own moment: a
+    // limited account with a session reaching its last minute or its end,
+    // or one of its allowed stretches beginning or ending; sessions ended
+    // that are to be ended again; the day's end.
+    int secondsUntilDue(const std::vector<CountedSession>& sessions) const;
     // Everyone logged on is out of time: a power-off is still to come.
     bool everyoneOut(const std::vector<CountedSession>& sessions, bool machineOut) const;
 

@@ -34,6 +34,7 @@ bool answerFrameCall(GuardLogic& logic, const CallerId& caller, const QJsonObjec
     const QString name = call.value(QLatin1String("call")).toString();
     GuardReply reply = [send = std::move(send), id](const GuardAnswer& answer) { send(answerFrame(id, answer)); };
     if (name == QLatin1String(pipe::PropertiesCall)) {
+        logic.catchUp();
         const QJsonObject properties{{QStringLiteral("Display"), logic.display()},
                                      {QStringLiteral("StartEnabled"), logic.startEnabled()},
                                      {QStringLiteral("Counting"), logic.counting()},

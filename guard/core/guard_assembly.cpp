@@ -26,6 +26,10 @@ GuardAssembly::GuardAssembly(const GuardParts& parts)
           parts.msecsUntilTomorrow),
       family_(parts.store, parts.wallClock, &cadence_) {
     logic_.setFamily(family_, parts.powerOff, parts.accounts);
+    // A guard that saves only now and then may sleep as long: a restart
+    // charges the seconds since the last save, slept through or not.
+    logic_.sleepUpTo(parts.saveEverySeconds);
+    cadence_.holdBack = [this] { return logic_.catchingUp(); };
     // What waits is written together: each side says its own failure at its next tick.
     cadence_.saveAll = [this] {
         try {

@@ -67,6 +67,8 @@ constexpr Entry Table[] = {
 
 bool callLogic(GuardLogic& logic, const CallerId& caller, std::string_view method, const QVariantList& arguments,
                GuardReply reply) {
+    // What the call reads or changes is the count of now, not of the last wake-up.
+    logic.catchUp();
     for (const Entry& entry : Table)
         if (entry.method == method) {
             entry.call(logic, caller, Arguments{arguments}, std::move(reply));

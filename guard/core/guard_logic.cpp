@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "guard_logic.h"
 
+#include <QAbstractEventDispatcher>
+
 #include <algorithm>
 
 #include "guard_contract.h"
@@ -39,8 +41,21 @@ GuardLogic::GuardLogic(AllowanceEngine& engine, GuardView& view, Callers& caller
       tick_([this] { onTick(); }), familyTick_([this] { familyTick(); }) {
     // Seconds ticked at once belong before the moment they are written at:
     // both counts are written then (SparseSaves writes the family's too).
-    tick_.afterBurst = [this] { engine_.flushStore(); };
-    familyTick_.afterBurst = [this] { engine_.flushStore(); };
+    tick_.afterBurst = [this] { engine_.writeWaitingCount(); };
+    familyTick_.afterBurst = [this] { engine_.writeWaitingCount(); };
+    tick_.dueIn = [this] { return secondsUntilDue(); };
+    familyTick_.dueIn = [this] { return secondsUntilDue(); };
+    // Whatever a wake-up changed (a session, a pause, an account's time)
+    // sets the next one, before the thread sleeps again.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (sleepUpTo_ <= 1 || (!tick_.isActive() && !familyTick_.isActive())) return;
+            const int due = secondsUntilDue();
+            tick_.rearm(due);
+            familyTick_.rearm(due);
+        });
+    // A call's answer comes once its caller is known: of the count as it is then.
+    gate_.beforeActing = [this] { catchUp(); };
     gate_.matches = [this](const QString& typed) {
         // Only listed accounts logged on so far: the machine's row, and its password, is read now.
         if (!engine_.rowRead()) startUp();
@@ -66,6 +81,7 @@ GuardLogic::GuardLogic(AllowanceEngine& engine, GuardView& view, Callers& caller
 
 template <class Step>
 void GuardLogic::run(Step&& step) {
+    catchUp();
     try {
         step();
     } catch (const VespraError& error) {
@@ -105,6 +121,7 @@ void GuardLogic::lastLogOut() {
 }
 
 void GuardLogic::stop() {
+    catchUp();
     tick_.stop();
     familyTick_.stop();
     engine_.flushStore();
@@ -118,6 +135,7 @@ void GuardLogic::armMidnight() {
 }
 
 void GuardLogic::checkDay() {
+    catchUp();  // the seconds before midnight are the day's that ends
     if (sessions_ && engine_.newDayBegun()) {
         qCInfo(logGuard) << "a new day began: the machine's allowance starts again";
         startUp();
@@ -132,6 +150,25 @@ bool GuardLogic::stillUsedUp() const {
 void GuardLogic::onTick() {
     expectWindowsToCount();
     run([this] { control_.tick(); });
+}
+
+void GuardLogic::catchUp() {
+    // From inside a tick, its own seconds come in its own order.
+    if (tick_.ticking() || familyTick_.ticking()) return;
+    tick_.catchUp();
+    familyTick_.catchUp();
+}
+
+int GuardLogic::secondsUntilDue() const {
+    if (sleepUpTo_ <= 1) return 1;
+    // A new day is counted on from its first second.
+    qint64 due = std::min<qint64>(sleepUpTo_, (msecsUntilTomorrow_() + 999) / 1000);
+    // The machine's minute left (its window comes back) and its end.
+    if (sessions_ && view_.tickEnabled())
+        if (const auto left = ticksLeft(view_.shown().display))
+            due = std::min<qint64>(due, *left > 60 ? *left - 60 : *left);
+    if (family_) due = std::min<qint64>(due, family_->secondsUntilDue(sessionList_));
+    return int(std::max<qint64>(due, 1));
 }
 
 void GuardLogic::updateTick() {
@@ -185,6 +222,7 @@ void GuardLogic::expectOneSecond(GuardState& expected, int& ticksSinceChanged) {
 }
 
 void GuardLogic::publish() {
+    if (catchingUp()) return;
     GuardState now = view_.shown();
     now.counting = tick_.isActive();
     if (now == expected_) return;
@@ -255,6 +293,7 @@ void GuardLogic::authorize(const CallerId& caller, GuardReply reply) {
 
 void GuardLogic::start(const CallerId& caller) {
     gate_.callers().accountOf(caller, [this](std::optional<std::uint32_t> account) {
+        catchUp();
         if (account && family_ && family_->kindOf(*account) == AccountKind::Limited) {
             family_->pause(*account, false);
             return publishFaces(false);
@@ -268,6 +307,7 @@ void GuardLogic::pause(const CallerId& caller, const QString& password, GuardRep
     if (!gate_.admit(caller, reply)) return;
     if (!isPasswordArgument(password)) return reply(refusal(contract::InvalidArgumentError, PasswordNotDigitsMessage));
     gate_.callers().accountOf(caller, [=, this](std::optional<std::uint32_t> account) mutable {
+        catchUp();
         const bool own = account && family_ && family_->kindOf(*account) == AccountKind::Limited;
         gate_.whenAllowed(caller, password, std::move(reply), [this, password, own, account](bool matches) {
             bool paused = false;

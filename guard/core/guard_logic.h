@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -76,6 +77,18 @@ public:
     bool stillUsedUp() const;
     // Saves what was counted: the guard is stopping.
     void stop();
+    // Between the seconds that must be counted at their own moment (a
+    // window's minute, an end, the day's end) both counts sleep up to this
+    // many; 1, every second is its own wake-up. Any wake-up of the guard's
+    // thread (a call, a session's change, a timer) first counts the seconds
+    // slept through first (catchUp), so that whatever it does or reads is of now.
+    void sleepUpTo(int seconds) { sleepUpTo_ = std::max(seconds, 1); }
+    // The seconds slept through, counted now: before anything reads or
+    // changes the counts (each call, property read, session change, day).
+    void catchUp();
+    // Inside a tick that is not the present yet: what it shows (and saves)
+    // waits for the last second of its wake-up.
+    bool catchingUp() const { return tick_.moreDue() || familyTick_.moreDue(); }
 
     // What the machine's row shows; read from the store when no one has
     // counted on it yet, so that it is never a blank before the first log-on.
@@ -138,6 +151,9 @@ private:
     void changedToday() override;
     void relisted() override { sessionsNow(sessionList_); }
     void updateTick();
+    // Seconds to the next that must be counted at its own moment, at most sleepUpTo_.
+    int secondsUntilDue() const;
+    int sleepUpTo_ = 1;
     void publish();
     // What every window shows after counting one second by itself.
     void expectWindowsToCount();

@@ -39,6 +39,7 @@ void GuardLogic::loadFamily() {
 }
 
 void GuardLogic::sessionsNow(std::vector<CountedSession> sessions) {
+    catchUp();  // the seconds before the change are counted as the sessions were
     if (family_ && !familyLoaded_) loadFamily();
     // A child's pause lasts until that child logs on again.
     if (family_)
@@ -94,7 +95,8 @@ void GuardLogic::saveFamilyCounts() {
 }
 
 void GuardLogic::familyTick() {
-    const FamilyActions actions = family_->tick(sessionList_, tick_.isActive(), view_.shown().display == TimeUsedUp);
+    const FamilyActions actions =
+        family_->tick(sessionList_, tick_.isActive(), view_.shown().display == TimeUsedUp, familyTick_.secondsBehind());
     // A failure is reported at the start of each run of it.
     if (!actions.failure.empty() && familyFailure_ != actions.failure) view_.reportError(actions.failure);
     familyFailure_ = actions.failure;
@@ -130,6 +132,8 @@ QString GuardLogic::windowKind(const QString& kind) const {
 }
 
 void GuardLogic::publishFaces(bool ticked) {
+    // A later second of this wake-up tells them.
+    const bool later = catchingUp();
     for (auto& [caller, face] : faces_) {
         auto [kind, now] = faceOf(face.account);
         kind = windowKind(kind);
@@ -139,7 +143,7 @@ void GuardLogic::publishFaces(bool ticked) {
             face.kind == kind)
             continue;
         if (ticked) expectOneSecond(face.expected, face.ticksSinceChanged);
-        if (face.kind == kind && face.expected == now) continue;
+        if (later || (face.kind == kind && face.expected == now)) continue;
         face.kind = kind;
         face.expected = now;
         face.ticksSinceChanged = 0;
@@ -152,6 +156,7 @@ void GuardLogic::mine(const CallerId& caller, GuardReply reply) {
     if (!gate_.admit(caller, reply)) return;
     gate_.callers().accountOf(caller, [=, this](std::optional<std::uint32_t> account) {
         if (!account) return reply(refusal(contract::FailedError, UnknownCaller));
+        catchUp();
         readMachineRow();
         auto [kind, now] = faceOf(*account);
         kind = windowKind(kind);

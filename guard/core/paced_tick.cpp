@@ -36,18 +36,42 @@ void PacedTick::owe(int seconds) {
 
 void PacedTick::stop() {
     if (!timer_.isActive()) return;
+    // Since the last second ticked; whole seconds slept through (their
+    // caller should have caught up first) are owed to the next start, never
+    // given back. From inside `each` the rest of a stall is dropped.
+    const qint64 passedMs = std::max<qint64>(counted_.elapsed() - nextAt_ + 1000, 0);
     timer_.stop();
-    carriedMs_ = std::clamp<qint64>(1000 - (nextAt_ - counted_.elapsed()), 0, 999);
+    if (!inside_) owedSeconds_ = int(std::min<qint64>(owedSeconds_ + passedMs / 1000, MostAtOnce));
+    carriedMs_ = inside_ ? std::min<qint64>(passedMs, 999) : passedMs % 1000;
 }
 
-void PacedTick::arm() { timer_.start(int(std::max<qint64>(nextAt_ - counted_.elapsed(), 0))); }
+void PacedTick::arm() { arm(dueIn ? dueIn() : 1); }
 
-void PacedTick::fired() {
+void PacedTick::arm(int ahead) {
+    ahead = std::clamp(ahead, 1, MostAtOnce);
+    timer_.start(int(std::max<qint64>(nextAt_ + qint64(ahead - 1) * 1000 - counted_.elapsed(), 0)));
+}
+
+int PacedTick::owed() const {
+    if (!timer_.isActive() || inside_) return 0;
+    const qint64 passed = counted_.elapsed() - nextAt_;
+    return passed < 0 ? 0 : int(std::min<qint64>(passed / 1000 + 1, MostAtOnce));
+}
+
+void PacedTick::catchUp() {
+    // Only seconds wholly past: one a timer would tick a little early waits for it.
+    if (owed() > 0) tickDue(0);
+}
+
+void PacedTick::fired() { tickDue(EarlyMs); }
+
+void PacedTick::tickDue(qint64 earlyMs) {
     carriedMs_ = 0;
     timer_.start(0);  // active while it ticks: `each` may stop it
     inside_ = true;
+    burstEarlyMs_ = earlyMs;
     int ticks = 0;
-    for (; ticks < MostAtOnce && timer_.isActive() && counted_.elapsed() + EarlyMs >= nextAt_; ++ticks) {
+    for (; ticks < MostAtOnce && timer_.isActive() && counted_.elapsed() + earlyMs >= nextAt_; ++ticks) {
         nextAt_ += 1000;
         each_();
     }

@@ -29,12 +29,17 @@ public:
     // first to ask in a period writes what waits of both (everythingNow).
     bool due() {
         if (!sparse()) return true;
+        if (holdBack && holdBack()) return false;
         const std::int64_t period = monotonicMs_() / everyMs_;
         if (period == lastPeriod_) return false;
         lastPeriod_ = period;
         return true;
     }
 
+    // A later second of the same wake-up comes right after this one: the
+    // period's write waits for it, the last, so that the store's last write
+    // never says more was counted than it holds.
+    std::function<bool()> holdBack;
     // Writes what waits of every count now; set by whoever holds them all.
     std::function<void()> saveAll;
     void everythingNow() const {

@@ -65,6 +65,12 @@ void SparseSaves::saveAllowanceAndPassword(const std::string& allowance, const s
     cadence_.everythingNow();
 }
 
+void SparseSaves::writeWaiting() {
+    if (!cadence_.sparse()) return store_.flush();
+    saveWaiting();
+    cadence_.everythingNow();
+}
+
 void SparseSaves::flush() {
     saveWaiting();
     cadence_.everythingNow();

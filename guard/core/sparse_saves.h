@@ -34,6 +34,9 @@ public:
     void saveAllowanceAndPassword(const std::string& allowance, const std::string& setTime,
                                   const std::string& password) override;
     void flush() override;
+    // Sparse: what waits of both counts, written now (a checkpoint would
+    // rewrite the file's pages too, each wake-up); else a flush.
+    void writeWaiting() override;
 
     bool waiting() const { return waiting_.has_value(); }
     // The count not yet saved, saved now (durable); kept waiting if the store refuses.

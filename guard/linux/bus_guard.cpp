@@ -115,6 +115,7 @@ int BusGuard::onMethod(sd_bus_message* call, void* self, sd_bus_error*) {
 int BusGuard::onProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void* self,
                          sd_bus_error*) {
     GuardLogic& logic = static_cast<BusGuard*>(self)->logic_;
+    logic.catchUp();
     const std::string_view name = property;
     if (name == "Display") return appendValue(reply, "s", logic.display());
     if (name == "StartEnabled") return appendValue(reply, "b", logic.startEnabled());

@@ -414,6 +414,47 @@ TEST(PacedTickTest, SecondsOwedAreTickedAtOnceWhetherStoppedOrTicking) {
     EXPECT_LE(ticks, PacedTick::MostAtOnce + 1);
 }
 
+// A tick that sleeps until its next due second ticks the seconds before it
+// at once when it wakes, or when asked to catch up, and none is lost by a
+// stop in between: in all, one a second of the monotonic clock.
+TEST(PacedTickTest, ASleepingTickCountsEverySecondItSleptThroughWhenDueOrAsked) {
+    int ticks = 0;
+    int atFirstWake = 0;
+    qint64 firstWakeMs = 0;
+    QElapsedTimer running;
+    PacedTick tick([&] { ++ticks; });
+    tick.dueIn = [] { return 3; };
+    tick.afterBurst = [&] {
+        if (atFirstWake == 0) atFirstWake = ticks, firstWakeMs = running.elapsed();
+    };
+    running.start();
+    tick.start();
+    ASSERT_TRUE(waitFor([&] { return atFirstWake > 0; }, 10000));
+    EXPECT_GE(atFirstWake, 3) << "it slept through two seconds and ticked them with the third";
+    EXPECT_GE(firstWakeMs, 3000 - PacedTick::EarlyMs);
+    // Asked between wake-ups: the seconds wholly past, no more.
+    ASSERT_TRUE(waitFor([&] { return tick.owed() >= 1; }, 3000));
+    const int beforeAsked = ticks;
+    const int owed = tick.owed();
+    tick.catchUp();
+    EXPECT_GE(ticks - beforeAsked, owed);
+    EXPECT_EQ(tick.owed(), 0);
+    // Stopped with seconds owed: the next start ticks them.
+    ASSERT_TRUE(waitFor([&] { return tick.owed() >= 1; }, 3000));
+    tick.stop();
+    const int stoppedAt = ticks;
+    qint64 stoppedMs = running.elapsed();
+    waitFor([] { return false; }, 300);
+    tick.start();
+    EXPECT_GE(ticks, stoppedAt + 1) << "the seconds owed at the stop come with the start";
+    stoppedMs = running.elapsed() - stoppedMs;
+    tick.catchUp();
+    tick.stop();
+    const qint64 countedMs = running.elapsed() - stoppedMs;
+    EXPECT_GE(ticks, int(countedMs / 1000) - 1) << countedMs << " ms";
+    EXPECT_LE(ticks, int(countedMs / 1000) + 1) << countedMs << " ms";
+}
+
 // The guard's day on Windows keeps the zone it started in: a zone moved east
 // across midnight gives no new day, one moved west no day back.
 TEST(ZoneKeptClockTest, AChangeOfTheSystemZoneMovesNeitherTheDayNorMidnight) {

@@ -4,6 +4,7 @@ log-ons, powers off through logind once, checks every password itself at a
 limited pace, and every window only shows what it counts."""
 
 import os
+import re
 import subprocess
 import time
 from pathlib import Path
@@ -241,6 +242,13 @@ class GuardTest(GuardOnStoreTestCase):
         self.assertTrue(wait_for(lambda: window.display_pixels(at) != first, 10), window.stderr())
         self.assertTrue(window.process.poll() is None)
 
+    @staticmethod
+    def traced(pid):
+        """Whether every thread of the process has a tracer."""
+        tasks = list(Path(f"/proc/{pid}/task").iterdir())
+        return bool(tasks) and all(re.search(r"(?m)^TracerPid:\s*[1-9]", (task / "status").read_text())
+                                   for task in tasks)
+
     def test_a_stop_saves_the_count_into_the_store_before_it_ends(self):
         """systemctl stop (SIGTERM): the count stops and its last save is written through to the file (a
         checkpoint, with its flush), as on Windows, not left for the next start to find in the journal."""
@@ -255,8 +263,8 @@ class GuardTest(GuardOnStoreTestCase):
                                    "-o", str(trace), "-p", str(guard.process.pid)],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(tracer.kill)
-        # Attached once it has seen a second's save written.
-        self.assertTrue(wait_for(lambda: trace.exists() and "pwrite64(" in trace.read_text(), 30), "not attached")
+        # Attached once the guard's every thread is traced (the guard saves only twice a minute).
+        self.assertTrue(wait_for(lambda: self.traced(guard.process.pid), 30), "not attached")
         self.assertEqual(guard.stop(), 0, guard.stderr()[-2000:])
         tracer.wait(30)
         lines = trace.read_text().splitlines()

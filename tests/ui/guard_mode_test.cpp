@@ -74,12 +74,13 @@ private:
     PasswdAccounts real;
 };
 
-// The guard's own graph on the test's bus, its power-off and clocks faked.
+// The guard's own graph on the test's bus, its power-off and clocks faked;
+// as on Linux, it saves and wakes only now and then.
 struct GuardUnderTest {
     GuardUnderTest(const std::filesystem::path& folder, const QString& address, CheckBudget budget)
         : serviceBus(connectService(address)), store(folder / "set.db", TestKey), callers(*serviceBus, *serviceBus),
           guard({store, clock, wallClock, msecsUntilTomorrow, autostart, shutdown, callers, names, folder / "vespra",
-                 budget}),
+                 budget, SparseSaveSeconds}),
           logic(guard.logic()), object(logic, *serviceBus) {
         callers.onGone([this](const QString& name) { logic.forgetCaller(name); });
         QString refused;
@@ -174,14 +175,21 @@ struct GuardModeFixture {
         QTest::keyClicks(window->LabeledEdit1, typed);
         QTest::keyClick(window->LabeledEdit1, Qt::Key_Return);
     }
+    // Read as a transport reads a property: of now.
     bool guardCounting() {
         bool counting = false;
-        guard->onGuard([&] { counting = guard->service().counting(); });
+        guard->onGuard([&] {
+            guard->service().catchUp();
+            counting = guard->service().counting();
+        });
         return counting;
     }
     QString guardHint() {
         QString hint;
-        guard->onGuard([&] { hint = guard->service().trayHint(); });
+        guard->onGuard([&] {
+            guard->service().catchUp();
+            hint = guard->service().trayHint();
+        });
         return hint;
     }
     static QStringList boxTexts() {
