@@ -6,6 +6,8 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QPalette>
+#include <QImageReader>
+#include <QPixmap>
 
 namespace vespra {
 
@@ -23,8 +25,14 @@ QIcon appIcon() {
     // it is given when it is given, and an X window's icon property carries
     // them all: the larger ones, for menus and installers, are installed as
     // files instead.
-    for (int size : {16, 22, 24, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icons/vespra-%1.png").arg(size), QSize(size, size));
+    // Read as PNG, and only as PNG: a file QImageReader may recognise by
+    // itself has it load every image plugin (gif, ico, jpeg and libjpeg) to
+    // ask each whether it is theirs.
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        QImageReader reader(QStringLiteral(":/icons/vespra-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     return icon;
 }
 
