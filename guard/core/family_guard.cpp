@@ -119,8 +119,13 @@ bool FamilyGuard::everyoneOut(const std::vector<CountedSession>& sessions, bool 
 FamilyActions FamilyGuard::tick(const std::vector<CountedSession>& sessions, bool machineCounting, bool machineOut,
                                 int secondsAgo) {
     WallTime time = now();
-    // Its own second, within today (a second of yesterday's counted late is today's, as a stall's is).
-    time.second = std::max(0, time.second - std::max(secondsAgo, 0));
+    const int ago = std::max(secondsAgo, 0);
+    // A second of the day counted so far, slept through past its midnight: that day's. Else its own
+    // second within today (a day counted on already takes no second of the one before).
+    if (const WallTime yesterday = wallTimeOf(time.day - 1, 0); ago > time.second && usedDay_ == yesterday.date)
+        time = wallTimeOf(yesterday.day, std::max(0, WholeDay + time.second - ago));
+    else
+        time.second = std::max(0, time.second - ago);
     FamilyActions actions;
     try {
         startDays(time);

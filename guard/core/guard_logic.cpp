@@ -167,6 +167,7 @@ int GuardLogic::secondsUntilDue() const {
     if (sessions_ && view_.tickEnabled())
         if (const auto left = ticksLeft(view_.shown().display))
             due = std::min<qint64>(due, *left > 60 ? *left - 60 : *left);
+    if (family_ && familyChanged_ && familyTick_.isActive()) return 1;
     if (family_) due = std::min<qint64>(due, family_->secondsUntilDue(sessionList_));
     return int(std::max<qint64>(due, 1));
 }
@@ -275,6 +276,7 @@ std::string GuardLogic::readForChange() {
 }
 
 void GuardLogic::changedToday() {
+    familyChanged_ = true;
     poweringOff_ = false;
     updateTick();
     publish();
@@ -296,6 +298,7 @@ void GuardLogic::start(const CallerId& caller) {
         catchUp();
         if (account && family_ && family_->kindOf(*account) == AccountKind::Limited) {
             family_->pause(*account, false);
+            familyChanged_ = true;
             return publishFaces(false);
         }
         run([this] { control_.start(); });

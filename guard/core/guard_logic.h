@@ -89,6 +89,8 @@ public:
     // Inside a tick that is not the present yet: what it shows (and saves)
     // waits for the last second of its wake-up.
     bool catchingUp() const { return tick_.moreDue() || familyTick_.moreDue(); }
+    // Seconds to the next that must be counted at its own moment, at most sleepUpTo_.
+    int secondsUntilDue() const;
 
     // What the machine's row shows; read from the store when no one has
     // counted on it yet, so that it is never a blank before the first log-on.
@@ -151,9 +153,10 @@ private:
     void changedToday() override;
     void relisted() override { sessionsNow(sessionList_); }
     void updateTick();
-    // Seconds to the next that must be counted at its own moment, at most sleepUpTo_.
-    int secondsUntilDue() const;
     int sleepUpTo_ = 1;
+    // Something the family decides on changed since its last tick (a session, an account's time, a
+    // pause): its next second is due, whatever the counts say.
+    bool familyChanged_ = false;
     void publish();
     // What every window shows after counting one second by itself.
     void expectWindowsToCount();

@@ -66,6 +66,7 @@ void GuardLogic::sessionsNow(std::vector<CountedSession> sessions) {
         logOn();
     else if (ids.empty() && sessions_)
         lastLogOut();
+    familyChanged_ = true;
     updateFamilyTick();
     publishFaces(false);
 }
@@ -95,6 +96,7 @@ void GuardLogic::saveFamilyCounts() {
 }
 
 void GuardLogic::familyTick() {
+    familyChanged_ = false;
     const FamilyActions actions =
         family_->tick(sessionList_, tick_.isActive(), view_.shown().display == TimeUsedUp, familyTick_.secondsBehind());
     // A failure is reported at the start of each run of it.
