@@ -2,13 +2,19 @@
 // A family's accounts in the guard's logic, whatever transport carries it: a
 // parent P, children A and B and an account U that is not listed. What ends
 // when a count ends, counting once per account, locks, allowed hours and the
-// windows told, and who may change what. Built and run on Linux and, cross-
-// built, under wine.
+// windows told, and who may change what; and the same guard sleeping between
+// its due seconds, as on Linux. Built and run on Linux and, cross-built,
+// under wine.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QStringList>
+#include <QTimer>
 
+#include <chrono>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "allowance_engine.h"
@@ -19,6 +25,7 @@
 #include "guard_logic.h"
 #include "machine_end.h"
 #include "memory_store.h"
+#include "save_cadence.h"
 
 namespace vespra {
 namespace {
@@ -558,6 +565,89 @@ TEST_F(FamilyLogicTest, AChildsHistoryReadsAreFewASecondAndTheSameQuestionIsAnsw
     for (int i = 0; i < 50; ++i) EXPECT_EQ(history("system", 400).value.toList().size(), 400) << i;
     EXPECT_LE(familyStore.historyReads - reads, 2) << "one history, and perhaps today's use";
     for (int days = 30; days < 40; ++days) EXPECT_EQ(history("system", days).error, nullptr) << days;
+}
+
+// The family's guard as it runs on Linux: it sleeps between the seconds due
+// at their own moment (sleepUpTo(SparseSaveSeconds)), and the family's day
+// runs on from noon as the monotonic clock does.
+class SleepingFamilyTest : public FamilyLogicTest {
+protected:
+    SleepingFamilyTest() {
+        logic.sleepUpTo(SparseSaveSeconds);
+        wall.runFrom(wall.time);
+        QObject::connect(&logic, &GuardLogic::accountShowWindow,
+                         [this](const CallerId& target) { cameBack << target; });
+    }
+    // Waits as the guard's own loop does, blocking between looks, so that
+    // the dispatcher's aboutToBlock (where the guard sets its next
+    // wake-up) comes; test::waitFor's processEvents never blocks.
+    static bool waitFor(const std::function<bool()>& done, int ms = 10000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < ms) {
+            QEventLoop loop;
+            QTimer::singleShot(20, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return done();
+    }
+
+    const std::int64_t Monday = *dayOfDate("2026-12-14");
+    QStringList cameBack;
+};
+
+// Each change the family decides on (a log-on outside the hours, time taken
+// back to nothing, the parent leaving a child who is out of time) is acted
+// on at the next second, not at the next save's wake-up half a minute on.
+TEST_F(SleepingFamilyTest, EveryChangeTheFamilyDecidesOnMakesTheNextSecondDue) {
+    list(P, "exempt");
+    list(A, "limited", "60:00", "15:00-20:30");  // noon: outside its hours
+    logic.sessionsNow({session("p1", P)});
+    ASSERT_TRUE(waitFor([&] { return logic.secondsUntilDue() > 1; }));
+    logic.sessionsNow({session("p1", P), session("a1", A)});
+    EXPECT_EQ(logic.secondsUntilDue(), 1) << "a log-on outside the hours";
+    ASSERT_TRUE(waitFor([&] { return ended.contains("a1"); }, 40'000));
+    // A alone, out of its hours: the machine is powered off.
+    logic.sessionsNow({session("a1", A)});
+    EXPECT_EQ(logic.secondsUntilDue(), 1) << "the parent left";
+    ASSERT_TRUE(waitFor([&] { return shutdown.launches == 1; }, 40'000));
+}
+
+TEST_F(SleepingFamilyTest, TimeTakenBackToNothingOrToSecondsIsActedOnAtTheNextSecond) {
+    list(P, "exempt");
+    list(A, "limited", "60:00");
+    ASSERT_EQ(call([&](GuardReply r) { logic.mine("a", std::move(r)); }).error, nullptr);
+    logic.sessionsNow({session("p1", P), session("a1", A)});
+    ASSERT_TRUE(waitFor([&] { return logic.secondsUntilDue() > 1; }, 40'000));
+    // Twenty seconds left: the window's last minute comes before the end, not with it.
+    ASSERT_EQ(call([&](GuardReply r) { logic.family().setLeft("system", "", A, 20, std::move(r)); }).value.toString(),
+              QString());
+    EXPECT_EQ(logic.secondsUntilDue(), 1);
+    ASSERT_TRUE(waitFor([&] { return !cameBack.isEmpty(); }, 40'000));
+    EXPECT_FALSE(ended.contains("a1")) << "the window came back with the end";
+    ASSERT_TRUE(waitFor([&] { return logic.secondsUntilDue() > 1; }, 40'000));
+    ASSERT_EQ(call([&](GuardReply r) { logic.family().setLeft("system", "", A, 0, std::move(r)); }).value.toString(),
+              QString());
+    EXPECT_EQ(logic.secondsUntilDue(), 1) << "nothing left";
+    ASSERT_TRUE(waitFor([&] { return ended.contains("a1"); }, 40'000));
+}
+
+// A child counting across midnight while the guard's thread is kept from
+// running (a stall, a wake-up that comes late): the seconds before midnight
+// are Monday's, counted at Monday's allowance; only those after it are Tuesday's.
+TEST_F(SleepingFamilyTest, TheLastSecondsOfADayCountedLateAreThatDays) {
+    list(A, "limited", "20:00");
+    wall.runFrom(wallTimeOf(Monday, 24 * 3600 - 4));  // 23:59:56
+    logic.sessionsNow({session("a1", A)});
+    // Nothing of the guard's runs until the wall clock is past midnight.
+    while (!(wall.now().day == Monday + 1 && wall.now().second >= 2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    logic.catchUp();
+    const auto monday = familyStore.use.find({A, "2026-12-14"});
+    ASSERT_NE(monday, familyStore.use.end()) << "no second was Monday's";
+    EXPECT_GE(monday->second.seconds, 3);
+    EXPECT_LE(family.usedToday(A), 3);
+    EXPECT_GE(family.leftOf(A), 1200 - 3);
 }
 
 }  // namespace

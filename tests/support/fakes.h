@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,22 @@ public:
     FakeWallClock() = default;
     explicit FakeWallClock(WallTime at) : time(std::move(at)) {}
     WallTime time = wallTimeOf(*dayOfDate("2026-12-15"), 12 * 3600);
-    WallTime now() override { return time; }
+    // From now on the time runs from `at` as the monotonic clock does (a
+    // guard that sleeps between its seconds needs the day to pass).
+    void runFrom(const WallTime& at) {
+        time = at;
+        runningSince_ = std::chrono::steady_clock::now();
+    }
+    WallTime now() override {
+        if (!runningSince_) return time;
+        const auto ms = (time.day * 86400 + time.second) * 1000 + std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                      std::chrono::steady_clock::now() - *runningSince_)
+                                                                      .count();
+        return wallTimeOf(ms / 86'400'000, int(ms % 86'400'000 / 1000));
+    }
+
+private:
+    std::optional<std::chrono::steady_clock::time_point> runningSince_;
 };
 
 class FakeAutostart final : public Autostart {
