@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Vespra (钟卫): a daily computer time limit. The program entry: the main
-// window (whose creation runs the load routine), then the hidden settings
-// dialog, then the event loop. Nothing here ends the program.
+// window (which runs the load routine once it is painted, or at once when it
+// shows the guard's count), then the hidden settings dialog, then the event
+// loop. Nothing here ends the program.
 #include <QApplication>
 
 #include <memory>
@@ -139,7 +140,8 @@ int main(int argc, char** argv) {
         form1 = std::make_unique<vespra::TForm1>(*guard);
     else
         form1 = std::make_unique<vespra::TForm1>(
-            vespra::EngineServices{*store, passwords, clock, *autostart, *shutdown, executable});
+            vespra::EngineServices{*store, passwords, clock, *autostart, *shutdown, executable},
+            vespra::StoreRead::AfterFirstPaint);
     vespra::TForm2 form2(form1->control(), form1.get());
     form1->setSettingsDialog(&form2);
     session->onShowAsked([&form1] { form1->showFromTray(); });

@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 #include "checks_refused_box.h"
 #include "digit_filter.h"
@@ -29,6 +30,9 @@ namespace {
 const QColor DisplayColour(128, 128, 192);    // 12615808
 const QColor StatusBarColour(138, 185, 236);  // 15513994 as red, green, blue
 constexpr int TickIntervalMs = 1000;
+// A window covered whole when it is mapped is not painted: its store is read
+// this long after it was made all the same.
+constexpr int LatestStoreReadMs = 200;
 
 // Lines end in a line feed alone: Qt would show a carriage return after it
 // as a blank at the start of the next line.
@@ -101,20 +105,20 @@ SpeedButton* makeSpeedButton(QWidget* parent, const QString& text, QRect geometr
 
 }  // namespace
 
-TForm1::TForm1(const EngineServices& services)
+TForm1::TForm1(const EngineServices& services, StoreRead read)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool),
       ownEngine_(std::make_unique<AllowanceEngine>(services.store, services.passwords, services.clock,
                                                    services.autostart, services.shutdown, *this, services.executable)),
       control_(std::make_unique<EngineControl>(*ownEngine_)) {
-    setUp();
+    setUp(read);
 }
 
 TForm1::TForm1(const ControlFactory& makeControl) : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool) {
     control_ = makeControl(*this);
-    setUp();
+    setUp(StoreRead::AtCreation);
 }
 
-void TForm1::setUp() {
+void TForm1::setUp(StoreRead read) {
     setWindowTitle(translate("Window", "钟卫"));
     setWindowIcon(appIcon());
     buildLayout();
@@ -136,7 +140,24 @@ void TForm1::setUp() {
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    FormCreate();
+    if (read == StoreRead::AtCreation) return FormCreate();
+    // Until the store is read the count is blank, not a made-up "00:00";
+    // the window is already as translucent as the load routine leaves it.
+    MaskEdit1->clear();
+    styleAsToolWindow();
+    loadPending_ = true;
+    QTimer::singleShot(LatestStoreReadMs, this, [this] { loadIfPending(); });
+}
+
+bool TForm1::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Posted, the read waits until the painted window is on the screen.
+    if (loadPending_ && event->type() == QEvent::Paint) QTimer::singleShot(0, this, [this] { loadIfPending(); });
+    return handled;
+}
+
+void TForm1::loadIfPending() {
+    if (std::exchange(loadPending_, false)) FormCreate();
 }
 
 TForm1::~TForm1() = default;

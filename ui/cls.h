@@ -41,6 +41,11 @@ struct EngineServices {
     std::filesystem::path executable;
 };
 
+// When a window with an engine of its own reads its store: while it is made
+// (the tests, which look at it at once), or once it is painted, so that the
+// store's key derivation does not keep the window from the screen.
+enum class StoreRead { AtCreation, AfterFirstPaint };
+
 // Makes what the window's controls ask, given the window as what it shows.
 class TForm1;
 using ControlFactory = std::function<std::unique_ptr<AllowanceControl>(TForm1& window)>;
@@ -51,7 +56,7 @@ using ControlFactory = std::function<std::unique_ptr<AllowanceControl>(TForm1& w
 class TForm1 final : public QWidget, public MainView {
 public:
     // Counts by itself, with an engine of its own on these services.
-    explicit TForm1(const EngineServices& services);
+    explicit TForm1(const EngineServices& services, StoreRead read = StoreRead::AtCreation);
     // Shows what the control (the guard's proxy) counts.
     explicit TForm1(const ControlFactory& makeControl);
     ~TForm1() override;
@@ -110,6 +115,7 @@ public:
     QSystemTrayIcon* RzTrayIcon1 = nullptr;
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -121,7 +127,10 @@ private:
     void buildLayout();
     void buildTrayIcon();
 
-    void setUp();
+    void setUp(StoreRead read);
+    // The load routine of a window shown before its store was read, run once.
+    void loadIfPending();
+    bool loadPending_ = false;
     // The clock's own timer runs only while the window is shown and no tick
     // (here or in the guard) refreshes the clock: one wake-up a second at most.
     void updateClockTimer();

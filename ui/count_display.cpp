@@ -47,4 +47,6 @@ QString CountDisplay::masked(const QString& text) {
 
 void CountDisplay::setText(const QString& text) { CellText::setText(masked(text)); }
 
+void CountDisplay::clear() { CellText::setText(QString()); }
+
 }  // namespace vespra

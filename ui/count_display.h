@@ -19,6 +19,8 @@ public:
     ~CountDisplay() override;
 
     void setText(const QString& text);
+    // No count at all (not the mask's ":"): the store is not read yet.
+    void clear();
 
 private:
     // The text as the mask leaves it.

@@ -91,6 +91,8 @@ class StoreToolTest(ProgramTestCase):
         self.install.make_store()
         program = self.start()
         self.assertIsNotNone(program.window())
+        # Counting: the load routine, which writes the entry first, has run.
+        self.assertTrue(wait_for(lambda: self.install.remaining() != "60:00", 10), program.stderr())
         self.assertEqual((entry.stat().st_mtime_ns, entry.read_text()), written)  # found equal, not rewritten
         self.assertEqual(program.reports(), [])
 

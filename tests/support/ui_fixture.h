@@ -63,11 +63,11 @@ inline void expectFlatFrame(QWidget* edit) {
 
 // A main window on a real store file, with fake clock, autostart and shutdown.
 struct MainWindowFixture {
-    explicit MainWindowFixture(const SettingsRow& row) {
+    explicit MainWindowFixture(const SettingsRow& row, StoreRead read = StoreRead::AtCreation, bool shown = true) {
         makeStore(folder / "set.db", row);
-        window =
-            std::make_unique<TForm1>(EngineServices{store, passwords, clock, autostart, shutdown, folder / "vespra"});
-        window->show();
+        window = std::make_unique<TForm1>(
+            EngineServices{store, passwords, clock, autostart, shutdown, folder / "vespra"}, read);
+        if (shown) window->show();
     }
     ~MainWindowFixture() { closeMessageBoxes(); }
 

@@ -74,6 +74,29 @@ private slots:
         QCOMPARE(box->text(), QString("123"));
     }
 
+    // The program shows its window before the store's key is derived: the
+    // count is blank until the store is read, then yesterday's row is reset
+    // and counted as if it had been read at once. A window never painted
+    // (covered whole when mapped) reads its store all the same.
+    void aWindowShownBeforeItsStoreIsReadFillsInItsCount_data() {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("shown, then painted") << true;
+        QTest::newRow("never painted") << false;
+    }
+    void aWindowShownBeforeItsStoreIsReadFillsInItsCount() {
+        QFETCH(bool, shown);
+        const SettingsRow yesterday{"2026/12/14", "45:00", "00:00", Counting.password};
+        MainWindowFixture f(yesterday, vespra::StoreRead::AfterFirstPaint, shown);
+        QCOMPARE(f.window->MaskEdit1->text(), QString());
+        QVERIFY(!f.window->Timer2.isActive());
+        QCOMPARE(f.stored().date, yesterday.date);
+        QVERIFY(f.autostart.written.empty());
+        QVERIFY(QTest::qWaitFor([&] { return f.window->Timer2.isActive(); }, 10000));
+        QCOMPARE(f.window->MaskEdit1->text(), QString("45:00"));
+        QCOMPARE(f.stored().date, f.clock.today);
+        QCOMPARE(f.autostart.written.size(), 1u);
+    }
+
     void enterWithTheRightPasswordPauses() {
         MainWindowFixture f(Counting);
         QVERIFY(f.window->Timer2.isActive());
