@@ -119,11 +119,15 @@ void SqlCipherStore::update(const char* action, std::optional<SqliteStatement>& 
     try {
         if (!slot) slot = c.db.prepare(sql);
         // Inside a transaction the commit decides, not this statement.
-        DurableCommit commit(c.db, durable && sqlite3_get_autocommit(c.db.handle()));
-        ResetOnExit resetAfterUpdate(*slot);
-        int index = 1;
-        for (std::string_view value : values) slot->bind(index++, value);
-        slot->step();
+        const bool ownCommit = sqlite3_get_autocommit(c.db.handle()) != 0;
+        DurableCommit commit(c.db, durable && ownCommit);
+        {
+            ResetOnExit resetAfterUpdate(*slot);
+            int index = 1;
+            for (std::string_view value : values) slot->bind(index++, value);
+            slot->step();
+        }
+        if (ownCommit && committed_) committed_();
     } catch (const SqliteFailure& failure) {
         fail(action, failure);
     }
@@ -173,6 +177,7 @@ void SqlCipherStore::inTransaction(const char* action, bool durable, const std::
         rollBack(c);
         throw;
     }
+    if (committed_) committed_();
 }
 
 void SqlCipherStore::rollBack(Connection& c) {

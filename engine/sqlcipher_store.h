@@ -51,6 +51,9 @@ public:
     void flush() override;
 
     std::string lastReadWarning() const override { return lastReadWarning_; }
+    // Told after each write is committed: where the file's own times cannot
+    // say when it was last written, the guard keeps that moment itself.
+    void onCommitted(std::function<void()> committed) { committed_ = std::move(committed); }
 
     int checksOn(std::uint32_t account, const std::string& day) override;
     void recordChecks(std::uint32_t account, const std::string& day, int count) override;
@@ -84,6 +87,7 @@ private:
     std::unique_ptr<Connection> connection_;
     std::thread opener_;
     std::string lastReadWarning_;
+    std::function<void()> committed_;
 };
 
 }  // namespace vespra

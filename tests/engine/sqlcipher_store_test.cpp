@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "sqlcipher_connection.h"
@@ -129,6 +130,53 @@ TEST(SqlCipherStore, AllowanceAndPasswordAreWrittenTogetherOrNotAtAll) {
     // The connection is usable again afterwards.
     store.saveRemaining("09:00", "45:00", false);
     EXPECT_EQ(readStore(folder / "set.db").at(0).remaining, "09:00");
+}
+
+// The guard on Windows keeps the moment of the store's last write itself:
+// it is told of each commit, once for a transaction of several statements,
+// never of a read or of a write the store refused.
+TEST(SqlCipherStore, TellsOfEachCommitAndOfNothingElse) {
+    TempFolder folder;
+    makeStore(folder / "set.db", Row);
+    int commits = 0;
+    {
+        SqlCipherStore store(folder / "set.db", TestKey, SqlCipherStore::Sharing::Exclusive);
+        store.onCommitted([&commits] { ++commits; });
+        const struct {
+            const char* what;
+            std::function<void()> act;
+            int told;
+        } cases[] = {
+            {"a read", [&] { store.readRow(); }, 0},
+            {"a count", [&] { store.saveRemaining("09:59", "45:00", false); }, 1},
+            {"a durable count", [&] { store.saveRemaining("09:58", "45:00", true); }, 1},
+            {"a new day", [&] { store.resetDay("2026/12/16", "45:00"); }, 1},
+            {"allowance and password together", [&] { store.saveAllowanceAndPassword("30:00", "45:00", "1"); }, 1},
+            {"the family's counts",
+             [&] {
+                 store.saveCounts({}, {{1001, "2026-12-16", 60, 3600}}, false);
+             },
+             1},
+            {"a count that matches no row", [&] { store.saveRemaining("01:00", "no such allowance", false); }, 1},
+            {"the family read", [&] { store.readAccounts(); }, 0},
+        };
+        for (const auto& c : cases) {
+            commits = 0;
+            c.act();
+            EXPECT_EQ(commits, c.told) << c.what;
+        }
+    }
+    {
+        SqliteDb db(folder / "set.db", false);
+        db.key(TestKey);
+        db.exec("CREATE TRIGGER refuse BEFORE UPDATE OF 密码 ON 设置 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    SqlCipherStore refusing(folder / "set.db", TestKey, SqlCipherStore::Sharing::Exclusive);
+    commits = 0;
+    refusing.onCommitted([&commits] { ++commits; });
+    EXPECT_THROW(refusing.saveAllowanceAndPassword("20:00", "30:00", "2"), VespraError);
+    EXPECT_THROW(refusing.savePassword("2", "30:00"), VespraError);
+    EXPECT_EQ(commits, 0);
 }
 
 struct BrokenStoreCase {
