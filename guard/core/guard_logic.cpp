@@ -187,6 +187,15 @@ void GuardLogic::updateTick() {
     }
 }
 
+void GuardLogic::countedUntil(std::optional<qint64> lastSavedMs) {
+    lastSavedMs_ = lastSavedMs;
+    if (!lastSavedMs)
+        qCDebug(logGuard) << "no earlier run saved in this boot";
+    else
+        qCDebug(logGuard).noquote() << "an earlier run last saved at"
+                                    << QDateTime::fromMSecsSinceEpoch(*lastSavedMs).toString(Qt::ISODateWithMs);
+}
+
 int GuardLogic::missedSinceLastSave(const std::function<bool(const CountedSession&)>& countsOnIt) const {
     if (!lastSavedMs_) return 0;
     // Nothing counted since the last save is in the store: each session

@@ -62,7 +62,8 @@ public:
     // and still is was not counted while no guard ran, and is charged those
     // seconds when its count first starts in this run. No crash, kill or
     // restart of the guard is worth time to a child.
-    void countedUntil(qint64 lastSavedMs) { lastSavedMs_ = lastSavedMs; }
+    // Nothing where no earlier run saved in this boot.
+    void countedUntil(std::optional<qint64> lastSavedMs);
     std::function<qint64()> wallMsecsNow = [] { return QDateTime::currentMSecsSinceEpoch(); };
     // The machine's row's own end ("00:00") is the family's to decide.
     bool familyDecidesEnd() const { return family_ && family_->anyListed(); }

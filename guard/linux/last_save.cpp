@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <ctime>
 #include <string>
 
@@ -24,16 +23,13 @@ std::optional<std::int64_t> bootTimeMs() {
 }  // namespace
 
 std::optional<std::int64_t> lastSaveThisBootMs(const std::filesystem::path& store) {
-    std::optional<std::int64_t> last;
+    std::vector<std::int64_t> written;
     for (const char* suffix : {"", "-wal", "-journal"}) {
         struct stat status {};
         if (::stat((store.string() + suffix).c_str(), &status) == 0)
-            last = std::max<std::int64_t>(
-                last.value_or(0), std::int64_t(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000);
+            written.push_back(std::int64_t(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000);
     }
-    const auto booted = bootTimeMs();
-    if (!last || !booted || *last < *booted) return std::nullopt;
-    return last;
+    return latestSinceBoot(written, bootTimeMs());
 }
 
 }  // namespace vespra

@@ -153,17 +153,6 @@ std::function<void(const QStringList&)> sessionEnds(vespra::SessionFeed& session
     };
 }
 
-// Where an earlier run of this boot stopped counting, so that the time no guard ran is charged.
-void countFromTheLastSave(vespra::GuardLogic& logic, const std::optional<std::int64_t>& lastSaved) {
-    if (!lastSaved) {
-        qCDebug(vespra::logGuard) << "no earlier run saved in this boot";
-        return;
-    }
-    qCDebug(vespra::logGuard).noquote() << "an earlier run last saved at"
-                                        << QDateTime::fromMSecsSinceEpoch(*lastSaved).toString(Qt::ISODateWithMs);
-    logic.countedUntil(*lastSaved);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -220,12 +209,13 @@ int main(int argc, char** argv) {
          vespra::CheckLimiter::Budget{settings.checkBurst, std::chrono::seconds(settings.checkEverySeconds),
                                       settings.checksPerDay},
          // A restart charges the seconds since the store's last write to the sessions still
-         // there (countFromTheLastSave): the counts need not be written every second.
+         // there (countedUntil below): the counts need not be written every second.
          vespra::SparseSaveSeconds});
     vespra::GuardLogic& logic = guard.logic();
     busCallers.onGone([&](const QString& name) { logic.forgetCaller(name); });
     socket.setLogic(logic);
-    countFromTheLastSave(logic, lastSaved);
+    // Where an earlier run of this boot stopped counting, so that the time no guard ran is charged.
+    logic.countedUntil(lastSaved);
     vespra::BusGuard service(logic, *buses->windows);
 
     vespra::LoginRecords* records = nullptr;

@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QMetaObject>
 #include <QPointer>
 #include <QStringList>
@@ -27,6 +28,7 @@
 #include "guard_start.h"
 #include "guard_folder.h"
 #include "kept_zone.h"
+#include "last_save.h"
 #include "local_users.h"
 #include "log.h"
 #include "message_text.h"
@@ -35,6 +37,7 @@
 #include "power_off_retries.h"
 #include "program_options.h"
 #include "qt_clock.h"
+#include "save_mark.h"
 #include "service_install.h"
 #include "settings_file.h"
 #include "shutdown_exe_power_off.h"
@@ -280,10 +283,15 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
     running.set(&app, nullptr);
     try {
         placeGuardFiles(options);
+        // An earlier run's last save, before the store is opened (its check below included).
+        std::optional<std::int64_t> lastSaved = vespra::lastSaveThisBootMs(options.store);
         const vespra::GuardStart start = chooseStart(options);
         const vespra::ProgramSettings& settings = start.settings;
+        if (start.store != options.store) lastSaved = vespra::lastSaveThisBootMs(start.store);
 
+        vespra::SaveMark saveMark(start.store);
         vespra::SqlCipherStore store(start.store, settings.dbPassword, vespra::SqlCipherStore::Sharing::Exclusive);
+        store.onCommitted([&saveMark] { saveMark.written(QDateTime::currentMSecsSinceEpoch()); });
         qCDebug(vespra::logStore).noquote() << "the store:" << QString::fromStdWString(start.store.wstring());
         // Named under SafeBoot at install, the guard starts in Safe Mode too;
         // the console's session is counted there even where the session
@@ -303,10 +311,15 @@ int runGuard(GuardOptions options, Running& running, const std::function<void()>
             {store, clock, clock, [&clock] { return clock.msecsUntilTomorrow(); }, *autostart, powerOff, pipe, users,
              options.window,
              vespra::CheckLimiter::Budget{settings.checkBurst, std::chrono::seconds(settings.checkEverySeconds),
-                                          settings.checksPerDay}});
+                                          settings.checksPerDay},
+             // A restart charges the seconds since the store's last write (SaveMark) to the
+             // sessions still there, from WTS's log-on times: the counts need not be written
+             // every second.
+             vespra::SparseSaveSeconds});
         vespra::GuardLogic& logic = guard.logic();
         vespra::GuardView& view = guard.view();
         pipe.setLogic(logic);
+        logic.countedUntil(lastSaved);
 
         const auto source =
             options.sessionsFile.isEmpty() ? vespra::makeWtsSessions() : vespra::makeSessionsFile(options.sessionsFile);

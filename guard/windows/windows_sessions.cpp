@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include "file_time.h"
 #include "log.h"
 
 namespace vespra {
@@ -65,22 +66,33 @@ struct SessionInfoEx_ {
     } Data;
 };
 
-bool isLocked(DWORD session) {
+// What WTSSessionInfoEx tells of a session: whether it is locked, and its log-on.
+struct SessionState {
+    bool locked = false;
+    qint64 sinceMs = 0;
+};
+
+SessionState stateOf(DWORD session) {
     LPWSTR data = nullptr;
     DWORD bytes = 0;
     if (!WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, SessionInfoEx, &data, &bytes) || !data)
-        return false;
+        return {};
     const auto* info = reinterpret_cast<const SessionInfoEx_*>(data);
-    const bool locked =
-        bytes >= sizeof(SessionInfoEx_) && info->Level == 1 && info->Data.Level1.SessionFlags == SessionStateLock;
+    SessionState state;
+    if (bytes >= sizeof(SessionInfoEx_) && info->Level == 1) {
+        state.locked = info->Data.Level1.SessionFlags == SessionStateLock;
+        if (const std::int64_t logOn = info->Data.Level1.LogonTime.QuadPart; logOn > 0)
+            state.sinceMs = epochMsOf(logOn);
+    }
     WTSFreeMemory(data);
-    return locked;
+    return state;
 }
 
 WindowsSession describe(DWORD session, bool remote) {
     const QString user = sessionText(session, WTSUserName);
-    return {session, user, remote, user.isEmpty() ? 0 : ridOf(sessionText(session, WTSDomainName), user),
-            isLocked(session)};
+    const SessionState state = stateOf(session);
+    return {session,      user,         remote, user.isEmpty() ? 0 : ridOf(sessionText(session, WTSDomainName), user),
+            state.locked, state.sinceMs};
 }
 
 class WtsSessions final : public SessionSource {
@@ -122,6 +134,7 @@ public:
                 if (fields[i] == "rdp") session.remote = true;
                 if (fields[i] == "locked") session.locked = true;
                 if (fields[i].startsWith("rid=")) session.account = fields[i].mid(4).toUInt();
+                if (fields[i].startsWith("since=")) session.sinceMs = fields[i].mid(6).toLongLong();
             }
             sessions.push_back(session);
         }
@@ -156,8 +169,8 @@ void WindowsSessions::relist() {
     std::map<unsigned long, CountedSession> now;
     for (const WindowsSession& session : source_.list())
         if (!session.user.isEmpty() && (countRemote_ || !session.remote))
-            now[session.id] =
-                CountedSession{QString::number(session.id), session.account, trustLocks_ && session.locked};
+            now[session.id] = CountedSession{QString::number(session.id), session.account,
+                                             trustLocks_ && session.locked, session.sinceMs};
     for (const auto& [id, session] : now)
         if (!counted_.count(id))
             qCDebug(logSessions).noquote() << "session" << id << "of account" << session.account << "is counted";

@@ -21,6 +21,7 @@ struct WindowsSession {
     bool remote = false;        // Remote Desktop: counted unless the settings leave it out
     std::uint32_t account = 0;  // the user's RID; 0 when it cannot be told
     bool locked = false;        // locked by the system (WTS_SESSIONSTATE_LOCK)
+    qint64 sinceMs = 0;         // its log-on, in milliseconds since the epoch; 0 when it cannot be told
 };
 
 // Where the sessions come from: Windows' own list (WTS), or, for the tests,
@@ -35,8 +36,9 @@ public:
 // Every interactive session with a user (WTSEnumerateSessionsW), the console
 // session with its user included (the one session wine has).
 std::unique_ptr<SessionSource> makeWtsSessions();
-// Lines "ID USER" in a file, each followed by any of "rdp", "locked" and
-// "rid=N" (the user's RID); each log-off asked for is written to FILE.logoff
+// Lines "ID USER" in a file, each followed by any of "rdp", "locked",
+// "rid=N" (the user's RID) and "since=MS" (its log-on, in milliseconds since
+// the epoch); each log-off asked for is written to FILE.logoff
 // as "ID". For tests, where Windows' session changes cannot be made.
 std::unique_ptr<SessionSource> makeSessionsFile(const QString& file);
 

@@ -6,6 +6,7 @@
 
 #include "family_guard.h"
 #include "fakes.h"
+#include "last_save.h"
 #include "memory_store.h"
 #include "sparse_saves.h"
 
@@ -20,6 +21,24 @@ struct Clock {
     std::int64_t ms = 0;
     SaveCadence cadence{SparseSaveSeconds, [this] { return ms; }};
 };
+
+// A restart charges from the store's latest write, where it was in this boot:
+// a write before the boot (the machine was off since) charges nothing.
+TEST(SparseSaves, TheLastSaveIsTheLatestWriteSinceTheBoot) {
+    const struct {
+        const char* what;
+        std::vector<std::int64_t> written;
+        std::optional<std::int64_t> booted;
+        std::optional<std::int64_t> last;
+    } cases[] = {
+        {"the latest of the store and its journal", {5000, 9000, 7000}, 1000, 9000},
+        {"written at the boot itself", {1000}, 1000, 1000},
+        {"the latest before the boot", {500, 900}, 1000, std::nullopt},
+        {"no file", {}, 1000, std::nullopt},
+        {"no boot time", {5000}, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(latestSinceBoot(c.written, c.booted), c.last) << c.what;
+}
 
 TEST(SparseSaves, TheMachinesRowIsWrittenOnceAPeriodTheEndAtOnceAndBeforeAnyOtherUse) {
     Clock clock;

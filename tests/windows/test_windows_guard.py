@@ -22,6 +22,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -165,7 +166,7 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
                         self.state() + self.log_tail())
 
     def kill_guard(self):
-        """Ended as a crash ends it: the count was saved every second. (Wine's service manager
+        """Ended as a crash ends it: no last save. (Wine's service manager
         goes on calling it running until it is started again, which starts a new process.)"""
         pids = self.guard_pids()
         self.assertTrue(pids)
@@ -316,6 +317,37 @@ class WindowsGuardTest(WineWindows, unittest.TestCase):
         self.assertEqual(self.probe("control", "128"), "sent")
         self.assertTrue(wait_for(lambda: not self.properties()["Counting"], 30))
         self.assertTrue(stays(lambda: self.properties()["Display"], 3, 20))
+        self.stop_guard()
+        self.start_guard()
+
+    def test_5_a_restart_charges_a_session_still_on_what_no_guard_counted(self):
+        # A session on for ten minutes, its log-on time as WTS tells it.
+        sessions = self.test / "sessions.txt"
+        sessions.write_text(f"1 child since={int(time.time() * 1000) - 600_000}\n")
+        self.stop_guard()
+        self.start_guard("--sessions-file", f"{TEST}\\sessions.txt")
+        self.assertTrue(wait_for(lambda: self.properties()["Counting"], 30), self.log_tail())
+        first_asked = time.monotonic()
+        first = self.display_seconds()
+        first_answered = time.monotonic()
+        # Killed as a crash ends it, its count saved up to half a minute before.
+        self.kill_guard()
+        # NTFS may stamp the store's files when the killed guard's handles close, later than the
+        # count they hold: the restart goes by the guard's own record of its last write.
+        later = time.time() + 120
+        for name in ("set.db", "set.db-wal"):
+            if (self.data / name).exists():
+                os.utime(self.data / name, (later, later))
+        time.sleep(3)  # down for a while, as a guard the service manager restarts after its delay
+        self.start_guard("--sessions-file", f"{TEST}\\sessions.txt")
+
+        def caught_up():
+            asked = time.monotonic()
+            return first - self.display_seconds() >= (asked - first_answered) - 2
+
+        self.assertTrue(wait_for(caught_up, 30), self.log_tail())
+        self.assertLessEqual(first - self.display_seconds(), (time.monotonic() - first_asked) + 2)
+        sessions.write_text("")
         self.stop_guard()
         self.start_guard()
 
