@@ -57,6 +57,12 @@ private:
 struct JournalRoom {
     static constexpr std::uintmax_t Bytes = 1024 * 1024;
     JournalRoom(const std::filesystem::path& file, SqlCipherStore::Sharing sharing);
+    // Once the store is open (its journal read back): the journal's pages
+    // leave the page cache, written first. Made by large writes, or read back
+    // by readahead, they are cached as large folios (64 KiB here), and each
+    // commit of one 1 KiB page then dirtied and wrote a whole folio; a page
+    // read back for a commit is cached alone. Linux only; elsewhere nothing.
+    static void uncacheJournal(const std::filesystem::path& file);
 };
 
 // Statements are prepared on first use, once per connection.
@@ -105,6 +111,7 @@ struct SqlCipherStore::Connection {
             const std::uintmax_t frameBytes = (page.empty() ? 4096u : std::stoul(page)) + 24;
             const auto frames = std::max<std::uintmax_t>(JournalRoom::Bytes / frameBytes, 16) - 8;
             db.exec(("PRAGMA wal_autocheckpoint=" + std::to_string(frames)).c_str());
+            JournalRoom::uncacheJournal(file);
         }
     }
 };

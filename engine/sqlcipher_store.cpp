@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sqlcipher_store.h"
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <fstream>
 
@@ -52,6 +57,19 @@ JournalRoom::JournalRoom(const std::filesystem::path& file, SqlCipherStore::Shar
     // As SQLite would make it: no one may read it who may not read the store.
     std::filesystem::permissions(journal, std::filesystem::status(file, error).permissions(),
                                  std::filesystem::perm_options::replace, error);
+}
+
+void JournalRoom::uncacheJournal([[maybe_unused]] const std::filesystem::path& file) {
+#ifdef __linux__
+    std::filesystem::path journal = file;
+    journal += "-wal";
+    const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return;
+    // Only pages already written may leave the cache.
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+#endif
 }
 
 SqlCipherStore::SqlCipherStore(std::filesystem::path file, std::string key, Sharing sharing)
