@@ -201,7 +201,8 @@ int GuardLogic::missedSinceLastSave(const std::function<bool(const CountedSessio
     // Nothing counted since the last save is in the store: each session
     // counted now was uncounted from then, or from its log-on if it came
     // later (a guard killed before its first save, or down when the session
-    // began). A session whose start cannot be told is charged nothing.
+    // began), until this run first knew the sessions. A session whose start
+    // cannot be told is charged nothing.
     std::optional<qint64> from;
     for (const CountedSession& session : sessionList_)
         if (!session.locked && session.sinceMs > 0 && countsOnIt(session))
@@ -212,7 +213,8 @@ int GuardLogic::missedSinceLastSave(const std::function<bool(const CountedSessio
     }
     // To the nearest second: neither the part of a second lost nor one more.
     const qint64 since = std::max(*from, *lastSavedMs_);
-    const qint64 missed = std::clamp<qint64>((wallMsecsNow() - since + 500) / 1000, 0, PacedTick::MostAtOnce);
+    const qint64 until = std::min(wallMsecsNow(), firstListedMs_.value_or(wallMsecsNow()));
+    const qint64 missed = std::clamp<qint64>((until - since + 500) / 1000, 0, PacedTick::MostAtOnce);
     if (missed > 0) qCInfo(logGuard) << "no guard counted for" << missed << "s while a session was on: counted now";
     return int(missed);
 }

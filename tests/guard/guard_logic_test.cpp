@@ -295,6 +295,38 @@ TEST_F(GuardLogicTest, CountsWhileASessionExistsAndStopsDurablyAtTheLastLogOut) 
     EXPECT_TRUE(logic.startEnabled());
 }
 
+// A restarted guard charges the machine's row the seconds no guard ran while
+// a session was on: only those, however long after the restart the count
+// itself starts (a session locked at the restart, unlocked twenty minutes
+// on, is not charged those twenty minutes: this run saw them).
+struct RestartCase {
+    const char* what;
+    bool lockedAtTheRestart;
+    qint64 unlockedAfterMs;
+};
+void PrintTo(const RestartCase& c, std::ostream* out) { *out << c.what; }
+
+class RestartChargeTest : public GuardLogicTest, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(RestartChargeTest, OnlyTheSecondsNoGuardRanAreCharged) {
+    constexpr qint64 LastSave = 1'800'000'000'000;
+    qint64 now = LastSave + 10'000;  // down for ten seconds
+    logic.countedUntil(LastSave);
+    logic.wallMsecsNow = [&now] { return now; };
+    const qint64 logOn = LastSave - 600'000;
+    logic.sessionsNow({CountedSession{QStringLiteral("c1"), 1001, GetParam().lockedAtTheRestart, logOn}});
+    EXPECT_EQ(logic.counting(), !GetParam().lockedAtTheRestart);
+    now += GetParam().unlockedAfterMs;
+    logic.sessionsNow({CountedSession{QStringLiteral("c1"), 1001, false, logOn}});
+    ASSERT_TRUE(waitFor([&] { return store.row.remaining != "60:00"; }));
+    EXPECT_EQ(store.row.remaining, "59:50");
+}
+
+INSTANTIATE_TEST_SUITE_P(Restarts, RestartChargeTest,
+                         ::testing::Values(RestartCase{"on at the restart", false, 0},
+                                           RestartCase{"locked at the restart, unlocked twenty minutes on", true,
+                                                       20 * 60 * 1000}));
+
 // Each power-off asked of the platform, answered as the test says.
 class FakePowerOff final : public PowerOffMethod {
 public:
