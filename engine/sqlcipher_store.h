@@ -51,8 +51,10 @@ public:
     void flush() override;
 
     std::string lastReadWarning() const override { return lastReadWarning_; }
-    // Told after each write is committed: where the file's own times cannot
-    // say when it was last written, the guard keeps that moment itself.
+    // Told after each update of a row is committed (a transaction's once):
+    // where the file's own times cannot say when the counts were last
+    // written, the guard keeps that moment itself. A table made, or the use
+    // of old days forgotten, carries no count and is not told.
     void onCommitted(std::function<void()> committed) { committed_ = std::move(committed); }
 
     int checksOn(std::uint32_t account, const std::string& day) override;

@@ -90,7 +90,8 @@ GuardStart chooseGuardStart(const std::filesystem::path& settingsFile, const std
 
 void removeRepairStore(const std::filesystem::path& folder) {
     std::error_code ignored;
-    for (const wchar_t* suffix : {L"", L"-wal", L"-shm"})
+    // With the guard's record of its last write (SaveMark), which a later repair must not read.
+    for (const wchar_t* suffix : {L"", L"-wal", L"-shm", L"-saved"})
         std::filesystem::remove(repairStore(folder).wstring() + suffix, ignored);
     std::filesystem::remove(repairKey(folder), ignored);
 }
