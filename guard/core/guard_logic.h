@@ -214,7 +214,7 @@ private:
     void saveFamilyCounts();
     int missedSinceLastSave(const std::function<bool(const CountedSession&)>& countsOnIt) const;
     std::optional<qint64> lastSavedMs_;
-    // When this run first knew the sessions: from then on it counts what it
+    // When this run first knew of a session: from then on it counts what it
     // sees, so that a count that starts later (a session locked at the
     // restart, unlocked an hour on) owes no more than the time no guard ran.
     std::optional<qint64> firstListedMs_;

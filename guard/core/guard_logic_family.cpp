@@ -40,7 +40,8 @@ void GuardLogic::loadFamily() {
 
 void GuardLogic::sessionsNow(std::vector<CountedSession> sessions) {
     catchUp();  // the seconds before the change are counted as the sessions were
-    if (!firstListedMs_) firstListedMs_ = wallMsecsNow();
+    // The first sessions this run knows of (a family's change lists the same again).
+    if (!firstListedMs_ && !sessions.empty()) firstListedMs_ = wallMsecsNow();
     if (family_ && !familyLoaded_) loadFamily();
     // A child's pause lasts until that child logs on again.
     if (family_)
