@@ -23,18 +23,20 @@ void SparseSaves::resetDay(const std::string& today, const std::string& setTime)
     // Yesterday's last count is not kept over today's allowance.
     waiting_.reset();
     store_.resetDay(today, setTime);
+    last_ = Waiting{setTime, setTime};
     cadence_.everythingNow();
 }
 
 void SparseSaves::saveRemaining(const std::string& remaining, const std::string& setTime, bool durable) {
     waiting_.reset();
     store_.saveRemaining(remaining, setTime, durable || cadence_.sparse());
+    last_ = Waiting{remaining, setTime};
     cadence_.everythingNow();
 }
 
 void SparseSaves::saveCount(const std::string& remaining, const std::string& setTime, bool durable) {
     if (!cadence_.sparse()) return store_.saveRemaining(remaining, setTime, durable);
-    waiting_ = Waiting{remaining, setTime};
+    waiting_ = last_ = Waiting{remaining, setTime};
     // The end is never left waiting: nothing after it would save it. A store
     // that refused is tried each second, as without waiting, and its refusal
     // stands meanwhile.
@@ -49,6 +51,7 @@ void SparseSaves::saveCount(const std::string& remaining, const std::string& set
 void SparseSaves::saveAllowance(const std::string& allowance, const std::string& setTime) {
     saveWaiting();
     store_.saveAllowance(allowance, setTime);
+    last_ = Waiting{allowance, allowance};
     cadence_.everythingNow();
 }
 
@@ -62,6 +65,7 @@ void SparseSaves::saveAllowanceAndPassword(const std::string& allowance, const s
                                            const std::string& password) {
     saveWaiting();
     store_.saveAllowanceAndPassword(allowance, setTime, password);
+    last_ = Waiting{allowance, allowance};
     cadence_.everythingNow();
 }
 
@@ -72,6 +76,12 @@ void SparseSaves::writeWaiting() {
 }
 
 void SparseSaves::flush() {
+    // Written even when nothing waits: a restart charges the sessions still
+    // on from the store's last write, and the count stopped here (a pause, a
+    // lock, the last log-out, the guard stopping), so none of the time from
+    // here on is owed. Without this, a guard restarted (an upgrade) after an
+    // hour's pause charged the hour.
+    if (cadence_.sparse() && !waiting_ && last_) waiting_ = last_;
     saveWaiting();
     cadence_.everythingNow();
     store_.flush();

@@ -50,6 +50,8 @@ private:
     SettingsStore& store_;
     SaveCadence& cadence_;
     std::optional<Waiting> waiting_;
+    // The row as this run last wrote it (or left it waiting).
+    std::optional<Waiting> last_;
     bool failing_ = false;  // the last tick's write refused
 };
 

@@ -92,6 +92,14 @@ TEST(SparseSaves, TheMachinesRowIsWrittenOnceAPeriodTheEndAtOnceAndBeforeAnyOthe
     EXPECT_EQ(store.row.remaining, "00:04");
     EXPECT_EQ(withTheFamily, 8);
     EXPECT_EQ(store.durableSaves, 8) << "each write durable: one flush a period, as before";
+    // Flushed again with nothing waiting (a pause, then the guard stopping
+    // an hour on): the store is written all the same, so that its last write
+    // says the count stood still until then and a restart charges none of it.
+    store.row.remaining = "59:59";  // changed behind it: only the row it wrote is written
+    sparse.flush();
+    EXPECT_EQ(store.row.remaining, "00:04");
+    EXPECT_EQ(store.durableSaves, 9);
+    EXPECT_EQ(withTheFamily, 9);
 }
 
 TEST(SparseSaves, AStoreThatRefusesKeepsTheCountWaiting) {
