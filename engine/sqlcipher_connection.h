@@ -74,6 +74,7 @@ struct SqlCipherStore::Connection {
     bool ledgerMade = false;
     std::optional<SqliteStatement> selectAccounts, saveAccount, removeAccount, saveCount, saveUse, selectUse, forgetUse;
     bool familyMade = false;
+    bool householdMade = false;
     std::optional<bool> rangesKept;
 
     Connection(const std::filesystem::path& file, const std::string& key, Sharing sharing)

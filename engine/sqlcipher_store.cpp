@@ -201,7 +201,7 @@ void SqlCipherStore::inTransaction(const char* action, bool durable, const std::
 void SqlCipherStore::rollBack(Connection& c) {
     sqlite3_exec(c.db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     // A table or column the transaction made is gone with it: looked for again.
-    c.ledgerMade = c.familyMade = false;
+    c.ledgerMade = c.familyMade = c.householdMade = false;
     c.rangesKept.reset();
     c.selectAccounts.reset();
     c.saveAccount.reset();

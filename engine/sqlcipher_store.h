@@ -10,6 +10,7 @@
 
 #include "check_limiter.h"
 #include "family_store.h"
+#include "household_kept.h"
 #include "ports.h"
 #include "sqlite_db.h"
 
@@ -21,7 +22,7 @@ namespace vespra {
 // It also keeps the guard's count of password checks, and the family's
 // accounts and use, in tables of their own (made on first use; the settings
 // table is never created).
-class SqlCipherStore final : public SettingsStore, public CheckLedger, public FamilyStore {
+class SqlCipherStore final : public SettingsStore, public CheckLedger, public FamilyStore, public HouseholdStore {
 public:
     // Shared: other processes (a second window, the store tool) may open the
     // file too. Exclusive: the connection holds its locks for as long as it is
@@ -66,6 +67,12 @@ public:
     std::vector<DayUse> useSince(std::uint32_t account, const std::string& from) override;
     void forgetUseBefore(const std::string& date) override;
 
+    std::optional<SigningKey> readSigningKey() override;
+    void saveSigningKey(const SigningKey& key) override;
+    HouseholdKept readHousehold() override;
+    void saveHousehold(const HouseholdKept& changed) override;
+    void forgetMachine(const MachineId& machine) override;
+
 private:
     struct Connection;
 
@@ -73,6 +80,8 @@ private:
     void makeLedger(Connection& c);
     void makeFamily(Connection& c);
     bool familyExists(Connection& c);
+    void makeHousehold(Connection& c);
+    bool householdExists(Connection& c);
     // A transaction undone, and what this connection knew of the tables with it.
     void rollBack(Connection& c);
     // Whether table 账户 has its column 各时段 (a store made before it has not).

@@ -1254,6 +1254,34 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
         <source>保存密码检查次数到</source>
         <translation>save the PIN checks to</translation>
     </message>
+    <message>
+        <source>设置文件中本机的家庭组密钥已损坏（%1）。</source>
+        <translation>This computer's household key in the settings file is damaged (%1).</translation>
+    </message>
+    <message>
+        <source>读取家庭组密钥从</source>
+        <translation>read the household key from</translation>
+    </message>
+    <message>
+        <source>保存家庭组密钥到</source>
+        <translation>save the household key to</translation>
+    </message>
+    <message>
+        <source>设置文件中已经有本机的家庭组密钥（%1）。</source>
+        <translation>The settings file already holds this computer's household key (%1).</translation>
+    </message>
+    <message>
+        <source>读取家庭组记录从</source>
+        <translation>read the household's records from</translation>
+    </message>
+    <message>
+        <source>保存家庭组记录到</source>
+        <translation>save the household's records to</translation>
+    </message>
+    <message>
+        <source>删除家庭组成员的记录从</source>
+        <translation>remove a household member's records from</translation>
+    </message>
 </context>
 <context>
     <name>vespractl</name>

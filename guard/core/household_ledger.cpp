@@ -124,18 +124,25 @@ bool HouseholdLedger::absorb(const HouseholdRecord& record, std::string& why) {
             return false;
         }
     }
-    kept_.serials[serialKey] = record.serial;
+    changed_ = {};
+    kept_.serials[serialKey] = changed_.serials[serialKey] = record.serial;
     for (const HouseholdUse& use : uses) {
-        int& highest = kept_.highestUse[{record.machine, use.child, use.date}];
-        highest = std::max(highest, use.seconds);
+        const auto key = std::make_tuple(record.machine, use.child, use.date);
+        const auto [found, made] = kept_.highestUse.try_emplace(key, use.seconds);
+        if (!made && use.seconds <= found->second) continue;
+        found->second = changed_.highestUse[key] = use.seconds;
     }
     // A grant is its id's, as first seen: a later copy changes nothing.
-    for (const HouseholdGrant& grant : grants) kept_.grants.try_emplace(grant.id, record.machine, grant);
+    for (const HouseholdGrant& grant : grants)
+        if (kept_.grants.try_emplace(grant.id, record.machine, grant).second)
+            changed_.grants.try_emplace(grant.id, record.machine, grant);
     // Each machine's last word on a child is kept, so that a member removed
     // leaves the next one standing.
     for (const HouseholdSetting& setting : settings) {
-        const auto [found, made] = kept_.settings.try_emplace({setting.child, record.machine}, setting);
-        if (!made && setting.counter > found->second.counter) found->second = setting;
+        const auto key = std::make_pair(setting.child, record.machine);
+        const auto [found, made] = kept_.settings.try_emplace(key, setting);
+        if (!made && setting.counter <= found->second.counter) continue;
+        found->second = changed_.settings[key] = setting;
     }
     return true;
 }

@@ -2,41 +2,14 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "household_record.h"
 
 namespace vespra {
-
-// What the household's records say, line by line. Children go by their
-// household name (a machine maps it to its own account: uids and RIDs differ).
-struct HouseholdUse {
-    std::string child;
-    std::string date;  // "yyyy-mm-dd"
-    int seconds = 0;   // counted on the writing machine that day
-    bool operator==(const HouseholdUse&) const = default;
-};
-struct HouseholdGrant {
-    std::string id;  // 32 hexadecimal digits, made by the machine it was granted on
-    std::string child;
-    std::string date;
-    int seconds = 0;  // more (or, taken back, less) time that day
-    std::string by;   // who granted it: a parent's name, or a phone's
-    bool operator==(const HouseholdGrant&) const = default;
-};
-struct HouseholdSetting {
-    std::string child;
-    std::uint64_t counter = 0;  // raised by whoever changes it last
-    std::string kind;           // "limited" or "exempt"
-    std::string allowances;     // the week's allowances, as the guard keeps them
-    std::string hours;          // the week's allowed hours, as the guard keeps them
-    bool operator==(const HouseholdSetting&) const = default;
-};
 
 std::string lineOf(const HouseholdUse& use);
 std::string lineOf(const HouseholdGrant& grant);
@@ -70,19 +43,16 @@ public:
     void forget(const MachineId& machine);
 
     // What is kept between runs, and given back at start.
-    struct Kept {
-        std::map<std::tuple<MachineId, std::string, std::string>, int> highestUse;  // (machine, child, date)
-        std::map<std::pair<MachineId, RecordKind>, std::uint64_t> serials;
-        std::map<std::string, std::pair<MachineId, HouseholdGrant>> grants;      // by id
-        std::map<std::pair<std::string, MachineId>, HouseholdSetting> settings;  // (child, machine)
-        bool operator==(const Kept&) const = default;
-    };
+    using Kept = HouseholdKept;
     const Kept& kept() const { return kept_; }
     HouseholdLedger() = default;
     explicit HouseholdLedger(Kept kept) : kept_(std::move(kept)) {}
+    // What the last absorb changed, for the store.
+    const Kept& changed() const { return changed_; }
 
 private:
     Kept kept_;
+    Kept changed_;
 };
 
 // The body's lines, each read back; none when any is not one.

@@ -37,12 +37,6 @@ bool bytesOfHex(std::string_view hex, std::array<unsigned char, N>& bytes) {
     return sodium_hex2bin(bytes.data(), N, hex.data(), hex.size(), nullptr, &got, nullptr) == 0 && got == N;
 }
 
-std::optional<RecordKind> kindNamed(std::string_view name) {
-    for (RecordKind kind : {RecordKind::Use, RecordKind::Grants, RecordKind::Settings})
-        if (recordFileName(kind) == name) return kind;
-    return std::nullopt;
-}
-
 // A line of the heading, "NAME VALUE": its value, or none.
 std::optional<std::string_view> valueAfter(std::string_view& rest, std::string_view name) {
     const std::size_t end = rest.find('\n');
@@ -63,24 +57,6 @@ bool plainLine(std::string_view line) {
 }
 
 }  // namespace
-
-MachineId SigningKey::machine() const { return hexOf(publicKey.data(), publicKey.size()); }
-
-SigningKey SigningKey::generate() {
-    needSodium();
-    SigningKey key;
-    crypto_sign_keypair(key.publicKey.data(), key.secretKey.data());
-    return key;
-}
-
-std::string_view recordFileName(RecordKind kind) {
-    switch (kind) {
-        case RecordKind::Use: return "use";
-        case RecordKind::Grants: return "grants";
-        case RecordKind::Settings: return "settings";
-    }
-    return "use";
-}
 
 std::string signRecord(const HouseholdRecord& record, const SigningKey& key) {
     needSodium();
@@ -137,7 +113,7 @@ std::optional<HouseholdRecord> readRecord(std::string_view text, std::string_vie
         return std::nullopt;
     }
     const auto kindText = valueAfter(rest, "kind");
-    const auto kind = kindText ? kindNamed(*kindText) : std::nullopt;
+    const auto kind = kindText ? recordKindNamed(*kindText) : std::nullopt;
     if (!kind || place != std::string(*machine) + "/" + std::string(*kindText)) {
         why = "not at its signer's place";
         return std::nullopt;

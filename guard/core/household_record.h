@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -9,26 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "household_kept.h"
+
 namespace vespra {
 
-// A machine of the household, named by its Ed25519 public key: 64 lowercase
-// hexadecimal digits. Its records are in the shared folder's MACHINE/.
-using MachineId = std::string;
-
-// A machine's signing key (libsodium's Ed25519), kept in its guard's store.
-struct SigningKey {
-    std::array<unsigned char, 32> publicKey{};
-    std::array<unsigned char, 64> secretKey{};
-    MachineId machine() const;
-    static SigningKey generate();
-};
-
-// What one file of a machine holds: its use of each child by day, the
-// grants made on it, or the settings last changed on it. A machine writes
-// only its own files, each whole, signed, with a serial raised at each write.
-enum class RecordKind { Use, Grants, Settings };
-std::string_view recordFileName(RecordKind kind);
-
+// Each machine writes only its own files, each whole, signed, with a
+// serial raised at each write.
 struct HouseholdRecord {
     MachineId machine;
     RecordKind kind = RecordKind::Use;

@@ -130,6 +130,10 @@ TEST(HouseholdLedger, AChildsUseIsTheSumOfEachMachinesHighest) {
     ASSERT_TRUE(reader.take(desktop.write(RecordKind::Use, use(300, 30)), desktop.place(RecordKind::Use)));
     EXPECT_EQ(reader.ledger.othersUse("anna", Today, pc.id()), 1500);
     EXPECT_EQ(reader.ledger.othersUse("ben", Today, pc.id()), 90);
+    // What the store is given: ben's higher use and the serial, nothing lower.
+    EXPECT_EQ(reader.ledger.changed().highestUse,
+              (std::map<std::tuple<MachineId, std::string, std::string>, int>{{{desktop.id(), "ben", Today}, 30}}));
+    EXPECT_EQ(reader.ledger.changed().serials.size(), 1u);
     // Its first file put back in the folder: refused as older than one seen.
     EXPECT_FALSE(reader.take(desktopsFirst, desktop.place(RecordKind::Use)));
     EXPECT_NE(reader.why.find("not newer"), std::string::npos) << reader.why;

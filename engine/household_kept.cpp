@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "household_kept.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+namespace vespra {
+
+MachineId SigningKey::machine() const {
+    std::string hex(publicKey.size() * 2 + 1, '\0');
+    sodium_bin2hex(hex.data(), hex.size(), publicKey.data(), publicKey.size());
+    hex.pop_back();
+    return hex;
+}
+
+SigningKey SigningKey::generate() {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium cannot be initialised");
+    SigningKey key;
+    crypto_sign_keypair(key.publicKey.data(), key.secretKey.data());
+    return key;
+}
+
+std::string_view recordFileName(RecordKind kind) {
+    switch (kind) {
+        case RecordKind::Use: return "use";
+        case RecordKind::Grants: return "grants";
+        case RecordKind::Settings: return "settings";
+    }
+    return "use";
+}
+
+std::optional<RecordKind> recordKindNamed(std::string_view name) {
+    for (RecordKind kind : {RecordKind::Use, RecordKind::Grants, RecordKind::Settings})
+        if (recordFileName(kind) == name) return kind;
+    return std::nullopt;
+}
+
+}  // namespace vespra
