@@ -7,12 +7,14 @@
 
 namespace vespra {
 
-MachineId SigningKey::machine() const {
-    std::string hex(publicKey.size() * 2 + 1, '\0');
-    sodium_bin2hex(hex.data(), hex.size(), publicKey.data(), publicKey.size());
+std::string hexOf(const unsigned char* bytes, std::size_t size) {
+    std::string hex(size * 2 + 1, '\0');
+    sodium_bin2hex(hex.data(), hex.size(), bytes, size);
     hex.pop_back();
     return hex;
 }
+
+MachineId SigningKey::machine() const { return hexOf(publicKey.data(), publicKey.size()); }
 
 SigningKey SigningKey::generate() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium cannot be initialised");

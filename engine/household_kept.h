@@ -16,6 +16,9 @@ namespace vespra {
 // hexadecimal digits. Its records are in the shared folder's MACHINE/.
 using MachineId = std::string;
 
+// Bytes as lowercase hexadecimal digits, two each.
+std::string hexOf(const unsigned char* bytes, std::size_t size);
+
 // A machine's signing key (libsodium's Ed25519), kept in its guard's store.
 struct SigningKey {
     std::array<unsigned char, 32> publicKey{};

@@ -30,13 +30,6 @@ constexpr const char* MakeTables[] = {
 };
 constexpr const char* HouseholdExists = "select count(*) from sqlite_master where type='table' and name='家庭组本机'";
 
-std::string hexOf(const unsigned char* bytes, std::size_t size) {
-    std::string hex(size * 2 + 1, '\0');
-    sodium_bin2hex(hex.data(), hex.size(), bytes, size);
-    hex.pop_back();
-    return hex;
-}
-
 template <std::size_t N>
 bool fromHex(const std::string& hex, std::array<unsigned char, N>& bytes) {
     std::size_t got = 0;

@@ -16,13 +16,6 @@ void needSodium() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium cannot be initialised");
 }
 
-std::string hexOf(const unsigned char* bytes, std::size_t size) {
-    std::string hex(size * 2 + 1, '\0');
-    sodium_bin2hex(hex.data(), hex.size(), bytes, size);
-    hex.pop_back();
-    return hex;
-}
-
 bool isLowerHex(std::string_view text, std::size_t digits) {
     if (text.size() != digits) return false;
     for (char c : text)
