@@ -1103,6 +1103,13 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
 </context>
 <context>
+    <name>vespra::HouseholdFolder</name>
+    <message>
+        <source>无法写入家庭组的文件“%1”。</source>
+        <translation>The household's file “%1” cannot be written.</translation>
+    </message>
+</context>
+<context>
     <name>vespra::PipeChannel</name>
     <message>
         <source>找不到计时服务 vespra-guard。</source>
@@ -1256,7 +1263,7 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
     <message>
         <source>设置文件中本机的家庭组密钥已损坏（%1）。</source>
-        <translation>This computer's household key in the settings file is damaged (%1).</translation>
+        <translation>This computer&apos;s household key in the settings file is damaged (%1).</translation>
     </message>
     <message>
         <source>读取家庭组密钥从</source>
@@ -1268,19 +1275,19 @@ A parent can lift this limit with the administrator&apos;s password.</translatio
     </message>
     <message>
         <source>设置文件中已经有本机的家庭组密钥（%1）。</source>
-        <translation>The settings file already holds this computer's household key (%1).</translation>
+        <translation>The settings file already holds this computer&apos;s household key (%1).</translation>
     </message>
     <message>
         <source>读取家庭组记录从</source>
-        <translation>read the household's records from</translation>
+        <translation>read the household&apos;s records from</translation>
     </message>
     <message>
         <source>保存家庭组记录到</source>
-        <translation>save the household's records to</translation>
+        <translation>save the household&apos;s records to</translation>
     </message>
     <message>
         <source>删除家庭组成员的记录从</source>
-        <translation>remove a household member's records from</translation>
+        <translation>remove a household member&apos;s records from</translation>
     </message>
 </context>
 <context>
