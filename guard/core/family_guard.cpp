@@ -231,7 +231,7 @@ void FamilyGuard::decideEnds(const std::vector<CountedSession>& sessions, bool m
         if (left > 0 && left <= 60 && cameBack_.insert(account).second) actions.comeBack.push_back(account);
         if (left == 0 && !allOut) {
             ending.insert(account);
-            endSessionsOf(account, [account](const CountedSession& s) { return s.account == account; });
+            endSessionsOf(account, [id = account](const CountedSession& s) { return s.account == id; });
         }
     }
     if (machineOut && !allOut && !machineSessions(sessions).empty()) {
