@@ -11,7 +11,7 @@ seconds=${1:-20}
 . "$root/scripts/build-env.sh"
 CC=clang CXX=clang++ configure_build "$root/build-fuzz" -S "$root" -DVESPRA_FUZZ=ON -DBUILD_TESTING=OFF
 cmake --build "$root/build-fuzz" -j"$(nproc)" --target fuzzers >/dev/null
-for target in time_text settings_file settings_change desktop_exec command_line; do
+for target in time_text settings_file settings_change desktop_exec command_line household_record; do
   corpus="$root/build-fuzz/corpus/$target"
   mkdir -p "$corpus"
   echo "fuzzing $target for ${seconds}s"

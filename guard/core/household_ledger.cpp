@@ -10,21 +10,20 @@
 namespace vespra {
 namespace {
 
-// The line's first `count` words, split at single spaces, and what follows
-// the last of them (the setting's hours, which hold spaces of their own).
+// The line's first `count` words, split at single spaces; with `rest`, what
+// follows the last of them after one more space (the setting's hours, which
+// hold spaces of their own). A line is read only in the form it is written
+// in: no space before, after or between words but the one.
 std::optional<std::vector<std::string_view>> words(std::string_view line, std::size_t count, bool rest) {
     std::vector<std::string_view> found;
-    while (found.size() < count) {
+    bool ended = false;
+    while (found.size() < count && !ended) {
         const std::size_t space = line.find(' ');
-        if (space == std::string_view::npos) {
-            found.push_back(line);
-            line = {};
-            break;
-        }
+        ended = space == std::string_view::npos;
         found.push_back(line.substr(0, space));
-        line.remove_prefix(space + 1);
+        line.remove_prefix(ended ? line.size() : space + 1);
     }
-    if (found.size() != count || (!rest && !line.empty())) return std::nullopt;
+    if (found.size() != count || ended == rest) return std::nullopt;
     for (std::string_view word : found)
         if (word.empty()) return std::nullopt;
     if (rest) found.push_back(line);
@@ -42,7 +41,8 @@ template <class T>
 std::optional<T> numberOf(std::string_view text) {
     T value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    // Only as the writer writes it ("6", never "006" or "-0"): one text for each value.
+    if (error != std::errc() || end != text.data() + text.size() || std::to_string(value) != text) return std::nullopt;
     return value;
 }
 

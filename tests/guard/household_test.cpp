@@ -92,6 +92,10 @@ TEST(HouseholdRecord, ARecordWithALineNotOfItsKindIsRefusedWhole) {
         {"negative use", RecordKind::Use, "use anna 2027-01-04 -5"},
         {"no such date", RecordKind::Use, "use anna 2027-13-01 60"},
         {"a word too many", RecordKind::Use, "use anna 2027-01-04 60 more"},
+        // Found by the fuzzer: read, they would not be written back as they stood.
+        {"a number with a leading zero", RecordKind::Use, "use anna 2027-01-04 006"},
+        {"a space after the last word", RecordKind::Use, "use anna 2027-01-04 60 "},
+        {"two spaces between words", RecordKind::Use, "use  anna 2027-01-04 60"},
         {"a grant in the use file", RecordKind::Use, lineOf(HouseholdGrant{GrantA, "anna", Today, 60, "mum"})},
         {"a grant of nothing", RecordKind::Grants, "grant " + GrantA + " anna 2027-01-04 0 mum"},
         {"a grant's id not one", RecordKind::Grants, "grant 12 anna 2027-01-04 60 mum"},
