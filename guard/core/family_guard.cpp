@@ -216,12 +216,21 @@ void FamilyGuard::writeWaiting() {
 void FamilyGuard::decideEnds(const std::vector<CountedSession>& sessions, bool machineOut, const WallTime& time,
                              FamilyActions& actions) {
     const bool allOut = everyoneOut(sessions, machineOut);
+    // Each session is asked to end at once, and again every EndAgainTicks
+    // while it is still there: one logged on meanwhile (logged off and on
+    // again) is not left waiting for the next round.
     auto endSessionsOf = [&](std::uint32_t key, const std::function<bool(const CountedSession&)>& whose) {
         int& wait = endingIn_[key];
-        if (wait-- > 0) return;
-        wait = EndAgainTicks - 1;
-        for (const CountedSession& session : sessions)
-            if (whose(session)) actions.endSessions << session.id;
+        std::set<QString>& asked = endAsked_[key];
+        const bool again = wait-- <= 0;
+        if (again) wait = EndAgainTicks - 1;
+        std::set<QString> now;
+        for (const CountedSession& session : sessions) {
+            if (!whose(session)) continue;
+            now.insert(session.id);
+            if (again || !asked.count(session.id)) actions.endSessions << session.id;
+        }
+        asked = std::move(now);
     };
     std::set<std::uint32_t> ending;
     for (const auto& [account, record] : records_) {
@@ -240,6 +249,8 @@ void FamilyGuard::decideEnds(const std::vector<CountedSession>& sessions, bool m
     }
     for (auto it = endingIn_.begin(); it != endingIn_.end();)
         it = ending.count(it->first) ? std::next(it) : endingIn_.erase(it);
+    for (auto it = endAsked_.begin(); it != endAsked_.end();)
+        it = ending.count(it->first) ? std::next(it) : endAsked_.erase(it);
     actions.powerOff = allOut;
 }
 

@@ -154,6 +154,8 @@ private:
     // until its sessions are asked to end again.
     std::set<std::uint32_t> cameBack_;
     std::map<std::uint32_t, int> endingIn_;
+    // The sessions last asked to end, by whose they are.
+    std::map<std::uint32_t, std::set<QString>> endAsked_;
     // Limited accounts counted since the store last saved a tick.
     std::set<std::uint32_t> unsaved_;
     // Durable every FlushEveryTicks saves, as the machine's row is (each save, when sparse).

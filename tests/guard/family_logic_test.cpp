@@ -114,8 +114,15 @@ TEST_F(FamilyLogicTest, AChildOutOfTimeWhileTheParentIsOnIsLoggedOffAloneThenAlo
     EXPECT_EQ(ended, QStringList{"a1"});
     EXPECT_EQ(shutdown.launches, 0);
     EXPECT_FALSE(logic.stillUsedUp());
+    // Logged on again meanwhile in a second session: that one is ended at
+    // the next second, not at the next round ten seconds on (the first is
+    // asked once so far).
+    logic.sessionsNow({session("p1", P), session("a1", A), session("a2", A)});
+    ASSERT_TRUE(waitFor([&] { return ended.contains("a2"); }));
+    EXPECT_EQ(ended, (QStringList{"a1", "a2"}));
+    logic.sessionsNow({session("p1", P), session("a1", A)});
     // Still logged on ten ticks later: asked again.
-    ASSERT_TRUE(waitFor([&] { return ended.size() == 2; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return ended.size() == 3; }, 15000));
     EXPECT_EQ(shutdown.launches, 0);
     EXPECT_EQ(family.usedToday(P), 0) << "a parent is never counted, nor is their use kept";
     EXPECT_GT(family.usedToday(A), 0);
