@@ -176,8 +176,9 @@ void GuardLogic::updateTick() {
     if (sessions_ && view_.tickEnabled()) {
         if (!machineOwed_ && !tick_.isActive()) {
             machineOwed_ = true;
-            tick_.owe(missedSinceLastSave(
-                [this](const CountedSession& session) { return machineSessionIds_.count(session.id) != 0; }));
+            tick_.owe(missedSinceLastSave([this](const CountedSession& session) {
+                          return machineSessionIds_.count(session.id) != 0;
+                      }).value_or(0));
         }
         tick_.start();
     } else if (tick_.isActive()) {
@@ -196,7 +197,7 @@ void GuardLogic::countedUntil(std::optional<qint64> lastSavedMs) {
                                     << QDateTime::fromMSecsSinceEpoch(*lastSavedMs).toString(Qt::ISODateWithMs);
 }
 
-int GuardLogic::missedSinceLastSave(const std::function<bool(const CountedSession&)>& countsOnIt) const {
+std::optional<int> GuardLogic::missedSinceLastSave(const std::function<bool(const CountedSession&)>& countsOnIt) const {
     if (!lastSavedMs_) return 0;
     // Nothing counted since the last save is in the store: each session
     // counted now was uncounted from then, or from its log-on if it came
@@ -208,8 +209,8 @@ int GuardLogic::missedSinceLastSave(const std::function<bool(const CountedSessio
         if (!session.locked && session.sinceMs > 0 && countsOnIt(session))
             from = std::min(from.value_or(session.sinceMs), session.sinceMs);
     if (!from) {
-        qCDebug(logGuard) << "no session counted now has a known start: nothing is owed";
-        return 0;
+        qCDebug(logGuard) << "no session counted now has a known start: nothing is owed yet";
+        return std::nullopt;
     }
     // To the nearest second: neither the part of a second lost nor one more.
     const qint64 since = std::max(*from, *lastSavedMs_);

@@ -212,7 +212,9 @@ private:
     // was on at the last save; each tick is owed them once, at its first start.
     // The family's counts not yet written, written (the family's count stopped, the guard stopping).
     void saveFamilyCounts();
-    int missedSinceLastSave(const std::function<bool(const CountedSession&)>& countsOnIt) const;
+    // None while no session counted on it now has a known start (a parent's
+    // alone, a locked child's): what is owed is decided by a later listing.
+    std::optional<int> missedSinceLastSave(const std::function<bool(const CountedSession&)>& countsOnIt) const;
     std::optional<qint64> lastSavedMs_;
     // When this run first knew of a session: from then on it counts what it
     // sees, so that a count that starts later (a session locked at the

@@ -75,12 +75,16 @@ void GuardLogic::sessionsNow(std::vector<CountedSession> sessions) {
 
 void GuardLogic::updateFamilyTick() {
     if (family_ && family_->anyListed() && !sessionList_.empty()) {
-        if (!familyOwed_ && !familyTick_.isActive()) {
-            familyOwed_ = true;
-            familyTick_.owe(missedSinceLastSave([this](const CountedSession& session) {
-                return family_->kindOf(session.account) == AccountKind::Limited;
-            }));
-        }
+        // Owed once, at the first listing with a limited session whose start
+        // is known: a parent's session listed first (logind's answers come one
+        // by one), or a child's locked at the restart, decides nothing yet.
+        if (!familyOwed_)
+            if (const auto missed = missedSinceLastSave([this](const CountedSession& session) {
+                    return family_->kindOf(session.account) == AccountKind::Limited;
+                })) {
+                familyOwed_ = true;
+                familyTick_.owe(*missed);
+            }
         familyTick_.start();
     } else if (familyTick_.isActive()) {
         familyTick_.stop();

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <set>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "allowance_engine.h"
@@ -531,6 +532,55 @@ TEST_F(FamilyLogicTest, TheSecondsNoGuardRanAreChargedFromTheLastSaveOrTheLogOnI
         // The first tick comes a second after the start, or at once with the seconds owed.
         const int counted = c.locked || c.charged ? 0 : 1;
         EXPECT_EQ(store.accounts.at(A).remaining, 3600 - c.charged - counted) << c.what;
+    }
+}
+
+// The family's charge after a restart waits for a listing that holds a
+// child's session with a known start: logind's answers come one by one, so
+// the first listing may hold only the parent's; a child's session may be
+// locked at the restart and unlocked later. Either way the ten minutes no
+// guard ran are charged (and the locked twenty minutes after it are not).
+TEST_F(FamilyLogicTest, TheRestartChargeWaitsForAListingThatHoldsTheChild) {
+    constexpr qint64 LastSave = 1'800'000'000'000;
+    const qint64 logOn = LastSave - 60'000;
+    const CountedSession parents{QStringLiteral("1"), P, false, logOn};
+    const struct {
+        const char* what;
+        std::vector<CountedSession> first;
+        qint64 laterMs;
+    } cases[] = {
+        {"the parent's session listed first", {parents}, 0},
+        {"the child's session locked at the restart, unlocked twenty minutes on",
+         {CountedSession{QStringLiteral("2"), A, true, logOn}},
+         20 * 60 * 1000},
+    };
+    for (const auto& c : cases) {
+        MemoryFamilyStore store;
+        FamilyGuard kids{store, wall};
+        GuardLogic restarted{engine,
+                             view,
+                             callers,
+                             nullptr,
+                             CheckBudget{3, std::chrono::hours(1), 1000, true},
+                             [this] { return clock.todayText(); },
+                             [] { return qint64(3600 * 1000); }};
+        restarted.setFamily(kids, shutdown, names);
+        for (const auto& [account, kind, allowance] :
+             {std::tuple{P, "exempt", ""}, std::tuple{A, "limited", "60:00"}}) {
+            const GuardAnswer saved = call([&, account = account, kind = kind, allowance = allowance](GuardReply r) {
+                restarted.family().setAccount("system", "", account, QString::fromLatin1(kind),
+                                              QString::fromLatin1(allowance), QString(), std::move(r));
+            });
+            ASSERT_EQ(saved.value.toString(), QString()) << saved.text.toStdString();
+        }
+        qint64 now = LastSave + 600'000;  // ten minutes no guard ran
+        restarted.countedUntil(LastSave);
+        restarted.wallMsecsNow = [&now] { return now; };
+        restarted.sessionsNow(c.first);
+        now += c.laterMs;
+        restarted.sessionsNow({parents, CountedSession{QStringLiteral("2"), A, false, logOn}});
+        ASSERT_TRUE(waitFor([&] { return store.tickSaves >= 1 && store.accounts.at(A).remaining < 3600; })) << c.what;
+        EXPECT_EQ(store.accounts.at(A).remaining, 3600 - 600) << c.what;
     }
 }
 
