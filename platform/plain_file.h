@@ -16,4 +16,14 @@ namespace vespra {
 // says why, in a few words for the log).
 std::optional<std::string> readPlainFile(const std::filesystem::path& file, std::size_t most, std::string& why);
 
+// Writes `text` as a new file at `file`, in a folder another account may
+// write: whatever stands there (a link above all, which would be written
+// through) is removed first, and the file is made only if nothing took the
+// name meanwhile (never through a link). False, with `why`, when it cannot.
+bool writeNewPlainFile(const std::filesystem::path& file, const std::string& text, std::string& why);
+
+// Whether the path is a link (a symbolic link, or a junction on Windows):
+// a folder another account may write is never entered through one.
+bool isLink(const std::filesystem::path& path);
+
 }  // namespace vespra

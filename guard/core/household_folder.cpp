@@ -36,19 +36,24 @@ void HouseholdFolder::write(RecordKind kind, std::vector<std::string> lines, Hou
     newName += recordFileName(kind);
     newName += ".new";
     const std::filesystem::path written = folder / newName;
+    // The shared folder's account may write this machine's folder too: it
+    // is never entered through a link, nor a record written through one.
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    {
-        std::ofstream out(written, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) error = std::make_error_code(std::errc::io_error);
+    std::string why;
+    if (isLink(folder)) {
+        why = "a link";
+    } else {
+        std::filesystem::create_directory(folder, error);
+        if (error || isLink(folder) || !std::filesystem::is_directory(std::filesystem::symlink_status(folder, error)))
+            why = "not a folder";
+        else if (writeNewPlainFile(written, text, why))
+            std::filesystem::rename(written, file, error);
+        if (error && why.empty()) why = error.message();
     }
-    if (!error) std::filesystem::rename(written, file, error);
-    if (error) {
+    if (!why.empty()) {
         std::filesystem::remove(written, error);
         throw VespraError(formatMessage(VESPRA_TEXT("无法写入家庭组的文件“%1”。"), {pathText(file)}));
     }
-    std::string why;
     ledger.absorb(record, why);
 }
 
@@ -59,6 +64,10 @@ std::vector<std::string> HouseholdFolder::readAll(const std::set<MachineId>& pin
         if (machine == self()) continue;
         if (++machines > MostMachines) {
             refused.push_back(machine + ": more machines than a household may have");
+            continue;
+        }
+        if (isLink(folder_ / machine)) {
+            refused.push_back(machine + ": a link, not a folder");
             continue;
         }
         for (RecordKind kind : Kinds) {

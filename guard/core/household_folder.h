@@ -38,7 +38,7 @@ public:
     // refused, a line each ("MACHINE/use: why"), for the log.
     std::vector<std::string> readAll(const std::set<MachineId>& pinned, HouseholdLedger& ledger) const;
 
-    static constexpr std::size_t MostMachines = 16;
+    static constexpr std::size_t MostMachines = MostHouseholdMachines;
 
 private:
     std::filesystem::path folder_;

@@ -91,7 +91,7 @@ std::optional<HouseholdSetting> settingOfLine(std::string_view line) {
         !parseWeekAllowances((*w)[4]) || !parseWeekHours((*w)[5]))
         return std::nullopt;
     const auto counter = numberOf<std::uint64_t>((*w)[2]);
-    if (!counter) return std::nullopt;
+    if (!counter || *counter > MostSerial) return std::nullopt;
     return HouseholdSetting{std::string((*w)[1]), *counter, std::string((*w)[3]), std::string((*w)[4]),
                             std::string((*w)[5])};
 }
@@ -147,18 +147,20 @@ bool HouseholdLedger::absorb(const HouseholdRecord& record, std::string& why) {
     return true;
 }
 
+// Sums in 64 bits, then within what a day can mean: a member's key could
+// sign a thousand grants a record, and records without end.
 int HouseholdLedger::othersUse(const std::string& child, const std::string& date, const MachineId& self) const {
-    int sum = 0;
+    std::int64_t sum = 0;
     for (const auto& [key, seconds] : kept_.highestUse)
         if (std::get<0>(key) != self && std::get<1>(key) == child && std::get<2>(key) == date) sum += seconds;
-    return sum;
+    return int(std::min<std::int64_t>(sum, std::int64_t(MostDaySeconds) * MostHouseholdMachines));
 }
 
 int HouseholdLedger::grantedSeconds(const std::string& child, const std::string& date) const {
-    int sum = 0;
+    std::int64_t sum = 0;
     for (const auto& [id, grant] : kept_.grants)
         if (grant.second.child == child && grant.second.date == date) sum += grant.second.seconds;
-    return sum;
+    return int(std::clamp<std::int64_t>(sum, -MostDaySeconds, MostDaySeconds));
 }
 
 std::vector<HouseholdGrant> HouseholdLedger::grants() const {

@@ -17,6 +17,7 @@ std::string lineOf(const HouseholdSetting& setting);
 
 inline constexpr std::size_t MostNameBytes = 64;
 inline constexpr int MostDaySeconds = 24 * 3600;
+inline constexpr int MostHouseholdMachines = 16;
 
 // What a guard has seen of the household's records, kept in its store, so
 // that a file deleted, put back older or replayed gives nothing back:

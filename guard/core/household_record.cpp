@@ -120,7 +120,8 @@ std::optional<HouseholdRecord> readRecord(std::string_view text, std::string_vie
     std::uint64_t serial = 0;
     if (!serialText || serialText->empty() ||
         std::from_chars(serialText->data(), serialText->data() + serialText->size(), serial).ptr !=
-            serialText->data() + serialText->size()) {
+            serialText->data() + serialText->size() ||
+        serial > MostSerial) {
         why = "no serial";
         return std::nullopt;
     }

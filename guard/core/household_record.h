@@ -35,6 +35,9 @@ std::optional<HouseholdRecord> readRecord(std::string_view text, std::string_vie
                                           const std::set<MachineId>& pinned, std::string& why);
 
 inline constexpr std::size_t MostRecordBytes = 64 * 1024;
+// A serial or a setting's counter: milliseconds since the epoch for the
+// next hundred thousand years, and far from where one more would wrap.
+inline constexpr std::uint64_t MostSerial = std::uint64_t(1) << 52;
 inline constexpr std::size_t MostRecordLines = 1000;
 inline constexpr std::size_t MostLineBytes = 600;
 

@@ -38,4 +38,29 @@ std::optional<std::string> readPlainFile(const std::filesystem::path& file, std:
     return text;
 }
 
+bool writeNewPlainFile(const std::filesystem::path& file, const std::string& text, std::string& why) {
+    // A link there is deleted itself, never what it names.
+    DeleteFileW(file.c_str());
+    // CREATE_NEW: made only when nothing has the name, a link planted meanwhile included.
+    const HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        why = "cannot be made";
+        return false;
+    }
+    DWORD wrote = 0;
+    const bool written = WriteFile(handle, text.data(), DWORD(text.size()), &wrote, nullptr) && wrote == text.size();
+    const bool closed = CloseHandle(handle) != 0;
+    if (!written || !closed) {
+        why = "cannot be written";
+        return false;
+    }
+    return true;
+}
+
+bool isLink(const std::filesystem::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 }  // namespace vespra

@@ -4,7 +4,9 @@
 // and refuses whatever is put in their place that is not a record.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #ifndef _WIN32
@@ -12,6 +14,7 @@
 #endif
 
 #include "household_folder.h"
+#include "vespra_error.h"
 
 namespace vespra {
 namespace {
@@ -92,6 +95,26 @@ TEST(HouseholdFolder, WhatIsNotTheMachinesOwnRecordIsRefused) {
     EXPECT_TRUE(desktop.ledger.kept().serials.empty());
 }
 
+// A day's grants sum within what a day can mean, however many a member's
+// key signed (found by a helper's attack: 25,000 days taken back wrapped an
+// int to 68 years more).
+TEST(HouseholdLedger, ADaysGrantsSumWithinADay) {
+    HouseholdLedger ledger;
+    const MachineId member(64, 'a');
+    int id = 0;
+    for (std::uint64_t serial = 1; serial <= 25; ++serial) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 1000; ++i) {
+            char hex[33];
+            std::snprintf(hex, sizeof hex, "%032x", ++id);
+            lines.push_back(lineOf(HouseholdGrant{hex, "anna", Today, -MostDaySeconds, "pat"}));
+        }
+        std::string why;
+        ASSERT_TRUE(ledger.absorb(HouseholdRecord{member, RecordKind::Grants, serial, lines}, why)) << why;
+    }
+    EXPECT_EQ(ledger.grantedSeconds("anna", Today), -MostDaySeconds);
+}
+
 #ifndef _WIN32
 TEST(HouseholdFolder, ALinkOrAPipeInARecordsPlaceIsRefusedUnread) {
     SharedFolder shared;
@@ -108,6 +131,33 @@ TEST(HouseholdFolder, ALinkOrAPipeInARecordsPlaceIsRefusedUnread) {
     EXPECT_NE(refused[0].find("/grants: a link, not a file"), std::string::npos) << refused[0];
     EXPECT_NE(refused[1].find("/settings: not a plain file"), std::string::npos) << refused[1];
     EXPECT_EQ(desktop.ledger.othersUse("anna", Today, desktop.folder.self()), 600);
+}
+
+// This machine's own folder is the sync engine's account's too: a link put
+// where the next record is first written, or in the folder's own place, is
+// never written through (found by a helper's attack: a link to the guard's
+// store had it overwritten with a record).
+TEST(HouseholdFolder, ALinkPlantedInThisMachinesFolderIsNeverWrittenThrough) {
+    SharedFolder shared, guards;
+    std::int64_t now = 1'000;
+    Machine laptop(shared, now);
+    const std::filesystem::path store = guards.path / "store.db";
+    std::ofstream(store) << "the guard's store";
+    const std::filesystem::path mine = shared.path / laptop.folder.self();
+    std::filesystem::create_directories(mine);
+    std::filesystem::create_symlink(store, mine / ".use.new");
+    laptop.folder.write(RecordKind::Use, {lineOf(HouseholdUse{"anna", Today, 600})}, laptop.ledger);
+    std::ifstream in(store);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "the guard's store");
+    EXPECT_FALSE(std::filesystem::is_symlink(mine / "use"));
+
+    // The machine's folder itself a link to another: refused, nothing written there.
+    std::filesystem::remove_all(mine);
+    std::filesystem::create_directory_symlink(guards.path, mine);
+    EXPECT_THROW(laptop.folder.write(RecordKind::Use, {lineOf(HouseholdUse{"anna", Today, 900})}, laptop.ledger),
+                 VespraError);
+    EXPECT_FALSE(std::filesystem::exists(guards.path / "use"));
+    EXPECT_FALSE(std::filesystem::exists(guards.path / ".use.new"));
 }
 #endif
 

@@ -70,6 +70,9 @@ TEST(HouseholdRecord, ARecordNotAsItsPinnedSignerWroteItIsRefused) {
         {"its signature cut off", good.substr(0, good.rfind("signature ")), a.place(RecordKind::Use)},
         {"bigger than a record may be", good + std::string(MostRecordBytes, 'x'), a.place(RecordKind::Use)},
         {"another program's file", "hello\n", a.place(RecordKind::Use)},
+        {"a serial past the bound, where one more could wrap",
+         signRecord({a.id(), RecordKind::Use, MostSerial + 1, {lineOf(HouseholdUse{"anna", Today, 600})}}, a.key),
+         a.place(RecordKind::Use)},
         {"empty", "", a.place(RecordKind::Use)},
     };
     for (const auto& c : cases) {
@@ -101,6 +104,8 @@ TEST(HouseholdRecord, ARecordWithALineNotOfItsKindIsRefusedWhole) {
         {"a grant's id not one", RecordKind::Grants, "grant 12 anna 2027-01-04 60 mum"},
         {"a kind of account that is none", RecordKind::Settings, "setting anna 3 admin 60:00 07:00-20:00"},
         {"a week's allowances that do not read", RecordKind::Settings, "setting anna 3 limited 60:00,1 07:00-20:00"},
+        {"a setting's counter past the bound", RecordKind::Settings,
+         "setting anna " + std::to_string(MostSerial + 1) + " exempt 60:00 07:00-20:00"},
         {"a name too long", RecordKind::Use, "use " + std::string(MostNameBytes + 1, 'a') + " 2027-01-04 60"},
     };
     for (const auto& c : cases) {
