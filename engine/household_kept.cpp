@@ -14,6 +14,19 @@ std::string hexOf(const unsigned char* bytes, std::size_t size) {
     return hex;
 }
 
+bool isLowerHex(std::string_view text, std::size_t digits) {
+    if (text.size() != digits) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+bool bytesOfHex(std::string_view hex, unsigned char* bytes, std::size_t size) {
+    if (!isLowerHex(hex, size * 2)) return false;
+    std::size_t got = 0;
+    return sodium_hex2bin(bytes, size, hex.data(), hex.size(), nullptr, &got, nullptr) == 0 && got == size;
+}
+
 MachineId SigningKey::machine() const { return hexOf(publicKey.data(), publicKey.size()); }
 
 SigningKey SigningKey::generate() {

@@ -18,6 +18,14 @@ using MachineId = std::string;
 
 // Bytes as lowercase hexadecimal digits, two each.
 std::string hexOf(const unsigned char* bytes, std::size_t size);
+// Whether the text is exactly `digits` lowercase hexadecimal digits.
+bool isLowerHex(std::string_view text, std::size_t digits);
+// The bytes of exactly `size` * 2 lowercase hexadecimal digits, as hexOf writes them.
+bool bytesOfHex(std::string_view hex, unsigned char* bytes, std::size_t size);
+template <std::size_t N>
+bool bytesOfHex(std::string_view hex, std::array<unsigned char, N>& bytes) {
+    return bytesOfHex(hex, bytes.data(), N);
+}
 
 // A machine's signing key (libsodium's Ed25519), kept in its guard's store.
 struct SigningKey {

@@ -30,13 +30,6 @@ constexpr const char* MakeTables[] = {
 };
 constexpr const char* HouseholdExists = "select count(*) from sqlite_master where type='table' and name='家庭组本机'";
 
-template <std::size_t N>
-bool fromHex(const std::string& hex, std::array<unsigned char, N>& bytes) {
-    std::size_t got = 0;
-    return hex.size() == N * 2 &&
-           sodium_hex2bin(bytes.data(), N, hex.data(), hex.size(), nullptr, &got, nullptr) == 0 && got == N;
-}
-
 void run(SqliteDb& db, const char* sql, std::initializer_list<std::string> values) {
     SqliteStatement statement = db.prepare(sql);
     int index = 1;
@@ -82,7 +75,7 @@ std::optional<SigningKey> SqlCipherStore::readSigningKey() {
         SqliteStatement select = c.db.prepare("select 公钥, 私钥 from 家庭组本机");
         if (!select.step()) return std::nullopt;
         SigningKey key;
-        if (!fromHex(select.columnText(0), key.publicKey) || !fromHex(select.columnText(1), key.secretKey))
+        if (!bytesOfHex(select.columnText(0), key.publicKey) || !bytesOfHex(select.columnText(1), key.secretKey))
             throw VespraError(
                 formatMessage(VESPRA_TEXT("设置文件中本机的家庭组密钥已损坏（%1）。"), {pathText(file_)}));
         return key;

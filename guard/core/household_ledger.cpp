@@ -46,10 +46,7 @@ std::optional<T> numberOf(std::string_view text) {
     return value;
 }
 
-bool idOk(std::string_view id) {
-    return id.size() == 32 &&
-           std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
+bool idOk(std::string_view id) { return isLowerHex(id, 32); }
 
 }  // namespace
 

@@ -16,20 +16,6 @@ void needSodium() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium cannot be initialised");
 }
 
-bool isLowerHex(std::string_view text, std::size_t digits) {
-    if (text.size() != digits) return false;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
-
-template <std::size_t N>
-bool bytesOfHex(std::string_view hex, std::array<unsigned char, N>& bytes) {
-    if (!isLowerHex(hex, N * 2)) return false;
-    std::size_t got = 0;
-    return sodium_hex2bin(bytes.data(), N, hex.data(), hex.size(), nullptr, &got, nullptr) == 0 && got == N;
-}
-
 // A line of the heading, "NAME VALUE": its value, or none.
 std::optional<std::string_view> valueAfter(std::string_view& rest, std::string_view name) {
     const std::size_t end = rest.find('\n');
